@@ -1,0 +1,87 @@
+// The engine's event interface. The engine calls events by position on its own threads, so
+// the order and argument count of every event, handled or not, are part of the contract.
+// Each argument is one word.
+#ifndef WF_PLUGIN_ENGINE_EVENT_HANDLER_H_
+#define WF_PLUGIN_ENGINE_EVENT_HANDLER_H_
+
+#include <cstddef>
+
+#include "plugin/engine/rtc_types.h"
+
+namespace korsu {
+namespace rtc {
+
+struct AudioVolumeInfo {
+  uid_t uid;
+  unsigned int volume;
+};
+
+// Call statistics the engine passes with onLeaveChannel and onRtcStats.
+struct RtcStats {
+  unsigned int duration;
+  unsigned int txBytes;
+  unsigned int rxBytes;
+  unsigned int users;
+};
+
+struct LocalVideoStats {
+  int sentBitrate;
+  int sentFrameRate;
+};
+
+struct RemoteVideoStats {
+  uid_t uid;
+  int delay;
+  int width;
+  int height;
+  int receivedBitrate;
+  int receivedFrameRate;
+};
+
+class IRtcEngineEventHandler {
+ public:
+  virtual ~IRtcEngineEventHandler() {}
+
+  virtual void onChannelJoined(const char* /*channel*/, uid_t /*uid*/, int /*elapsed*/) {}
+  virtual void onChannelRejoined(const char* /*channel*/, uid_t /*uid*/, int /*elapsed*/) {}
+  virtual void onWarning(int /*warn*/, const char* /*msg*/) {}
+  virtual void onError(int /*err*/, const char* /*msg*/) {}
+  virtual void onAudioQuality(uid_t /*uid*/, int /*quality*/, int /*delay*/, int /*lost*/) {}
+  virtual void onAudioVolumeIndication(const AudioVolumeInfo* /*speakers*/, unsigned int /*speakerNumber*/, int /*totalVolume*/) {}
+  virtual void onLeaveChannel(const RtcStats* /*stats*/) {}
+  virtual void onRtcStats(const RtcStats* /*stats*/) {}
+  virtual void onAudioDeviceStateChanged(const char* /*deviceId*/, int /*deviceType*/, int /*deviceState*/) {}
+  virtual void onAudioMixingFinished() {}
+  virtual void onVideoDeviceStateChanged(const char* /*deviceId*/, int /*deviceType*/, int /*deviceState*/) {}
+  virtual void onNetworkQuality(uid_t /*uid*/, int /*txQuality*/, int /*rxQuality*/) {}
+  virtual void onLastmileQuality(int /*quality*/) {}
+  virtual void onFirstLocalVideoFrame(int /*width*/, int /*height*/, int /*elapsed*/) {}
+  virtual void onFirstRemoteVideoDecoded(uid_t /*uid*/, int /*width*/, int /*height*/, int /*elapsed*/) {}
+  virtual void onVideoSizeChanged(uid_t /*uid*/, int /*width*/, int /*height*/, int /*rotation*/) {}
+  virtual void onFirstRemoteVideoFrame(uid_t /*uid*/, int /*width*/, int /*height*/, int /*elapsed*/) {}
+  virtual void onUserJoined(uid_t /*uid*/, int /*elapsed*/) {}
+  virtual void onUserOffline(uid_t /*uid*/, int /*reason*/) {}
+  virtual void onUserMuteAudio(uid_t /*uid*/, bool /*muted*/) {}
+  virtual void onUserMuteVideo(uid_t /*uid*/, bool /*muted*/) {}
+  virtual void onUserEnableVideo(uid_t /*uid*/, bool /*enabled*/) {}
+  virtual void onApiCallExecuted(const char* /*api*/, int /*error*/) {}
+  virtual void onLocalVideoStats(const LocalVideoStats* /*stats*/) {}
+  virtual void onRemoteVideoStats(const RemoteVideoStats* /*stats*/) {}
+  virtual void onCameraReady() {}
+  virtual void onVideoStopped() {}
+  virtual void onConnectionLost() {}
+  virtual void onConnectionInterrupted() {}
+  virtual void onRefreshRecordingServiceStatus(int /*status*/) {}
+  virtual void onStreamMessage(uid_t /*uid*/, int /*streamId*/, const char* /*data*/, size_t /*length*/) {}
+  virtual void onDataChannelError(uid_t /*uid*/, int /*streamId*/, int /*code*/, int /*missed*/, int /*cached*/) {}
+  virtual void onMediaEngineLoadSuccess() {}
+  virtual void onMediaEngineStartCallSuccess() {}
+  virtual void onRequestChannelKey() {}
+  virtual void onFirstLocalAudioFrame(int /*elapsed*/) {}
+  virtual void onFirstRemoteAudioFrame(uid_t /*uid*/, int /*elapsed*/) {}
+};
+
+}  // namespace rtc
+}  // namespace korsu
+
+#endif  // WF_PLUGIN_ENGINE_EVENT_HANDLER_H_
