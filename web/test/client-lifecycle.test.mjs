@@ -3,12 +3,14 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { WrenfeatherClient, WrenfeatherClosedError, WrenfeatherError } from '../wrenfeather-client.js';
-import { FakePluginElement, settle } from '../fixtures/fake-plugin-element.mjs';
+import { FakePluginElement, outcome, settle } from '../fixtures/fake-plugin-element.mjs';
 
-function assertClosed(error, reason) {
-  assert.ok(error instanceof WrenfeatherClosedError, `expected a WrenfeatherClosedError, got ${error}`);
-  assert.equal(error.reason, reason);
-  return true;
+// Checks that a request promise was rejected with a WrenfeatherClosedError for `reason`.
+function assertClosed(record, reason) {
+  assert.equal(record.state, 'rejected');
+  assert.ok(record.error instanceof WrenfeatherClosedError, `expected a WrenfeatherClosedError, got ${record.error}`);
+  assert.equal(record.error.reason, reason);
+  return record.error;
 }
 
 // Stands in for the browser's MutationObserver; the test delivers records by hand.
@@ -46,16 +48,15 @@ for (const method of ['close', 'dispose']) {
     const fake = new FakePluginElement();
     fake.autoRespond = false;
     const client = new WrenfeatherClient(fake);
-    const pending = [client.getAllDevices(), client.setPlaybackDeviceVolume(0.5)];
+    const pending = [outcome(client.getAllDevices()), outcome(client.setPlaybackDeviceVolume(0.5))];
     assert.equal(fake.listenerCount, 1);
     client[method]();
     assert.equal(client.closed, true);
     assert.equal(fake.listenerCount, 0);
     assert.equal(client.pendingCount, 0);
-    for (const promise of pending) await assert.rejects(promise, (e) => assertClosed(e, 'closed'));
-
-    await assert.rejects(client.getCurrentVideoDevice(), (e) => assertClosed(e, 'closed'));
-    await assert.rejects(client.setCurrentVideoDevice('cam-1'), (e) => assertClosed(e, 'closed'));
+    const later = [outcome(client.getCurrentVideoDevice()), outcome(client.setCurrentVideoDevice('cam-1'))];
+    await settle();
+    for (const record of [...pending, ...later]) assertClosed(record, 'closed');
     assert.equal(fake.posted.length, 2, 'nothing is posted after closing');
     client[method](); // a second call does nothing
   });
@@ -65,14 +66,12 @@ test('an element found disconnected at call time closes the client with reason "
   const fake = new FakePluginElement();
   fake.autoRespond = false;
   const client = new WrenfeatherClient(fake);
-  const waiting = client.getRecordingDeviceVolume();
+  const waiting = outcome(client.getRecordingDeviceVolume());
   fake.isConnected = false;
-  await assert.rejects(client.getPlaybackDeviceVolume(), (e) => {
-    assertClosed(e, 'removed');
-    assert.match(e.message, /removed from the document/);
-    return true;
-  });
-  await assert.rejects(waiting, (e) => assertClosed(e, 'removed'));
+  const refused = outcome(client.getPlaybackDeviceVolume());
+  await settle();
+  assert.match(assertClosed(refused, 'removed').message, /removed from the document/);
+  assertClosed(waiting, 'removed');
   assert.equal(client.closed, true);
   assert.equal(fake.posted.length, 1);
   assert.equal(fake.listenerCount, 0);
@@ -93,19 +92,23 @@ test('the mutation observer closes the client when the element or an ancestor is
       const observer = FakeMutationObserver.instances.at(-1);
       assert.equal(observer.targets[0].target, fake.ownerDocument);
       assert.deepEqual(observer.targets[0].options, { childList: true, subtree: true });
-      const waiting = client.getCurrentPlaybackDevice();
+      const waiting = outcome(client.getCurrentPlaybackDevice());
 
       // Removing something else leaves the client open.
       observer.deliver([{ removedNodes: [{ contains: () => false }] }]);
       await settle();
       assert.equal(client.closed, false);
+      assert.equal(waiting.state, 'pending');
 
       // A move (removed and re-inserted in one go) still counts: the plugin restarts.
       observer.deliver([{ removedNodes: [removedNode(fake)] }]);
       assert.equal(client.closed, true);
       assert.equal(observer.connected, false);
-      await assert.rejects(waiting, (e) => assertClosed(e, 'removed'));
-      await assert.rejects(client.getCurrentPlaybackDevice(), (e) => assertClosed(e, 'removed'));
+      const later = outcome(client.getCurrentPlaybackDevice());
+      await settle();
+      assertClosed(waiting, 'removed');
+      assertClosed(later, 'removed');
+      assert.equal(fake.posted.length, 1);
     });
   }
 });

@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { WrenfeatherClient, WrenfeatherProtocolError, WrenfeatherTimeoutError } from '../wrenfeather-client.js';
-import { FakePluginElement, settle } from '../fixtures/fake-plugin-element.mjs';
+import { FakePluginElement, outcome, settle } from '../fixtures/fake-plugin-element.mjs';
 
 function manualClient() {
   const fake = new FakePluginElement();
@@ -11,16 +11,6 @@ function manualClient() {
   const reported = [];
   const client = new WrenfeatherClient(fake, { onProtocolError: (e) => reported.push(e) });
   return { fake, client, reported };
-}
-
-// Records how a promise ended without letting a rejection go unhandled.
-function outcome(promise) {
-  const record = { state: 'pending' };
-  promise.then(
-    (value) => Object.assign(record, { state: 'resolved', value }),
-    (error) => Object.assign(record, { state: 'rejected', error }),
-  );
-  return record;
 }
 
 test('several requests in flight, the same command repeated, each gets its own answer', async () => {
