@@ -107,7 +107,7 @@ export interface WrenfeatherElement {
 }
 
 export interface WrenfeatherClientOptions {
-  /** Default timeout of every request in milliseconds; 0 (the default) means none. */
+  /** Default timeout of every request in milliseconds (at most 2^31 - 1); 0, the default, means none. */
   timeout?: number;
   /**
    * Called for every protocol fault: a response that fits no request in flight, requests dropped
@@ -119,7 +119,7 @@ export interface WrenfeatherClientOptions {
 }
 
 export interface WrenfeatherRequestOptions {
-  /** Timeout of this request in milliseconds; 0 means none. Defaults to the client's. */
+  /** Timeout of this request in milliseconds (at most 2^31 - 1); 0 means none. Defaults to the client's. */
   timeout?: number;
 }
 

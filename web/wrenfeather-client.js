@@ -9,7 +9,8 @@
 // request is validated here before it is posted: a request this client sends always gets an
 // answer unless the element goes away.
 //
-// Plain ES module, no build step, no dependencies.
+// Plain ES module, no build step, no dependencies. ES2016 syntax and ES2015 library calls only,
+// so it runs in any browser that loads module scripts, old application shells included.
 
 /** The three device kinds, in the order in which getAllDevices lists them. */
 export const DEVICE_KINDS = Object.freeze(['audioinput', 'audiooutput', 'videoinput']);
@@ -54,6 +55,8 @@ export class WrenfeatherTimeoutError extends WrenfeatherError {
   }
 }
 
+const MAX_TIMEOUT = 2147483647;
+
 // Elements that have an open client: two clients on one element would each see the other's
 // responses and fall out of step, so only one may be open at a time.
 const openClients = new WeakMap();
@@ -64,6 +67,13 @@ function describe(value) {
   if (typeof value === 'string') return JSON.stringify(value);
   if (typeof value === 'number' || typeof value === 'boolean') return String(value);
   return `a value of type ${typeof value}`;
+}
+
+// Hands an error thrown by a page callback to the host's error reporting, without unwinding
+// through the client.
+function reportLater(error) {
+  if (typeof reportError === 'function') reportError(error);
+  else Promise.resolve().then(() => { throw error; });
 }
 
 function isObject(value) {
@@ -93,8 +103,9 @@ function checkTimeout(where, timeout) {
   if (typeof timeout !== 'number') {
     throw new TypeError(`${where}: timeout must be a number of milliseconds, got ${describe(timeout)}`);
   }
-  if (!(timeout >= 0) || timeout === Infinity) {
-    throw new RangeError(`${where}: timeout must be 0 (off) or a positive finite number, got ${timeout}`);
+  // Timers hold at most 2^31 - 1 ms; a longer delay would fire at once.
+  if (!(timeout >= 0 && timeout <= MAX_TIMEOUT)) {
+    throw new RangeError(`${where}: timeout must be 0 (off) or a positive number up to ${MAX_TIMEOUT} ms, got ${timeout}`);
   }
 }
 
@@ -136,23 +147,203 @@ function readResult(response) {
 }
 
 function flatten(grouped) {
-  return DEVICE_KINDS.flatMap((kind) => grouped[kind]);
+  return [].concat(...DEVICE_KINDS.map((kind) => grouped[kind]));
 }
+
+// The state and workings of one client, kept out of the public object's reach.
+class Channel {
+  constructor(element, timeout, onProtocolError) {
+    this.element = element;
+    this.timeout = timeout;
+    this.onProtocolError = onProtocolError;
+    this.queue = []; // { command, map, resolve, reject, timer, abandoned }, oldest first
+    this.closed = false;
+    this.closeReason = undefined;
+    this.observer = null;
+    this.owner = null; // the WrenfeatherClient, for the open-client registry
+    this.listener = (event) => this.onMessage(event);
+  }
+
+  // Builds, validates and posts one request. Every check happens before anything is posted, and
+  // failures come back as a rejected Promise, never as a synchronous throw.
+  request(method, command, map, params, options) {
+    try {
+      if (this.closed) throw this.closedError(`${method}: cannot send ${command}`, command);
+      const extra = params ? params() : undefined;
+      const timeout = this.requestTimeout(method, options);
+      if (this.element.isConnected === false) {
+        this.shutdown('removed');
+        throw this.closedError(`${method}: cannot send ${command}`, command);
+      }
+      if (typeof this.element.postMessage !== 'function') {
+        throw new WrenfeatherError(
+          `${method}: the element has no postMessage(); is the plugin loaded yet?`, command);
+      }
+      return this.post(Object.assign({ type: 'Request', command }, extra), map, timeout);
+    } catch (error) {
+      return Promise.reject(error);
+    }
+  }
+
+  requestTimeout(method, options) {
+    if (options === undefined) return this.timeout;
+    if (!isObject(options)) throw new TypeError(`${method}: options must be an object`);
+    if (options.timeout === undefined) return this.timeout;
+    checkTimeout(method, options.timeout);
+    return options.timeout;
+  }
+
+  post(message, map, timeout) {
+    return new Promise((resolve, reject) => {
+      const entry = { command: message.command, map, resolve, reject, timer: undefined, abandoned: false };
+      // Queued before posting, so that even a host that answers synchronously finds it.
+      this.queue.push(entry);
+      try {
+        this.element.postMessage(message);
+      } catch (error) {
+        const index = this.queue.indexOf(entry);
+        if (index >= 0) this.queue.splice(index, 1);
+        reject(error);
+        return;
+      }
+      if (timeout > 0) entry.timer = setTimeout(() => this.expire(entry, timeout), timeout);
+    });
+  }
+
+  // A timed-out request keeps its place in the queue, so that a late response is absorbed by it
+  // instead of being paired with a younger request.
+  expire(entry, timeout) {
+    entry.timer = undefined;
+    entry.abandoned = true;
+    entry.reject(new WrenfeatherTimeoutError(
+      `${entry.command}: no response within ${timeout} ms`, entry.command, timeout));
+  }
+
+  onMessage(event) {
+    if (this.closed) return;
+    const data = isObject(event) ? event.data : undefined;
+    if (!isObject(data) || data.type !== 'Response') return; // not ours to match
+    this.match(data);
+  }
+
+  // Pairs one response with the queue. The normal case is the oldest request. Otherwise:
+  // - If a younger request has the response's command, the requests before it can no longer be
+  //   answered (responses keep request order): they are rejected with a protocol error and the
+  //   response goes to that younger request.
+  // - If no request has that command, the response is not an answer to anything in flight: it is
+  //   reported and dropped, and the queue stays as it is.
+  match(response) {
+    const command = response.command;
+    const index = this.queue.findIndex((entry) => entry.command === command);
+    if (index < 0) {
+      const head = this.queue[0];
+      this.report(new WrenfeatherProtocolError(head
+        ? `unexpected response to ${describe(command)} while ${head.command} is the oldest pending request; response ignored`
+        : `unexpected response to ${describe(command)} with no request pending; response ignored`,
+      typeof command === 'string' ? command : undefined, response));
+      return;
+    }
+    // The queue is brought up to date before any page code runs (callbacks, reactions), so that
+    // a callback that sends or closes finds it consistent.
+    const skipped = this.queue.splice(0, index);
+    const entry = this.queue.shift();
+    const faults = [];
+    if (skipped.length > 0) {
+      for (const dropped of skipped) {
+        clearTimer(dropped);
+        if (dropped.abandoned) continue;
+        dropped.reject(new WrenfeatherProtocolError(
+          `${dropped.command}: no response; a response to the later request ${command} arrived first`,
+          dropped.command, response));
+      }
+      faults.push(new WrenfeatherProtocolError(
+        `response to ${command} arrived while ${skipped[0].command} was the oldest pending request; ` +
+        `dropped unanswered request(s): ${skipped.map((dropped) => dropped.command).join(', ')}`,
+        command, response));
+    }
+    clearTimer(entry);
+    if (!entry.abandoned) {
+      try {
+        entry.resolve(entry.map(response));
+      } catch (reason) {
+        const error = new WrenfeatherProtocolError(
+          `malformed response to ${command}: ${reason.message}`, command, response);
+        entry.reject(error);
+        faults.push(error);
+      }
+    }
+    for (const fault of faults) this.report(fault);
+  }
+
+  // A throwing callback must not break the pairing: its error is reported on its own.
+  report(error) {
+    try {
+      this.onProtocolError(error);
+    } catch (thrown) {
+      reportLater(thrown);
+    }
+  }
+
+  closedError(prefix, command) {
+    const why = this.closeReason === 'removed'
+      ? 'the plugin element was removed from the document'
+      : 'the client is closed';
+    return new WrenfeatherClosedError(`${prefix}: ${why}`, command, this.closeReason);
+  }
+
+  shutdown(reason) {
+    if (this.closed) return;
+    this.closed = true;
+    this.closeReason = reason;
+    if (typeof this.element.removeEventListener === 'function') {
+      this.element.removeEventListener('message', this.listener);
+    }
+    if (this.observer) this.observer.disconnect();
+    this.observer = null;
+    if (openClients.get(this.element) === this.owner) openClients.delete(this.element);
+    const queue = this.queue;
+    this.queue = [];
+    for (const entry of queue) {
+      clearTimer(entry);
+      if (!entry.abandoned) entry.reject(this.closedError(`${entry.command}: no response`, entry.command));
+    }
+  }
+
+  // In a browser, a plugin element that leaves the document loses its plugin instance (also when
+  // it is moved: the re-inserted element gets a new one), so its pending requests would never be
+  // answered. Watch the document for removals that take the element with them.
+  observeRemoval() {
+    const Observer = typeof MutationObserver === 'function' ? MutationObserver : undefined;
+    const element = this.element;
+    const doc = element.ownerDocument;
+    if (!Observer || !isObject(doc)) return;
+    const contains = (node) =>
+      node === element || (isObject(node) && typeof node.contains === 'function' && node.contains(element));
+    this.observer = new Observer((records) => {
+      const removed = records.some((record) => Array.from(record.removedNodes || []).some(contains));
+      if (removed || element.isConnected === false) this.shutdown('removed');
+    });
+    this.observer.observe(doc, { childList: true, subtree: true });
+    // Inside a shadow tree, removals there are not seen from the document.
+    const root = typeof element.getRootNode === 'function' ? element.getRootNode() : undefined;
+    if (isObject(root) && root !== doc && isObject(root.host)) {
+      this.observer.observe(root, { childList: true, subtree: true });
+    }
+  }
+}
+
+function clearTimer(entry) {
+  if (entry.timer !== undefined) clearTimeout(entry.timer);
+  entry.timer = undefined;
+}
+
+const channels = new WeakMap();
 
 /**
  * Client for one plugin element. All methods return Promises; see wrenfeather-client.d.ts and
  * README.md for the contract.
  */
 export class WrenfeatherClient {
-  #element;
-  #timeout;
-  #onProtocolError;
-  #queue = []; // { command, map, resolve, reject, timer, abandoned }, oldest first
-  #closed = false;
-  #closeReason = undefined;
-  #observer = null;
-  #listener = (event) => this.#onMessage(event);
-
   /**
    * @param {object} element the plugin element (postMessage, addEventListener('message'))
    * @param {{timeout?: number, onProtocolError?: (error: WrenfeatherProtocolError) => void,
@@ -173,81 +364,89 @@ export class WrenfeatherClient {
       throw new Error('WrenfeatherClient: this element already has an open client; close it first');
     }
 
-    this.#element = element;
-    this.#timeout = timeout;
-    this.#onProtocolError = onProtocolError ?? ((error) => console.warn(error));
-    element.addEventListener('message', this.#listener);
+    const channel = new Channel(element, timeout,
+      onProtocolError || ((error) => console.warn(error)));
+    channel.owner = this;
+    // The observer first: if it cannot be set up, nothing has been registered yet.
+    if (observeRemoval) channel.observeRemoval();
+    element.addEventListener('message', channel.listener);
     openClients.set(element, this);
-    if (observeRemoval) this.#observeRemoval();
+    channels.set(this, channel);
   }
 
   /** The wrapped element. */
   get element() {
-    return this.#element;
+    return channels.get(this).element;
   }
 
   /** True once the client is closed, by close()/dispose() or because the element left the document. */
   get closed() {
-    return this.#closed;
+    return channels.get(this).closed;
   }
 
   /** Requests posted whose responses have not arrived yet (timed-out ones included). */
   get pendingCount() {
-    return this.#queue.length;
+    return channels.get(this).queue.length;
   }
 
   /** Resolves to every device, flat: audio inputs, then audio outputs, then video inputs. */
   getAllDevices(options) {
-    return this.#request('getAllDevices', 'GetAllDevices', readDevices, undefined, options).then(flatten);
+    return channels.get(this).request('getAllDevices', 'GetAllDevices', readDevices, undefined, options)
+      .then(flatten);
   }
 
   /** Resolves to { audioinput, audiooutput, videoinput }, each an array of device entries. */
   getAllDevicesByKind(options) {
-    return this.#request('getAllDevicesByKind', 'GetAllDevices', readDevices, undefined, options);
+    return channels.get(this).request('getAllDevicesByKind', 'GetAllDevices', readDevices, undefined, options);
   }
 
   getCurrentRecordingDevice(options) {
-    return this.#request('getCurrentRecordingDevice', 'GetCurrentRecordingDevice', readDeviceId, undefined, options);
+    return channels.get(this).request('getCurrentRecordingDevice', 'GetCurrentRecordingDevice',
+      readDeviceId, undefined, options);
   }
 
   getCurrentPlaybackDevice(options) {
-    return this.#request('getCurrentPlaybackDevice', 'GetCurrentPlaybackDevice', readDeviceId, undefined, options);
+    return channels.get(this).request('getCurrentPlaybackDevice', 'GetCurrentPlaybackDevice',
+      readDeviceId, undefined, options);
   }
 
   getCurrentVideoDevice(options) {
-    return this.#request('getCurrentVideoDevice', 'GetCurrentVideoDevice', readDeviceId, undefined, options);
+    return channels.get(this).request('getCurrentVideoDevice', 'GetCurrentVideoDevice',
+      readDeviceId, undefined, options);
   }
 
   getRecordingDeviceVolume(options) {
-    return this.#request('getRecordingDeviceVolume', 'GetRecordingDeviceVolume', readVolume, undefined, options);
+    return channels.get(this).request('getRecordingDeviceVolume', 'GetRecordingDeviceVolume',
+      readVolume, undefined, options);
   }
 
   getPlaybackDeviceVolume(options) {
-    return this.#request('getPlaybackDeviceVolume', 'GetPlaybackDeviceVolume', readVolume, undefined, options);
+    return channels.get(this).request('getPlaybackDeviceVolume', 'GetPlaybackDeviceVolume',
+      readVolume, undefined, options);
   }
 
   setCurrentRecordingDevice(deviceId, options) {
-    return this.#request('setCurrentRecordingDevice', 'SetCurrentRecordingDevice', readResult,
+    return channels.get(this).request('setCurrentRecordingDevice', 'SetCurrentRecordingDevice', readResult,
       () => { checkDeviceId('setCurrentRecordingDevice', deviceId); return { deviceId }; }, options);
   }
 
   setCurrentPlaybackDevice(deviceId, options) {
-    return this.#request('setCurrentPlaybackDevice', 'SetCurrentPlaybackDevice', readResult,
+    return channels.get(this).request('setCurrentPlaybackDevice', 'SetCurrentPlaybackDevice', readResult,
       () => { checkDeviceId('setCurrentPlaybackDevice', deviceId); return { deviceId }; }, options);
   }
 
   setCurrentVideoDevice(deviceId, options) {
-    return this.#request('setCurrentVideoDevice', 'SetCurrentVideoDevice', readResult,
+    return channels.get(this).request('setCurrentVideoDevice', 'SetCurrentVideoDevice', readResult,
       () => { checkDeviceId('setCurrentVideoDevice', deviceId); return { deviceId }; }, options);
   }
 
   setRecordingDeviceVolume(volume, options) {
-    return this.#request('setRecordingDeviceVolume', 'SetRecordingDeviceVolume', readResult,
+    return channels.get(this).request('setRecordingDeviceVolume', 'SetRecordingDeviceVolume', readResult,
       () => { checkVolume('setRecordingDeviceVolume', volume); return { volume }; }, options);
   }
 
   setPlaybackDeviceVolume(volume, options) {
-    return this.#request('setPlaybackDeviceVolume', 'SetPlaybackDeviceVolume', readResult,
+    return channels.get(this).request('setPlaybackDeviceVolume', 'SetPlaybackDeviceVolume', readResult,
       () => { checkVolume('setPlaybackDeviceVolume', volume); return { volume }; }, options);
   }
 
@@ -256,175 +455,11 @@ export class WrenfeatherClient {
    * "closed"); later calls reject at once. Safe to call more than once.
    */
   close() {
-    this.#shutdown('closed');
+    channels.get(this).shutdown('closed');
   }
 
   /** Same as close(). */
   dispose() {
-    this.#shutdown('closed');
-  }
-
-  // Builds, validates and posts one request. Every check happens before anything is posted, and
-  // failures come back as a rejected Promise, never as a synchronous throw.
-  #request(method, command, map, params, options) {
-    try {
-      if (this.#closed) throw this.#closedError(`${method}: cannot send ${command}`, command);
-      const extra = params ? params() : undefined;
-      const timeout = this.#requestTimeout(method, options);
-      if (this.#element.isConnected === false) {
-        this.#shutdown('removed');
-        throw this.#closedError(`${method}: cannot send ${command}`, command);
-      }
-      if (typeof this.#element.postMessage !== 'function') {
-        throw new WrenfeatherError(
-          `${method}: the element has no postMessage(); is the plugin loaded yet?`, command);
-      }
-      return this.#post({ type: 'Request', command, ...extra }, map, timeout);
-    } catch (error) {
-      return Promise.reject(error);
-    }
-  }
-
-  #requestTimeout(method, options) {
-    if (options === undefined) return this.#timeout;
-    if (!isObject(options)) throw new TypeError(`${method}: options must be an object`);
-    if (options.timeout === undefined) return this.#timeout;
-    checkTimeout(method, options.timeout);
-    return options.timeout;
-  }
-
-  #post(message, map, timeout) {
-    return new Promise((resolve, reject) => {
-      const entry = { command: message.command, map, resolve, reject, timer: undefined, abandoned: false };
-      // Queued before posting, so that even a host that answers synchronously finds it.
-      this.#queue.push(entry);
-      try {
-        this.#element.postMessage(message);
-      } catch (error) {
-        const index = this.#queue.indexOf(entry);
-        if (index >= 0) this.#queue.splice(index, 1);
-        reject(error);
-        return;
-      }
-      if (timeout > 0) entry.timer = setTimeout(() => this.#expire(entry, timeout), timeout);
-    });
-  }
-
-  // A timed-out request keeps its place in the queue, so that a late response is absorbed by it
-  // instead of being paired with a younger request.
-  #expire(entry, timeout) {
-    entry.timer = undefined;
-    entry.abandoned = true;
-    entry.reject(new WrenfeatherTimeoutError(
-      `${entry.command}: no response within ${timeout} ms`, entry.command, timeout));
-  }
-
-  #onMessage(event) {
-    if (this.#closed) return;
-    const data = isObject(event) ? event.data : undefined;
-    if (!isObject(data) || data.type !== 'Response') return; // not ours to match
-    this.#match(data);
-  }
-
-  // Pairs one response with the queue. The normal case is the oldest request. Otherwise:
-  // - If a younger request has the response's command, the requests before it can no longer be
-  //   answered (responses keep request order): they are rejected with a protocol error and the
-  //   response goes to that younger request.
-  // - If no request has that command, the response is not an answer to anything in flight: it is
-  //   reported and dropped, and the queue stays as it is.
-  #match(response) {
-    const command = response.command;
-    const index = this.#queue.findIndex((entry) => entry.command === command);
-    if (index < 0) {
-      const head = this.#queue[0];
-      this.#report(new WrenfeatherProtocolError(head
-        ? `unexpected response to ${describe(command)} while ${head.command} is the oldest pending request; response ignored`
-        : `unexpected response to ${describe(command)} with no request pending; response ignored`,
-      typeof command === 'string' ? command : undefined, response));
-      return;
-    }
-    if (index > 0) {
-      const skipped = this.#queue.splice(0, index);
-      const names = skipped.map((entry) => entry.command).join(', ');
-      for (const entry of skipped) {
-        this.#settleTimer(entry);
-        if (entry.abandoned) continue;
-        entry.reject(new WrenfeatherProtocolError(
-          `${entry.command}: no response; a response to the later request ${command} arrived first`,
-          entry.command, response));
-      }
-      this.#report(new WrenfeatherProtocolError(
-        `response to ${command} arrived while ${skipped[0].command} was the oldest pending request; ` +
-        `dropped unanswered request(s): ${names}`, command, response));
-    }
-    const entry = this.#queue.shift();
-    this.#settleTimer(entry);
-    if (entry.abandoned) return;
-    let value;
-    try {
-      value = entry.map(response);
-    } catch (reason) {
-      const error = new WrenfeatherProtocolError(
-        `malformed response to ${command}: ${reason.message}`, command, response);
-      entry.reject(error);
-      this.#report(error);
-      return;
-    }
-    entry.resolve(value);
-  }
-
-  #settleTimer(entry) {
-    if (entry.timer !== undefined) clearTimeout(entry.timer);
-    entry.timer = undefined;
-  }
-
-  #report(error) {
-    this.#onProtocolError(error);
-  }
-
-  #closedError(prefix, command) {
-    const why = this.#closeReason === 'removed'
-      ? 'the plugin element was removed from the document'
-      : 'the client is closed';
-    return new WrenfeatherClosedError(`${prefix}: ${why}`, command, this.#closeReason);
-  }
-
-  #shutdown(reason) {
-    if (this.#closed) return;
-    this.#closed = true;
-    this.#closeReason = reason;
-    if (typeof this.#element.removeEventListener === 'function') {
-      this.#element.removeEventListener('message', this.#listener);
-    }
-    if (this.#observer) this.#observer.disconnect();
-    this.#observer = null;
-    if (openClients.get(this.#element) === this) openClients.delete(this.#element);
-    const queue = this.#queue;
-    this.#queue = [];
-    for (const entry of queue) {
-      this.#settleTimer(entry);
-      if (!entry.abandoned) entry.reject(this.#closedError(`${entry.command}: no response`, entry.command));
-    }
-  }
-
-  // In a browser, a plugin element that leaves the document loses its plugin instance (also when
-  // it is moved: the re-inserted element gets a new one), so its pending requests would never be
-  // answered. Watch the document for removals that take the element with them.
-  #observeRemoval() {
-    const Observer = globalThis.MutationObserver;
-    const doc = this.#element.ownerDocument;
-    if (typeof Observer !== 'function' || !isObject(doc)) return;
-    const element = this.#element;
-    this.#observer = new Observer((records) => {
-      const removed = records.some((record) => Array.from(record.removedNodes ?? []).some(
-        (node) => node === element || (typeof node.contains === 'function' && node.contains(element))));
-      if (removed || element.isConnected === false) this.#shutdown('removed');
-    });
-    this.#observer.observe(doc, { childList: true, subtree: true });
-    // Inside a shadow tree, removals there are not seen from the document.
-    const root = typeof element.getRootNode === 'function' ? element.getRootNode() : undefined;
-    if (isObject(root) && root !== doc && isObject(root.host)) {
-      this.#observer.observe(root, { childList: true, subtree: true });
-    }
+    channels.get(this).shutdown('closed');
   }
 }

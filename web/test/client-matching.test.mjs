@@ -180,3 +180,43 @@ test('the client-wide timeout applies to every request unless a call overrides i
   assert.equal(off.state, 'pending');
   client.close();
 });
+
+test('page code run from onProtocolError cannot break the pairing', async (t) => {
+  await t.test('a callback that throws: the error goes to reportError, the answer still arrives', async () => {
+    const reportedErrors = [];
+    const saved = globalThis.reportError;
+    globalThis.reportError = (error) => reportedErrors.push(error);
+    t.after(() => { if (saved === undefined) delete globalThis.reportError; else globalThis.reportError = saved; });
+
+    const fake = new FakePluginElement();
+    fake.autoRespond = false;
+    const client = new WrenfeatherClient(fake, { onProtocolError: () => { throw new Error('page bug'); } });
+    const dropped = outcome(client.getCurrentVideoDevice());
+    const answered = outcome(client.getPlaybackDeviceVolume());
+    const next = outcome(client.getCurrentVideoDevice());
+    fake.emit({ type: 'Response', command: 'GetPlaybackDeviceVolume', volume: 1 });
+    fake.emit({ type: 'Response', command: 'GetCurrentVideoDevice', deviceId: 'cam-1' });
+    await settle();
+    assert.equal(dropped.state, 'rejected');
+    assert.deepEqual(answered, { state: 'resolved', value: 1 });
+    assert.deepEqual(next, { state: 'resolved', value: 'cam-1' });
+    assert.deepEqual(reportedErrors.map((e) => e.message), ['page bug']);
+    client.close();
+  });
+
+  await t.test('a callback that closes the client: the answered request still resolves', async () => {
+    const fake = new FakePluginElement();
+    fake.autoRespond = false;
+    let client;
+    client = new WrenfeatherClient(fake, { onProtocolError: () => client.close() });
+    const dropped = outcome(client.getCurrentVideoDevice());
+    const answered = outcome(client.getPlaybackDeviceVolume());
+    const after = outcome(client.getRecordingDeviceVolume());
+    fake.emit({ type: 'Response', command: 'GetPlaybackDeviceVolume', volume: 1 });
+    await settle();
+    assert.ok(dropped.error instanceof WrenfeatherProtocolError);
+    assert.deepEqual(answered, { state: 'resolved', value: 1 });
+    assert.equal(after.state, 'rejected');
+    assert.equal(after.error.reason, 'closed');
+  });
+});

@@ -38,6 +38,7 @@ const cases = [
   { method: 'getAllDevices', args: [{ timeout: -1 }], type: RangeError },
   { method: 'getCurrentVideoDevice', args: [{ timeout: '100' }], type: TypeError },
   { method: 'getRecordingDeviceVolume', args: [{ timeout: Infinity }], type: RangeError },
+  { method: 'getPlaybackDeviceVolume', args: [{ timeout: 2 ** 31 }], type: RangeError },
   { method: 'setCurrentVideoDevice', args: ['cam-0', 'fast'], type: TypeError },
 ];
 
