@@ -15,9 +15,22 @@
 namespace wf_test {
 namespace {
 
+// Sets or (with null) removes WRENFEATHER_APP_ID.
+void SetAppIdVariable(const char* value) {
+#if defined(_WIN32)
+  _putenv_s("WRENFEATHER_APP_ID", value ? value : "");  // an empty value removes it there
+#else
+  if (value) {
+    setenv("WRENFEATHER_APP_ID", value, 1);
+  } else {
+    unsetenv("WRENFEATHER_APP_ID");
+  }
+#endif
+}
+
 class AppIdTest : public PluginTest {
  protected:
-  void TearDown() override { unsetenv("WRENFEATHER_APP_ID"); }
+  void TearDown() override { SetAppIdVariable(nullptr); }
 };
 
 TEST_F(AppIdTest, ReadWhenTheModuleInitializes) {
@@ -35,11 +48,7 @@ TEST_F(AppIdTest, ReadWhenTheModuleInitializes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.environment) {
-      setenv("WRENFEATHER_APP_ID", c.environment, 1);
-    } else {
-      unsetenv("WRENFEATHER_APP_ID");
-    }
+    SetAppIdVariable(c.environment);
     StartModule();
     EXPECT_EQ(corvale::AppId(), c.expected);
     StopModule();
@@ -47,10 +56,10 @@ TEST_F(AppIdTest, ReadWhenTheModuleInitializes) {
 }
 
 TEST_F(AppIdTest, StaysFixedForTheModulesLifetime) {
-  setenv("WRENFEATHER_APP_ID", "first", 1);
+  SetAppIdVariable("first");
   StartModule();
   const char* app_id = corvale::AppId();
-  setenv("WRENFEATHER_APP_ID", "second", 1);
+  SetAppIdVariable("second");
   EXPECT_STREQ(corvale::AppId(), "first");
   EXPECT_EQ(corvale::AppId(), app_id);  // the engine may keep the pointer
   StopModule();

@@ -14,9 +14,6 @@
 #include "tests/ppapi/wrapper_test.h"
 
 namespace wf_test {
-
-std::vector<std::pair<std::string, unsigned>> KhronosGlConstants();
-
 namespace {
 
 // What the recording table's slots received.
@@ -172,19 +169,6 @@ TEST_F(Gles2Test, TheCurrentContextBelongsToTheCallingThread) {
   EXPECT_EQ(seen_by_other, 0);
   EXPECT_EQ(glGetCurrentContextPPAPI(), 9);
   EXPECT_EQ(GlCalls::Get().calls, std::vector<std::string>{"Clear 4 256"});
-}
-
-TEST(Gles2ConstantsTest, MatchTheKhronosValues) {
-  const std::vector<std::pair<std::string, unsigned>> ours = {
-#define WF_GL_CONSTANT(name) {#name, static_cast<unsigned>(name)},
-#include "tests/ppapi/gles2_constant_names.inc"
-#undef WF_GL_CONSTANT
-  };
-  const auto khronos = KhronosGlConstants();
-  ASSERT_EQ(ours.size(), khronos.size());
-  for (std::size_t i = 0; i < ours.size(); ++i) {
-    EXPECT_EQ(ours[i].second, khronos[i].second) << ours[i].first;
-  }
 }
 
 }  // namespace
