@@ -15,7 +15,9 @@ PP_Bool DidCreate(PP_Instance, uint32_t, const char*[], const char*[]) {
   return PP_TRUE;
 }
 void DidDestroy(PP_Instance) { ++g_counts.destroyed; }
-void DidChangeView(PP_Instance, PP_Resource) {}
+void DidChangeView(PP_Instance instance, PP_Resource view) {
+  if (g_counts.on_view) g_counts.on_view(instance, view);
+}
 void DidChangeFocus(PP_Instance, PP_Bool) {}
 PP_Bool HandleDocumentLoad(PP_Instance, PP_Resource) { return PP_FALSE; }
 void ContextLost(PP_Instance) { ++g_counts.contexts_lost; }

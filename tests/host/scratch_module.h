@@ -3,6 +3,8 @@
 #ifndef WF_TESTS_HOST_SCRATCH_MODULE_H_
 #define WF_TESTS_HOST_SCRATCH_MODULE_H_
 
+#include <functional>
+
 #include "wfhost/host.h"
 
 namespace wftest {
@@ -14,6 +16,8 @@ struct ScratchModuleCounts {
   int destroyed = 0;
   int contexts_lost = 0;
   int32_t init_result = 0;  // what PPP_InitializeModule answers next
+  // Called from DidChangeView while the view resource is valid.
+  std::function<void(PP_Instance, PP_Resource)> on_view;
 };
 
 // Reset by every call to ScratchModule().
