@@ -135,6 +135,7 @@ TEST_F(ProbeModuleTest, DrawsSwapsAndSurvivesContextLoss) {
   EXPECT_EQ(host_.LiveResourceCount(), 0);
   EXPECT_TRUE(host_.LiveContexts().empty());
   EXPECT_EQ(host_.LiveVarCount(), 0);
+  EXPECT_EQ(host_.StrayReferenceCount(), 0);
 }
 
 }  // namespace

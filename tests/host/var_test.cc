@@ -97,10 +97,12 @@ TEST_F(VarTest, ReferenceCountsDecideLifetime) {
   var_->Release(v);
   EXPECT_EQ(host_.LiveVarCount(), 0);
   EXPECT_EQ(Text(v), "<not a string>") << "a dead id reads as nothing, not garbage";
-  var_->Release(v);  // a stray release of a dead id is harmless
+  EXPECT_EQ(host_.StrayReferenceCount(), 0);
+  var_->Release(v);  // a stray release of a dead id is harmless, and counted
   var_->AddRef(PP_MakeInt32(1));
   var_->Release(PP_MakeDouble(2.0));
   EXPECT_EQ(host_.LiveVarCount(), 0);
+  EXPECT_EQ(host_.StrayReferenceCount(), 1) << "plain values carry no reference to count";
 }
 
 TEST_F(VarTest, ManyThreadsCreateAndReleaseStrings) {
