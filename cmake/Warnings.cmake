@@ -4,6 +4,7 @@ function(wf_warnings target)
     target_compile_options(${target} PRIVATE /W4 /WX)
   else()
     target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-unused-parameter
-                                             -Wnon-virtual-dtor -Wshadow=local)
+                                             $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor>
+                                             -Wshadow=local)
   endif()
 endfunction()
