@@ -79,7 +79,7 @@ TEST_F(EngineTest, ARejoiningUserIsAnnouncedAndDecodedAfresh) {
   ASSERT_TRUE(a.handler.waitFor("onFirstRemoteVideoDecoded", 2));
   EXPECT_EQ(2, a.handler.count("onUserJoined"));
   // The second binding of the uid gave the first renderer back and took a new one.
-  ASSERT_TRUE(a.factory.waitRenderers(REMOTE_VIEW, 2, kWait));
+  ASSERT_TRUE(a.factory.waitRendererFrames(REMOTE_VIEW, 1, 1, kWait));
   EXPECT_TRUE(a.factory.renderers(REMOTE_VIEW).at(0).released);
   EXPECT_EQ(1, a.info().remoteBound);
 }

@@ -246,6 +246,11 @@ int RecordingFactory::delivered(size_t index, korsu::media::IVideoFrame* frame, 
       if (p == 0) record.padding.insert(record.padding.end(), row + columns, row + record.stride[0]);
     }
   }
+  uint32_t checksum = 2166136261u;  // FNV-1a over the three packed planes
+  for (const auto& plane : record.planes) {
+    for (uint8_t byte : plane) checksum = (checksum ^ byte) * 16777619u;
+  }
+  record.checksum = checksum;
   const int w = record.width, h = record.height;
   if (w >= 16 && h >= 16) {
     const int x = w / 2, y = (3 * h) / 8;
@@ -317,6 +322,19 @@ bool RecordingFactory::waitRenderers(void* view, int count, int timeoutMs) const
         int renderers = 0;
         for (const RendererRecord& record : records_) renderers += record.view == view ? 1 : 0;
         return renderers >= count;
+      },
+      timeoutMs);
+}
+
+bool RecordingFactory::waitRendererFrames(void* view, size_t nth, int count, int timeoutMs) const {
+  return waitUntil(
+      [&] {
+        size_t seen = 0;
+        for (const RendererRecord& record : records_) {
+          if (record.view != view) continue;
+          if (seen++ == nth) return static_cast<int>(record.frames.size()) >= count;
+        }
+        return false;
       },
       timeoutMs);
 }

@@ -94,6 +94,7 @@ struct FrameRecord {
   std::thread::id thread;
   uint8_t background[3] = {0, 0, 0};  // Y, U, V where the pattern shows its dominant colour
   unsigned counter = 0;               // the pattern's frame counter, read from the bottom cells
+  uint32_t checksum = 0;              // of the packed picture, to tell frames apart
   std::vector<uint8_t> planes[3];     // packed copy of the picture (rows without padding)
   std::vector<uint8_t> padding;       // the bytes past the Y row ends, as delivered
 };
@@ -126,6 +127,8 @@ class RecordingFactory final : public korsu::media::IExternalVideoRenderFactory 
   int frameCount(void* view) const;
   bool waitFrames(void* view, int count, int timeoutMs = 5000) const;
   bool waitRenderers(void* view, int count, int timeoutMs = 5000) const;
+  // Waits until the `nth` renderer (0 first) made for `view` got `count` frames.
+  bool waitRendererFrames(void* view, size_t nth, int count, int timeoutMs = 5000) const;
   // Latest frame delivered for `view`.
   FrameRecord lastFrame(void* view) const;
   // When set, deliverFrame answers this and records nothing.
