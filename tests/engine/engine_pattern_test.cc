@@ -123,6 +123,7 @@ TEST_F(EngineTest, EveryEngineAndEveryUserShowsItsOwnColour) {
   user.video.frameIntervalUs = 2000;
   ASSERT_EQ(0, korsurtc_add_user("colours", &user, nullptr));
   ASSERT_EQ(0, korsurtc_add_user("colours", &user, nullptr));
+  ASSERT_TRUE(a.factory.waitFrames(LOCAL_VIEW, 1, kWait));
   ASSERT_TRUE(a.factory.waitRenderers(REMOTE_VIEW, 3, kWait));
   for (size_t i = 0; i < 3; ++i) ASSERT_TRUE(a.factory.waitRendererFrames(REMOTE_VIEW, i, 1, kWait));
 
