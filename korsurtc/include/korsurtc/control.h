@@ -201,8 +201,8 @@ KORSURTC_CONTROL_API int korsurtc_deliver_frame(int engine, int stream, unsigned
  *  - rows [0, H/4): seven 75% colour bars, left to right white, yellow, cyan, green, magenta,
  *    red, blue, each W/7 wide (the last takes the remainder);
  *  - rows [H/4, H): the pattern's dominant colour (korsurtc_pattern_rgb), except
- *  - a white (Y 235) square block of side s = H/6 rounded down to even, rows [H/2 - s/2, ...),
- *    columns starting at (4 * frameNumber) mod (W - s), rounded down to even;
+ *  - a white (Y 235) square block of side s = H/6 rounded down to even, its top row
+ *    H/2 - s/2 and its left column (4 * frameNumber) mod (W - s), each rounded down to even;
  *  - rows [H - H/8, H): 16 cells each W/16 wide holding the low 16 bits of frameNumber, most
  *    significant first, white (Y 235) for 1 and black (Y 16) for 0.
  * Colours are BT.601 limited range (video range) YCbCr. */
