@@ -69,6 +69,7 @@ class VideoRenderer : public pp::Graphics3DClient {
   // The shared_ptr deleter: deletes at once on the main thread, else posts the delete there.
   struct MainThreadDelete {
     void operator()(VideoRenderer* renderer) const;
+    static void DeleteOnMainThread(void* renderer, int32_t result);  // the posted delete
   };
 
   VideoRenderer(pp::Instance* instance, const ShaderSources& shaders);
@@ -96,6 +97,8 @@ class VideoRenderer : public pp::Graphics3DClient {
 
   // ---- Fitting (fitting.cc) ----
   void FitToView(StreamIndex stream);
+  // roundf(viewUnits x scale) in single precision, as int32.
+  static int32_t ToDevicePixels(int32_t viewUnits, float scale);
 
   // ---- Upload and orientation (upload.cc) ----
   void FrameDelivered(int32_t result, StreamIndex stream, FrameHandoff handoff);
