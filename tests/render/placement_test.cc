@@ -71,7 +71,7 @@ TEST_F(PlacementTest, QuadsAndPixelsFollowTheFitting) {
       {400, 720, 640, 480, 0, REMOTE_STREAM, {-1.0f, 1.0f, 0.9166667f, 0.083333336f}},
       {640, 480, 320, 240, 0, LOCAL_STREAM, {-0.5f, 0.5f, 0.0f, -1.0f}},
       // Every frame that reports no size is fitted as 320 x 240.
-      {1280, 720, 0, 0, 0, LOCAL_STREAM, {-0.25f, 0.25f, -0.16666667f, -0.8333333f}},
+      {1280, 720, 0, 0, 180, LOCAL_STREAM, {-0.25f, 0.25f, -0.16666667f, -0.8333333f}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.frameWidth << "x" << c.frameHeight << " rotation "
