@@ -1,0 +1,68 @@
+#include "plugin/logging/logging.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include "ppapi/cpp/instance.h"
+#include "ppapi/cpp/var.h"
+
+namespace corvale {
+namespace {
+
+constexpr std::size_t kLineBufferSize = 1024;  // 1023 characters and the terminator
+
+std::mutex g_log_mutex;
+pp::Instance* g_target = nullptr;  // guarded by g_log_mutex; not owned
+// Read without the lock: a racing change only decides whether one line is written.
+std::atomic<bool> g_verbose{false};
+
+}  // namespace
+
+void LogFormatted(PP_LogLevel level, const char* format, va_list arguments) {
+  char buffer[kLineBufferSize] = {};
+  if (std::vsnprintf(buffer, sizeof(buffer), format, arguments) < 0) {
+    buffer[0] = '\0';  // an encoding error still makes its (empty) entry
+  }
+  std::lock_guard<std::mutex> lock(g_log_mutex);
+  if (g_target) {
+    g_target->LogToConsole(level, pp::Var(std::string(buffer)));
+  }
+}
+
+void LogError(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  LogFormatted(PP_LOGLEVEL_ERROR, format, arguments);
+  va_end(arguments);
+}
+
+void LogWarning(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  LogFormatted(PP_LOGLEVEL_WARNING, format, arguments);
+  va_end(arguments);
+}
+
+void LogVerbose(const char* format, ...) {
+  if (!g_verbose.load(std::memory_order_relaxed)) {
+    return;
+  }
+  va_list arguments;
+  va_start(arguments, format);
+  LogFormatted(PP_LOGLEVEL_LOG, format, arguments);
+  va_end(arguments);
+}
+
+void SetLogTarget(pp::Instance* target, bool verbose) {
+  std::lock_guard<std::mutex> lock(g_log_mutex);
+  g_target = target;
+  g_verbose.store(verbose, std::memory_order_relaxed);
+}
+
+void ClearLogTarget() {
+  std::lock_guard<std::mutex> lock(g_log_mutex);
+  g_target = nullptr;
+}
+
+}  // namespace corvale

@@ -1,0 +1,24 @@
+// The module-wide appId setting: the application identifier the engine is initialized with.
+// Its default is a build option (WRENFEATHER_DEFAULT_APP_ID); the environment variable
+// WRENFEATHER_APP_ID, read when the module initializes, overrides it when set and non-empty.
+// Main thread.
+#ifndef WF_PLUGIN_MODULE_APP_ID_H_
+#define WF_PLUGIN_MODULE_APP_ID_H_
+
+#include <cstddef>
+
+namespace corvale {
+
+// The longest appId kept; a longer value is cut to this many characters.
+constexpr std::size_t kMaxAppIdLength = 32;
+
+// Reads the setting into module-wide storage. Called when the module initializes.
+void LoadAppIdSetting();
+
+// The current appId, NUL-terminated. The pointer stays valid for the module's lifetime (and
+// beyond: the storage is static), so the engine may keep it.
+const char* AppId();
+
+}  // namespace corvale
+
+#endif  // WF_PLUGIN_MODULE_APP_ID_H_

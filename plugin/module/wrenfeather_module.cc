@@ -1,0 +1,19 @@
+#include "plugin/module/wrenfeather_module.h"
+
+#include <new>
+
+#include "plugin/instance/engine_instance.h"
+#include "plugin/module/app_id.h"
+
+namespace corvale {
+
+WrenfeatherModule::WrenfeatherModule() { LoadAppIdSetting(); }
+
+WrenfeatherModule::~WrenfeatherModule() = default;
+
+pp::Instance* WrenfeatherModule::CreateInstance(PP_Instance instance) {
+  // Owned by the wrapper's instance table from here on.
+  return new (std::nothrow) EngineInstance(instance);
+}
+
+}  // namespace corvale
