@@ -1,0 +1,85 @@
+// The host's side of one PPB_Graphics3D context: an EGL context on Mesa's surfaceless platform
+// that draws into a framebuffer object standing in for the module's default framebuffer, and a
+// second buffer that holds the presented picture.
+//
+// Threads: main thread only, and every operation except the constructor's caller contract
+// requires this context to be current (EglDisplay::MakeCurrent).
+#ifndef WFHOST_SRC_GL_CONTEXT_H_
+#define WFHOST_SRC_GL_CONTEXT_H_
+
+#include <memory>
+#include <string>
+
+#include "gl_headers.h"
+#include "wfhost/picture.h"
+
+namespace wfhost {
+
+// The surfaceless EGL display, initialized on first use, and the record of which context is
+// current on the main thread.
+class EglDisplay {
+ public:
+  EglDisplay() = default;
+  ~EglDisplay();
+  EglDisplay(const EglDisplay&) = delete;
+  EglDisplay& operator=(const EglDisplay&) = delete;
+
+  bool Initialize(std::string* error);  // idempotent
+  EGLDisplay display() const { return display_; }
+  // Skips the EGL call when `context` is already current.
+  bool MakeCurrent(EGLContext context);
+  void ReleaseCurrent();
+
+ private:
+  EGLDisplay display_ = EGL_NO_DISPLAY;
+  EGLContext current_ = EGL_NO_CONTEXT;
+};
+
+class GlContext {
+ public:
+  // Creates the EGL context and makes it current. `share` may be null.
+  static std::unique_ptr<GlContext> Create(EglDisplay* display, const GlContext* share,
+                                           bool depth_stencil, std::string* error);
+  ~GlContext();  // makes itself current to free its objects, then destroys the EGL context
+  GlContext(const GlContext&) = delete;
+  GlContext& operator=(const GlContext&) = delete;
+
+  bool MakeCurrent() { return display_->MakeCurrent(context_); }
+
+  // The module's glBindFramebuffer: 0 means the context's own framebuffer object.
+  void BindModuleFramebuffer(GLenum target, GLuint framebuffer);
+  // What the module should see for a framebuffer name the GL reports.
+  GLuint ModuleVisibleFramebuffer(GLuint actual) const { return actual == draw_fbo_ ? 0 : actual; }
+  // After the module deleted framebuffers: falls back to the own one if GL unbound them.
+  void AfterFramebuffersDeleted(GLsizei n, const GLuint* framebuffers);
+
+  // (Re)allocates the drawing buffer; its contents are undefined afterwards.
+  void Resize(GLsizei width, GLsizei height);
+  // Copies the drawn buffer to the presented one. Module-visible GL state is left as it was.
+  void Present();
+  // The presented picture, top row first. Module-visible GL state is left as it was.
+  Picture ReadPresented();
+
+ private:
+  GlContext(EglDisplay* display, EGLContext context);
+  GLuint MappedModuleFramebuffer() const { return module_framebuffer_ == 0 ? draw_fbo_ : module_framebuffer_; }
+  void AllocateRenderbuffer(GLuint renderbuffer, GLenum format, GLsizei width, GLsizei height);
+
+  EglDisplay* display_;  // not owned; outlives every context
+  EGLContext context_;   // owned
+  // GL objects of the host, all in this context:
+  GLuint draw_fbo_ = 0;        // the module's framebuffer 0
+  GLuint color_rb_ = 0;        // RGBA8 colour of draw_fbo_
+  GLuint depth_stencil_rb_ = 0;  // depth/stencil of draw_fbo_, when asked for
+  GLuint presented_fbo_ = 0;   // holds the picture of the last swap
+  GLuint presented_rb_ = 0;    // RGBA8 colour of presented_fbo_
+  GLsizei width_ = 0;
+  GLsizei height_ = 0;
+  GLsizei presented_width_ = 0;
+  GLsizei presented_height_ = 0;
+  GLuint module_framebuffer_ = 0;  // what the module last bound (0 = own)
+};
+
+}  // namespace wfhost
+
+#endif  // WFHOST_SRC_GL_CONTEXT_H_
