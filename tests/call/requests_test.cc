@@ -10,47 +10,15 @@
 namespace calltest {
 namespace {
 
-// Exactly {"type": "Response", "command": command, key: value}, keys in this order.
-void ExpectResponse(const std::optional<Value>& response, const std::string& command,
-                    const std::string& key, const Value& value) {
-  ASSERT_TRUE(response.has_value()) << "no response to " << command;
-  const Value::Entries& entries = response->entries();
-  ASSERT_EQ(entries.size(), 3u) << *response;
-  EXPECT_EQ(entries[0], Value::Entry("type", "Response"));
-  EXPECT_EQ(entries[1], Value::Entry("command", command));
-  EXPECT_EQ(entries[2].first, key);
-  EXPECT_EQ(entries[2].second, value) << *response;
-}
-
-Value Entry(const char* label, const char* id) {
-  return Value::Dict({{"label", label}, {"deviceId", id}});
-}
-
 class RequestTest : public CallTest {
  protected:
   void SetUp() override {
     CallTest::SetUp();
-    const char* micNames[] = {"Mic A", "Mic B"};
-    const char* micIds[] = {"mic-a", "mic-b"};
-    const char* speakerNames[] = {"Speakers"};
-    const char* speakerIds[] = {"spk-1"};
-    const char* cameraNames[] = {"Front Camera", "USB Camera"};
-    const char* cameraIds[] = {"cam-1", "cam-2"};
-    ASSERT_EQ(korsurtc_set_devices(KORSURTC_DEVICE_RECORDING, micNames, micIds, 2), 0);
-    ASSERT_EQ(korsurtc_set_devices(KORSURTC_DEVICE_PLAYBACK, speakerNames, speakerIds, 1), 0);
-    ASSERT_EQ(korsurtc_set_devices(KORSURTC_DEVICE_VIDEO, cameraNames, cameraIds, 2), 0);
-    ASSERT_EQ(korsurtc_set_current_device(KORSURTC_DEVICE_RECORDING, "mic-b"), 0);
-    ASSERT_EQ(korsurtc_set_current_device(KORSURTC_DEVICE_VIDEO, "cam-2"), 0);
+    UseKnownDevices();
     ASSERT_EQ(korsurtc_set_volume(KORSURTC_DEVICE_RECORDING, 128), 0);
     ASSERT_EQ(korsurtc_set_volume(KORSURTC_DEVICE_PLAYBACK, 255), 0);
     instance_ = Start({{"channel", "requests"}});
     host_->ClearConsoleEntries();
-  }
-
-  std::string Current(int kind) {
-    char id[512] = {};
-    korsurtc_current_device(kind, id, sizeof(id));
-    return id;
   }
 
   PP_Instance instance_ = 0;
@@ -63,11 +31,7 @@ TEST_F(RequestTest, EachCommandAnswersWithItsThreeKeys) {
     const char* key;
     Value value;
   } cases[] = {
-      {"GetAllDevices", {}, "devices",
-       Value::Dict({{"audioinput", Value::Array({Entry("Mic A", "mic-a"), Entry("Mic B", "mic-b")})},
-                    {"audiooutput", Value::Array({Entry("Speakers", "spk-1")})},
-                    {"videoinput", Value::Array({Entry("Front Camera", "cam-1"),
-                                                 Entry("USB Camera", "cam-2")})}})},
+      {"GetAllDevices", {}, "devices", KnownDevices()},
       {"GetCurrentRecordingDevice", {}, "deviceId", "mic-b"},
       {"GetCurrentPlaybackDevice", {}, "deviceId", "spk-1"},
       {"GetCurrentVideoDevice", {}, "deviceId", "cam-2"},
@@ -89,8 +53,8 @@ TEST_F(RequestTest, EachCommandAnswersWithItsThreeKeys) {
     ExpectResponse(Post(instance_, Request(c.command, c.extra)), c.command, c.key, c.value);
   }
   // The selections and volumes reached the engine.
-  EXPECT_EQ(Current(KORSURTC_DEVICE_RECORDING), "mic-a");
-  EXPECT_EQ(Current(KORSURTC_DEVICE_VIDEO), "cam-1");
+  EXPECT_EQ(CurrentDevice(KORSURTC_DEVICE_RECORDING), "mic-a");
+  EXPECT_EQ(CurrentDevice(KORSURTC_DEVICE_VIDEO), "cam-1");
   EXPECT_EQ(korsurtc_volume(KORSURTC_DEVICE_RECORDING), 51);
   EXPECT_EQ(korsurtc_volume(KORSURTC_DEVICE_PLAYBACK), 0);
   // Engine results are reported in responses, never on the console.
