@@ -134,9 +134,11 @@ void CallTest::SetUp() {
   // Read by the module when it initializes: the appId is a setting, not a literal.
   ASSERT_EQ(setenv("WRENFEATHER_APP_ID", kTestAppId, 1), 0);
   host_ = std::make_unique<wfhost::Host>();
-  const wfhost::Status loaded = host_->LoadModule(WF_MODULE_PATH);
+  const wfhost::Status loaded = LoadTheModule();
   ASSERT_TRUE(loaded.ok) << loaded.message;
 }
+
+wfhost::Status CallTest::LoadTheModule() { return host_->LoadModule(WF_MODULE_PATH); }
 
 void CallTest::TearDown() {
   host_.reset();

@@ -77,6 +77,8 @@ class CallTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // Loads the module into host_: the built wrenfeather.node, unless a test brings its own.
+  virtual wfhost::Status LoadTheModule();
 
   // Creates an element with the attributes; expects the instance to start.
   PP_Instance Start(const wfhost::Attributes& attributes);
