@@ -141,6 +141,16 @@ void CallTest::SetUp() {
 wfhost::Status CallTest::LoadTheModule() { return host_->LoadModule(WF_MODULE_PATH); }
 
 void CallTest::TearDown() {
+  // Instances end as a page ends them, and what their end posted to the main thread runs
+  // (the renderer's last release among it) before the module is unloaded.
+  if (host_) {
+    for (const PP_Instance instance : started_) {
+      if (host_->IsLiveInstance(instance)) {
+        host_->DestroyInstance(instance);
+      }
+    }
+    host_->RunUntilIdle();
+  }
   host_.reset();
   korsurtc_reset();
 }
@@ -148,6 +158,7 @@ void CallTest::TearDown() {
 PP_Instance CallTest::Start(const wfhost::Attributes& attributes) {
   const wfhost::CreateInstanceResult result = host_->CreateInstance(attributes);
   EXPECT_TRUE(result.created) << result.error;
+  started_.push_back(result.instance);
   return result.instance;
 }
 

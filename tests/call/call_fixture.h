@@ -104,6 +104,9 @@ class CallTest : public ::testing::Test {
   static Value Request(const std::string& command, Value::Entries extra = {});
 
   std::unique_ptr<wfhost::Host> host_;
+
+ private:
+  std::vector<PP_Instance> started_;  // destroyed, if still live, before the host goes
 };
 
 }  // namespace calltest
