@@ -1,8 +1,10 @@
 // Thread traits of pp::CompletionCallbackFactory.
 //
 // ThreadSafeThreadTraits: a real mutex around making callbacks and CancelAll, and a
-// mutex-guarded count on the shared back-pointer. Even so, only making callbacks is safe on
-// other threads; the callbacks must run on the thread that destroys the factory.
+// mutex-guarded count on the shared back-pointer. The count's mutex is taken inside the
+// factory's and takes nothing itself; together they are the factory's own lock, which is
+// never held while outside code runs. Even so, only making callbacks is safe on other
+// threads; the callbacks must run on the thread that destroys the factory.
 //
 // NonThreadSafeThreadTraits: a plain count and a lock that does nothing. Debug builds check
 // (through PPB_Core.IsMainThread) that every use stays on the side, main thread or not, where
