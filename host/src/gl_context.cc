@@ -1,6 +1,5 @@
 #include "gl_context.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -66,8 +65,6 @@ EglDisplay::~EglDisplay() {
 
 bool EglDisplay::Initialize(std::string* error) {
   if (display_ != EGL_NO_DISPLAY) return true;
-  // llvmpipe starts one thread per core by default; the machines running tests are shared.
-  setenv("LP_NUM_THREADS", "2", 0);
   auto get_platform_display =
       reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
   if (!get_platform_display) {

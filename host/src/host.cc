@@ -232,6 +232,9 @@ std::vector<std::string> Host::UnknownInterfaces() const { return impl_->recorde
 int64_t Host::LiveVarCount() const { return impl_->vars().LiveCount(); }
 int64_t Host::LiveResourceCount() const { return impl_->resources().LiveCount(); }
 int64_t Host::LiveInstanceCount() const { return impl_->LiveInstanceCount(); }
+int64_t Host::StrayReferenceCount() const {
+  return impl_->vars().BadReleaseCount() + impl_->resources().BadReleaseCount();
+}
 PP_Var Host::ValueToVar(const Value& value) { return impl_->vars().FromValue(value); }
 
 std::optional<Value> Host::VarToValue(PP_Var var) const {

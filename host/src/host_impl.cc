@@ -1,6 +1,7 @@
 #include "host_impl.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -34,6 +35,9 @@ void SetCurrentHostImpl(HostImpl* host) { g_current_host.store(host, std::memory
 
 HostImpl::HostImpl()
     : graphics_(&loop_, &resources_, &recorder_, [this](PP_Instance i) { return IsLiveInstance(i); }) {
+  // llvmpipe starts one thread per core by default; the machines running tests are shared. Set
+  // here, before any module thread exists, because setenv is not safe beside other threads.
+  setenv("LP_NUM_THREADS", "2", 0);
   resources_.SetFreedCallback([this](PP_Resource resource, ResourceKind kind) {
     if (kind == ResourceKind::kGraphics3D) graphics_.OnContextFreed(resource);
   });

@@ -16,7 +16,10 @@ PP_Resource ResourceStore::Create(ResourceKind kind, PP_Instance instance, const
 bool ResourceStore::AddRef(PP_Resource resource) {
   std::lock_guard<std::mutex> lock(mu_);
   auto it = entries_.find(resource);
-  if (it == entries_.end()) return false;
+  if (it == entries_.end()) {
+    if (resource != 0) ++bad_releases_;
+    return false;
+  }
   ++it->second.refs;
   return true;
 }

@@ -32,7 +32,7 @@ class ResourceStore {
   PP_Instance InstanceOf(PP_Resource resource) const;  // 0 for a dead id
   std::optional<ViewState> ViewOf(PP_Resource resource) const;
   int64_t LiveCount() const;
-  int64_t BadReleaseCount() const;
+  int64_t BadReleaseCount() const;  // AddRef or Release of a dead, non-zero id
 
  private:
   struct Entry {

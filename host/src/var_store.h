@@ -60,7 +60,7 @@ class VarStore {
   PP_Var FromValue(const Value& value);
 
   int64_t LiveCount() const;
-  int64_t BadReleaseCount() const;
+  int64_t BadReleaseCount() const;  // AddRef or Release of a dead id
 
  private:
   struct Node {

@@ -206,6 +206,9 @@ class Host {
   int64_t LiveVarCount() const;
   int64_t LiveResourceCount() const;
   int64_t LiveInstanceCount() const;
+  // AddRef / Release calls (vars through PPB_Var, resources through PPB_Core) on ids that were
+  // not alive: each one is a reference-counting fault in the module.
+  int64_t StrayReferenceCount() const;
   // A var for the value, holding one reference for the caller.
   PP_Var ValueToVar(const Value& value);
   // A copy of the var's value; nullopt for a cyclic graph, a dead id or an object var. A
