@@ -105,6 +105,11 @@ void VideoRenderer::InitGL() {
   std::unique_ptr<pp::Graphics3D> previous = std::move(graphics_);
   graphics_ = std::make_unique<pp::Graphics3D>(pp::InstanceHandle(instance_), kContextAttributes);
   previous.reset();
+  // The old context's textures died with it. Their names mean nothing (or another texture)
+  // in the new one, so CreateTextures must not delete them there.
+  for (StreamState* state : {&localStream_, &remoteStream_}) {
+    state->yTexture = state->uTexture = state->vTexture = 0;
+  }
   glSetCurrentContextPPAPI(graphics_->pp_resource());
   SetUploadPixelStore();
   glClearColor(0, 0, 0, 1);
