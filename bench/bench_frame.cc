@@ -2,6 +2,8 @@
 
 namespace wf_bench {
 
+std::atomic<int64_t> BenchFrame::liveCopies_{0};
+
 BenchFrame* BenchFrame::Make(int width, int height, bool padded, Copy copy) {
   return new BenchFrame(width, height, padded, copy);
 }
@@ -28,7 +30,10 @@ BenchFrame::BenchFrame(const BenchFrame& other, bool deep)
       height_(other.height_),
       strides_{other.strides_[0], other.strides_[1], other.strides_[2]},
       copy_(other.copy_),
-      planes_(deep ? std::make_shared<Planes>(*other.planes_) : other.planes_) {}
+      planes_(deep ? std::make_shared<Planes>(*other.planes_) : other.planes_),
+      isCopy_(true) {
+  ++liveCopies_;
+}
 
 int BenchFrame::copyFrame(korsu::media::IVideoFrame** out) {
   *out = new BenchFrame(*this, copy_ == Copy::kPlanes);

@@ -3,6 +3,8 @@
 #ifndef WF_BENCH_BENCH_FRAME_H_
 #define WF_BENCH_BENCH_FRAME_H_
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -15,8 +17,17 @@ class BenchFrame final : public korsu::media::IVideoFrame {
   enum class Copy { kPlanes, kShared };
   // padded: strides 64 bytes (Y) and 32 bytes (U, V) wider than the planes.
   static BenchFrame* Make(int width, int height, bool padded, Copy copy);
+  // Copies made by copyFrame and not yet released, over every frame of the program (any
+  // thread).
+  static int64_t LiveCopies() { return liveCopies_.load(); }
 
-  void release() override { delete this; }
+
+  void release() override {
+    if (isCopy_) {
+      --liveCopies_;
+    }
+    delete this;
+  }
   unsigned char* buffer(int plane) override { return planes_->data[plane].data(); }
   int copyFrame(korsu::media::IVideoFrame** out) override;
   int allocatedSize(int plane) override { return static_cast<int>(planes_->data[plane].size()); }
@@ -38,6 +49,8 @@ class BenchFrame final : public korsu::media::IVideoFrame {
   int strides_[3];
   Copy copy_;
   std::shared_ptr<Planes> planes_;
+  bool isCopy_ = false;
+  static std::atomic<int64_t> liveCopies_;
 };
 
 // Ends a BenchFrame with release().
