@@ -54,9 +54,17 @@ int VideoRenderer::DeliverFrame(StreamIndex stream, int rotation, bool mirrored,
   }
   delivered.rotation = rotation;
   delivered.mirrored = mirrored;
-  // The copy now belongs to the callback, which releases it if the renderer is gone.
-  PostToMainThread(callbackFactory_.NewCallback(&VideoRenderer::FrameDelivered, stream,
-                                                FrameHandoff(delivered)));
+  // The copy now waits in the stream's backlog; the renderer releases it if no callback
+  // takes it.
+  FrameBacklog::Pushed pushed = BacklogOf(stream).Push(delivered);
+  if (pushed.dropped.frame) {
+    // The main thread is behind: the oldest waiting copy makes room, the posted callbacks
+    // take the newer ones.
+    pushed.dropped.frame->release();
+  }
+  if (pushed.post) {
+    PostToMainThread(callbackFactory_.NewCallback(&VideoRenderer::FrameDelivered, stream));
+  }
   return 0;
 }
 

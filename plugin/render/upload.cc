@@ -23,8 +23,18 @@ void Mirror(GLfloat* texCoords) {
 
 }  // namespace
 
-void VideoRenderer::FrameDelivered(int32_t /*result*/, StreamIndex stream, FrameHandoff handoff) {
-  const DeliveredFrame delivered = handoff.Take();
+void VideoRenderer::FrameDelivered(int32_t /*result*/, StreamIndex stream) {
+  const FrameBacklog::Taken taken = BacklogOf(stream).Take();
+  if (taken.releasedToReport > 0) {
+    LogWarning("VideoRenderer: the main thread fell behind; the %u oldest waiting frames of the "
+               "%s stream were released (at most %u wait).",
+               taken.releasedToReport, stream == LOCAL_STREAM ? "local" : "remote",
+               static_cast<unsigned>(FrameBacklog::kMaxWaiting));
+  }
+  if (!taken.frame.frame) {
+    return;  // not reached: each waiting copy has one callback, which takes it
+  }
+  const DeliveredFrame delivered = taken.frame;
   StreamState& state = StreamOf(stream);
   DeliveredFrame& held = FrameOf(stream);
   Quad& texCoords = TexCoordsOf(stream);

@@ -83,7 +83,8 @@ VideoRenderer::~VideoRenderer() {
   if (program_ != 0 && MakeContextCurrent()) {
     glDeleteProgram(program_);
   }
-  // The members end in reverse order: callbackFactory_ (queued callbacks become no-ops),
+  // The members end in reverse order: the two backlogs (copies still waiting are released),
+  // callbackFactory_ (queued callbacks become no-ops),
   // graphics_ (textures go with the context), contextMutex_, then the stored contexts of
   // remoteStream_ and localStream_; the Graphics3DClient base unregisters last.
 }
@@ -193,6 +194,10 @@ StreamState& VideoRenderer::StreamOf(StreamIndex stream) {
 
 DeliveredFrame& VideoRenderer::FrameOf(StreamIndex stream) {
   return stream == LOCAL_STREAM ? localFrame_ : remoteFrame_;
+}
+
+FrameBacklog& VideoRenderer::BacklogOf(StreamIndex stream) {
+  return stream == LOCAL_STREAM ? localBacklog_ : remoteBacklog_;
 }
 
 VideoRenderer::Quad& VideoRenderer::PositionsOf(StreamIndex stream) {

@@ -9,7 +9,8 @@
 // - Main thread: everything else, including construction, destruction (the last share may
 //   be dropped anywhere; the deleter brings the destruction to the main thread), the posted
 //   callbacks, swap completions and the host's Graphics3DContextLost.
-// Locks: contextMutex_ guards the two stored render contexts and nothing else.
+// Locks: contextMutex_ guards the two stored render contexts and nothing else; each stream's
+// FrameBacklog has a lock of its own over its waiting copies. None is held with another.
 #ifndef WF_PLUGIN_RENDER_VIDEO_RENDERER_H_
 #define WF_PLUGIN_RENDER_VIDEO_RENDERER_H_
 
@@ -20,6 +21,7 @@
 
 #include "plugin/engine/video_frame.h"
 #include "plugin/render/delivered_frame.h"
+#include "plugin/render/frame_backlog.h"
 #include "plugin/render/shader_sources.h"
 #include "plugin/render/stream_index.h"
 #include "plugin/render/stream_state.h"
@@ -53,7 +55,9 @@ class VideoRenderer : public pp::Graphics3DClient {
   // Any thread. AttachProxy always answers 0.
   int AttachProxy(StreamIndex stream);
   void DetachProxy(StreamIndex stream);
-  // Any thread: copies the lent frame and posts the copy. 0, or -1 when the copy failed.
+  // Any thread: copies the lent frame, queues the copy on the stream's backlog and posts its
+  // FrameDelivered (past the backlog's bound the oldest waiting copy goes instead). 0, or -1
+  // when the copy failed.
   int DeliverFrame(StreamIndex stream, int rotation, bool mirrored,
                    korsu::media::IVideoFrame* frame);
 
@@ -103,7 +107,8 @@ class VideoRenderer : public pp::Graphics3DClient {
   static int32_t ToDevicePixels(int32_t viewUnits, float scale);
 
   // ---- Upload and orientation (upload.cc) ----
-  void FrameDelivered(int32_t result, StreamIndex stream, FrameHandoff handoff);
+  // Takes the stream's oldest waiting copy from its backlog.
+  void FrameDelivered(int32_t result, StreamIndex stream);
   void UpdateTexCoords(StreamIndex stream);
   void UploadFrame(StreamIndex stream, korsu::media::IVideoFrame* frame);
   void UploadPlane(int32_t width, int32_t height, int32_t stride, const uint8_t* data);
@@ -113,6 +118,7 @@ class VideoRenderer : public pp::Graphics3DClient {
   // Per-stream members by index.
   StreamState& StreamOf(StreamIndex stream);
   DeliveredFrame& FrameOf(StreamIndex stream);
+  FrameBacklog& BacklogOf(StreamIndex stream);
   Quad& PositionsOf(StreamIndex stream);
   Quad& TexCoordsOf(StreamIndex stream);
 
@@ -144,6 +150,10 @@ class VideoRenderer : public pp::Graphics3DClient {
   const ShaderSources shaders_;  // the texts BuildShaderProgram compiles; fixed
   bool glAvailable_ = false;     // glInitializePPAPI succeeded; without it no GL call is made
   uint32_t contextGeneration_ = 0;  // counts the contexts InitGL made (main thread)
+  // Copies delivered and not yet taken by FrameDelivered, per stream; engine threads push,
+  // the main thread takes. Released with the renderer if their callbacks never run.
+  FrameBacklog localBacklog_;
+  FrameBacklog remoteBacklog_;
 };
 
 }  // namespace corvale

@@ -12,6 +12,7 @@
 namespace wf_test {
 namespace {
 
+using corvale::FrameBacklog;
 using corvale::RenderProxy;
 
 class HandoffTest : public RenderTest {
@@ -30,18 +31,22 @@ class HandoffTest : public RenderTest {
   TestFrame::Ptr frame_;
 };
 
-TEST_F(HandoffTest, TenDeliveriesRunTenTimesAndOneCopyIsHeld) {
+// Up to the backlog's bound every delivery has its FrameDelivered, in order.
+TEST_F(HandoffTest, DeliveriesUpToTheBoundEachRunOnceAndOneCopyIsHeld) {
+  constexpr int kBound = static_cast<int>(FrameBacklog::kMaxWaiting);
   host_->SetGlRecording(true);
   host_->ClearGlCalls();
   OnEngineThread([&] {
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(renderer_->DeliverFrame(REMOTE_STREAM, 0, false, frame_.get()), 0);
+    for (int i = 0; i < kBound; ++i) EXPECT_EQ(renderer_->DeliverFrame(REMOTE_STREAM, 0, false, frame_.get()), 0);
   });
-  EXPECT_EQ(counters_->copies.load(), 10);
+  EXPECT_EQ(counters_->copies.load(), kBound);
+  EXPECT_EQ(counters_->released.load(), 0);
   EXPECT_TRUE(Calls("TexSubImage2D").empty()) << "nothing ran on the engine thread";
   Settle();
-  EXPECT_EQ(Calls("TexSubImage2D").size(), 30u) << "ten FrameDelivered runs, three planes each";
-  EXPECT_EQ(counters_->released.load(), 9);
+  EXPECT_EQ(Calls("TexSubImage2D").size(), 3u * kBound) << "one FrameDelivered run per frame, three planes each";
+  EXPECT_EQ(counters_->released.load(), kBound - 1);
   EXPECT_EQ(counters_->live(), 1);
+  EXPECT_TRUE(Lines(PP_LOGLEVEL_WARNING).empty());
 }
 
 TEST_F(HandoffTest, AFailedCopyGivesOneLineAndMinusOneAndChangesNothing) {
@@ -71,7 +76,7 @@ TEST_F(HandoffTest, CallbacksThatRunAfterTheRendererIsGoneDoNothingAndLeakNoFram
   });
   EXPECT_EQ(counters_->live(), 6);
   renderer_.reset();  // on the main thread: ends at once
-  EXPECT_EQ(counters_->live(), 5) << "the held copy went with the renderer";
+  EXPECT_EQ(counters_->live(), 0) << "the held copy and the waiting ones went with the renderer";
   host_->SetGlRecording(true);
   host_->ClearGlCalls();
   host_->ClearConsoleEntries();

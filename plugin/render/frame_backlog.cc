@@ -1,0 +1,53 @@
+#include "plugin/render/frame_backlog.h"
+
+#include <utility>
+
+namespace corvale {
+
+FrameBacklog::~FrameBacklog() {
+  for (DeliveredFrame& copy : waiting_) {
+    if (copy.frame) {
+      copy.frame->release();
+    }
+  }
+}
+
+FrameBacklog::Pushed FrameBacklog::Push(const DeliveredFrame& copy) {
+  Pushed pushed;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (waiting_.size() >= kMaxWaiting) {
+    pushed.dropped = waiting_.front();
+    waiting_.pop_front();
+    ++released_;
+  } else {
+    pushed.post = true;
+  }
+  waiting_.push_back(copy);
+  return pushed;
+}
+
+FrameBacklog::Taken FrameBacklog::Take() {
+  Taken taken;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (waiting_.empty()) {
+    return taken;
+  }
+  taken.frame = waiting_.front();
+  waiting_.pop_front();
+  if (released_ > 0 && !reported_) {
+    taken.releasedToReport = released_;
+    reported_ = true;
+  }
+  if (waiting_.empty()) {  // caught up: the episode is over
+    released_ = 0;
+    reported_ = false;
+  }
+  return taken;
+}
+
+std::size_t FrameBacklog::WaitingCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return waiting_.size();
+}
+
+}  // namespace corvale
