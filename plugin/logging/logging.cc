@@ -1,9 +1,11 @@
 #include "plugin/logging/logging.h"
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <string>
 
+#include "plugin/logging/utf8_line.h"
 #include "ppapi/cpp/instance.h"
 #include "ppapi/cpp/var.h"
 
@@ -21,12 +23,17 @@ std::atomic<bool> g_verbose{false};
 
 void LogFormatted(PP_LogLevel level, const char* format, va_list arguments) {
   char buffer[kLineBufferSize] = {};
-  if (std::vsnprintf(buffer, sizeof(buffer), format, arguments) < 0) {
+  const int formatted = std::vsnprintf(buffer, sizeof(buffer), format, arguments);
+  if (formatted < 0) {
     buffer[0] = '\0';  // an encoding error still makes its (empty) entry
   }
+  const bool cutOff = formatted >= static_cast<int>(sizeof(buffer));
+  // Page strings may hold bytes that are not UTF-8, and the cut may split a character: the
+  // browser would make null of such a line.
+  std::string line = ValidUtf8Line(buffer, std::strlen(buffer), kLineBufferSize - 1, cutOff);
   std::lock_guard<std::mutex> lock(g_log_mutex);
   if (g_target) {
-    g_target->LogToConsole(level, pp::Var(std::string(buffer)));
+    g_target->LogToConsole(level, pp::Var(line));
   }
 }
 

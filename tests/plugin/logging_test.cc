@@ -78,6 +78,45 @@ TEST_F(LoggingTest, LongLinesAreCutAfter1023Characters) {
   EXPECT_EQ(browser_.Console().back().text.size(), 1023u);  // exactly the limit is whole
 }
 
+// The browser makes null of a string var that is not UTF-8, and the line would be lost: each
+// line reaches the console as valid UTF-8 within the 1023-byte limit.
+TEST_F(LoggingTest, LinesAreValidUtf8WithinTheLimit) {
+  Create(1, {});
+  const std::string euro = "\xE2\x82\xAC";         // U+20AC, three bytes
+  const std::string fffd = "\xEF\xBF\xBD";         // U+FFFD
+  const std::string pad1022(1022, 'a');
+  const std::string pad1021(1021, 'a');
+  const struct {
+    const char* what;
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"valid multi-byte text is kept", "caf\xC3\xA9 " + euro + " \xF0\x9F\x99\x82",
+       "caf\xC3\xA9 " + euro + " \xF0\x9F\x99\x82"},
+      {"a stray continuation byte", "a\x80z", "a" + fffd + "z"},
+      {"a lone lead byte", "a\xC3z", "a" + fffd + "z"},
+      {"a cut sequence is one replacement", "a\xE2\x82z", "a" + fffd + "z"},
+      {"an incomplete character at the very end of uncut text", "a\xE2\x82", "a" + fffd},
+      {"overlong form", "\xC0\xAF", fffd + fffd},
+      {"surrogate", "\xED\xA0\x80", fffd + fffd + fffd},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},
+      {"latin-1 bytes", "\xE9t\xE9", fffd + "t" + fffd},
+      {"a character cut by the limit is dropped", pad1022 + euro, pad1022},
+      {"a character that ends at the limit stays", pad1021 + "\xC3\xA9" + "tail",
+       pad1021 + "\xC3\xA9"},
+      {"replacements never pass the limit", pad1021 + "\xFF\xFF", pad1021},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    browser_.ClearConsole();
+    LogError("%s", c.text.c_str());
+    const std::vector<std::string> console = ConsoleOf(1);
+    ASSERT_EQ(console.size(), 1u);
+    EXPECT_EQ(console[0], c.shown);
+    EXPECT_LE(console[0].size(), 1023u);
+  }
+}
+
 TEST_F(LoggingTest, VerboseOnlyForExactlyOn) {
   struct Case {
     const char* what;
