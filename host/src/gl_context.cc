@@ -1,10 +1,34 @@
 #include "gl_context.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <cstring>
 #include <vector>
 
 namespace wfhost {
 namespace {
+
+// Mesa loads its driver (swrast_dri.so, with LLVM) for a display and unloads it when the last
+// display ends. Kept loaded instead: hosts made one after another reuse it, and the driver's
+// one-time allocations stay reachable from its own globals, where a leak checker run at exit
+// sees them (unloaded, they show as leaks in code it can no longer name).
+void KeepDriversLoaded() {
+  std::vector<std::string> drivers;
+  dl_iterate_phdr(
+      [](struct dl_phdr_info* info, size_t, void* found) {
+        if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so")) {
+          static_cast<std::vector<std::string>*>(found)->push_back(info->dlpi_name);
+        }
+        return 0;
+      },
+      &drivers);
+  for (const std::string& driver : drivers) {  // outside the loader's list walk
+    if (void* handle = dlopen(driver.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) {
+      dlclose(handle);  // RTLD_NODELETE outlives the handle
+    }
+  }
+}
 
 // Host GL work must not disturb what the module set. These save and restore the few pieces of
 // state that presenting and reading back touch.
@@ -87,6 +111,7 @@ bool EglDisplay::Initialize(std::string* error) {
     *error = "eglBindAPI(EGL_OPENGL_ES_API) failed";
     return false;
   }
+  KeepDriversLoaded();
   display_ = display;
   return true;
 }

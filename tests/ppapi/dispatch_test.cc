@@ -5,6 +5,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "ppapi/c/pp_errors.h"
 #include "ppapi/c/ppp.h"
 #include "ppapi/c/ppp_input_event.h"
@@ -148,11 +152,18 @@ TEST_F(DispatchTest, HandleMessageAdoptsTheHostsReference) {
 
 TEST_F(DispatchTest, InstancesLeftAtShutdownAreNotDestroyed) {
   StartModule();
+  pp::Instance* left = nullptr;
+  TestModuleState::Get().during_init = [&left](pp::Instance* instance) { left = instance; };
   ASSERT_TRUE(ModuleSession::Create(11));
   TestModuleState::Get().events.clear();
   StopModule();
   // The host may skip DidDestroy on a fast shutdown; the wrapper tears nothing down then.
   EXPECT_TRUE(TestModuleState::Get().events.empty());
+  // The instance is left to the end of the process, as a browser leaves it.
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_ignore_object(left);
+#endif
+  static_cast<void>(left);
 }
 
 }  // namespace

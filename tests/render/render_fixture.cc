@@ -47,6 +47,13 @@ void RenderTest::TearDown() {
   renderer_.reset();
   if (host_) {
     Settle();
+    // The instances end as a page ends them: a context they still have bound goes, and its
+    // pending swap completes (aborted) on the main thread rather than being dropped unrun
+    // with the host.
+    for (PP_Instance instance : instances_) {
+      host_->DestroyInstance(instance);
+    }
+    Settle();
     EXPECT_EQ(counters_->live(), 0) << "frame copies still alive";
     EXPECT_EQ(host_->ThreadViolationCount(), 0);
   }
@@ -57,6 +64,7 @@ void RenderTest::TearDown() {
 PP_Instance RenderTest::NewInstance() {
   const wfhost::CreateInstanceResult result = host_->CreateInstance({});
   EXPECT_TRUE(result.created) << result.error;
+  instances_.push_back(result.instance);
   return result.instance;
 }
 

@@ -99,6 +99,9 @@ class RenderTest : public ::testing::Test {
   PP_Instance instance_ = 0;
   std::shared_ptr<FrameCounters> counters_ = std::make_shared<FrameCounters>();
   std::shared_ptr<VideoRenderer> renderer_;
+
+ private:
+  std::vector<PP_Instance> instances_;  // every instance made, destroyed by TearDown
 };
 
 }  // namespace wf_test
