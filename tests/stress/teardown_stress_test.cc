@@ -85,6 +85,7 @@ void DeliverOne(std::mt19937& random) {
   static_cast<void>(korsurtc_deliver_frame(
       KORSURTC_LATEST_ENGINE, local ? KORSURTC_STREAM_LOCAL : KORSURTC_STREAM_REMOTE,
       static_cast<unsigned>(Pick(random, 1, 4)), &spec));
+  std::this_thread::sleep_for(std::chrono::microseconds(Pick(random, 0, 1000)));
 }
 
 // Events as the engine sends them; remote video decoded binds the user's video, so the
@@ -210,9 +211,10 @@ TEST_F(TeardownStressTest, NothingIsLeftAfterRoundsOfCreateAndDestroyUnderLoad) 
           break;
       }
     }
-    // Destroyed with its posted work still queued, or after it ran.
+    // Destroyed with its posted work still queued, or after some of it ran (under this load
+    // the main thread is never idle for long, so no round waits for that).
     if (Pick(random, 0, 1)) {
-      host_->RunUntilIdle();
+      host_->RunFor(milliseconds(Pick(random, 0, 10)));
     }
     EXPECT_LE(host_->MessagesFrom(instance).size() - responsesBefore, static_cast<size_t>(posted))
         << "at most one response per request";
