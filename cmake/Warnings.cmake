@@ -3,8 +3,14 @@ function(wf_warnings target)
   if(MSVC)
     target_compile_options(${target} PRIVATE /W4 /WX)
   else()
+    # clang (the fuzz build) names gcc's -Wshadow=local differently.
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+      set(shadow -Wshadow-uncaptured-local)
+    else()
+      set(shadow -Wshadow=local)
+    endif()
     target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-unused-parameter
                                              $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor>
-                                             -Wshadow=local)
+                                             ${shadow})
   endif()
 endfunction()
