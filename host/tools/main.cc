@@ -2,6 +2,7 @@
 // prints every console line as it comes.
 //
 //   wrenfeather-host [--module PATH] [--attr NAME=VALUE]... [--seconds N] [--picture FILE.png]
+//   wrenfeather-host serve [FOLDER] [options]   (host/serve: pages in a browser)
 #include <unistd.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "wfhost/host.h"
+#include "wfserve/serve.h"
 
 namespace {
 
@@ -86,6 +88,7 @@ bool ParseArguments(int argc, char** argv, Options* options, std::string* error)
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::string(argv[1]) == "serve") return wfserve::ServeCommand(argc - 1, argv + 1, ProgramFolder() + "/wrenfeather.node");
   if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
     std::fputs(kUsage, stdout);
     return 0;
