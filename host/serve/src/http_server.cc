@@ -66,6 +66,9 @@ struct ServerState {
 
   std::mutex sessions_mu;
   std::map<ConnectionId, std::weak_ptr<WsSession>> sessions;  // guarded by sessions_mu
+  // Plain HTTP connections, closed at Stop so that the loop can end (network thread).
+  std::map<uint64_t, std::function<void()>> http_closers;
+  uint64_t next_http_id = 1;
 
   void Log(const std::string& line) const {
     if (config.log) config.log(line);
@@ -111,8 +114,9 @@ class WsSession : public Connection, public std::enable_shared_from_this<WsSessi
   // Network thread: the server is going down.
   void Shutdown() {
     StartClose(static_cast<uint16_t>(websocket::close_code::going_away), "the host is shutting down");
-    auto timer = std::make_shared<net::steady_timer>(ws_.get_executor(), kCloseGrace);
-    timer->async_wait([self = shared_from_this(), timer](beast::error_code) {
+    grace_.emplace(ws_.get_executor(), kCloseGrace);
+    grace_->async_wait([self = shared_from_this()](beast::error_code ec) {
+      if (ec) return;  // cancelled: the close handshake finished in time
       beast::error_code ignored;
       beast::get_lowest_layer(self->ws_).socket().close(ignored);
     });
@@ -122,6 +126,7 @@ class WsSession : public Connection, public std::enable_shared_from_this<WsSessi
   void Finish(const std::string& why) {
     if (finished_) return;
     finished_ = true;
+    if (grace_) grace_->cancel();
     queue_.clear();
     queued_bytes_ = 0;
     if (opened_) state_->sink->OnClosed(id_, why);
@@ -247,6 +252,7 @@ class WsSession : public Connection, public std::enable_shared_from_this<WsSessi
   std::string close_text_;
   int waiting_ = 0;
   bool read_paused_ = false;
+  std::optional<net::steady_timer> grace_;  // Shutdown: closes the socket if the page does not answer
 };
 
 namespace {
@@ -255,7 +261,18 @@ namespace {
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
   HttpSession(std::shared_ptr<ServerState> state, tcp::socket socket)
-      : state_(std::move(state)), stream_(std::move(socket)) {}
+      : state_(std::move(state)), id_(state_->next_http_id++), stream_(std::move(socket)) {}
+  ~HttpSession() { state_->http_closers.erase(id_); }
+
+  void Start() {
+    state_->http_closers[id_] = [weak = weak_from_this()] {
+      if (auto self = weak.lock()) {
+        beast::error_code ignored;
+        self->stream_.socket().close(ignored);
+      }
+    };
+    Read();
+  }
 
   void Read() {
     parser_.emplace();
@@ -394,6 +411,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   }
 
   std::shared_ptr<ServerState> state_;
+  const uint64_t id_;
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
@@ -402,7 +420,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 void Accept(const std::shared_ptr<ServerState>& state) {
   state->acceptor->async_accept(net::make_strand(state->ioc), [state](beast::error_code ec, tcp::socket socket) {
     if (state->stopping) return;
-    if (!ec) std::make_shared<HttpSession>(state, std::move(socket))->Read();
+    if (!ec) std::make_shared<HttpSession>(state, std::move(socket))->Start();
     Accept(state);
   });
 }
@@ -459,12 +477,17 @@ void Server::Stop() {
       }
     }
     for (auto& session : live) session->Shutdown();
+    // Closers erase themselves as their sessions die.
+    std::vector<std::function<void()>> closers;
+    for (auto& entry : state->http_closers) closers.push_back(entry.second);
+    for (auto& close : closers) close();
   });
-  // Close handshakes and the grace timers normally end the loop; this bounds a stuck peer.
+  // Once every socket is closed the loop ends by itself; bridge sockets get their close
+  // handshakes, bounded by the grace timers. The guard only stops a loop that hangs anyway.
   std::atomic<bool> done{false};
   std::thread guard([this, &done] {
-    const auto give_up = std::chrono::steady_clock::now() + kCloseGrace * 3;
-    while (!done && std::chrono::steady_clock::now() < give_up) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto give_up = std::chrono::steady_clock::now() + kCloseGrace * 2;
+    while (!done && std::chrono::steady_clock::now() < give_up) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (!done) state_->ioc.stop();
   });
   thread_.join();
