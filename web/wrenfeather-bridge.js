@@ -71,7 +71,6 @@ class ElementBridge {
 
     this.resizeObserver = new ResizeObserver(() => this.viewChanged());
     this.resizeObserver.observe(element);
-    this.watchRatio();
     this.viewChanged();
     this.follow();
   }
@@ -87,9 +86,11 @@ class ElementBridge {
     return { left, top, width, height, hidden: style.display === 'none' };
   }
 
-  // Keeps the canvas over the element as the page's layout moves it.
+  // Keeps the canvas over the element as the page's layout moves it, and notices a new device
+  // pixel ratio (zoom, another screen, emulation: not all of them fire an event).
   follow() {
     if (this.state === 'closed') return;
+    if (this.view && this.view.scale !== (window.devicePixelRatio || 1)) this.viewChanged();
     const m = this.measure();
     const canvasBox = this.canvas.getBoundingClientRect();
     const dx = m.left - canvasBox.left;
@@ -100,17 +101,6 @@ class ElementBridge {
     }
     this.canvas.style.display = m.hidden ? 'none' : '';
     this.frame = requestAnimationFrame(() => this.follow());
-  }
-
-  watchRatio() {
-    const query = matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`);
-    const changed = () => {
-      query.removeEventListener('change', changed);
-      if (this.state === 'closed') return;
-      this.watchRatio();
-      this.viewChanged();
-    };
-    query.addEventListener('change', changed);
   }
 
   viewChanged() {
