@@ -93,8 +93,9 @@ class ElementBridge {
     if (this.view && this.view.scale !== (window.devicePixelRatio || 1)) this.viewChanged();
     const m = this.measure();
     const canvasBox = this.canvas.getBoundingClientRect();
-    const dx = m.left - canvasBox.left;
-    const dy = m.top - canvasBox.top;
+    // Whole pixels, as a browser places a plugin: a canvas between pixels is drawn blurred.
+    const dx = Math.round(m.left) - canvasBox.left;
+    const dy = Math.round(m.top) - canvasBox.top;
     if (Math.abs(dx) > 0.25 || Math.abs(dy) > 0.25) {
       this.canvas.style.left = `${(parseFloat(this.canvas.style.left) || 0) + dx}px`;
       this.canvas.style.top = `${(parseFloat(this.canvas.style.top) || 0) + dy}px`;

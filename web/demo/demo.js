@@ -24,10 +24,13 @@ function show(level, text) {
 
 embed.addEventListener('wrenfeather-console', (event) => show(event.detail.level, event.detail.text));
 
-const loaded = new Promise((resolve, reject) => {
-  embed.addEventListener('load', resolve, { once: true });
+// The element takes messages once the plugin (or the bridge standing in for it) has set it up;
+// the bridge does so at once and keeps early messages until the instance exists.
+const loaded = new Promise((resolve) => embed.addEventListener('load', resolve, { once: true }));
+const failed = new Promise((resolve, reject) => {
   embed.addEventListener('error', () => reject(new Error('the element did not start (see the console)')), { once: true });
 });
+failed.catch((error) => { statusLine.textContent = `Not started: ${error.message}`; });
 
 const client = new WrenfeatherClient(embed, {
   timeout: 5000,
@@ -86,9 +89,9 @@ async function wireVolumes() {
 }
 
 async function start() {
-  await loaded;
+  if (typeof embed.postMessage !== 'function') await Promise.race([loaded, failed]);
+  await Promise.race([fillPickers(), failed]);
   statusLine.textContent = `In channel ${embed.getAttribute('channel')}`;
-  await fillPickers();
   await wireVolumes();
   document.body.dataset.ready = 'true';
 }

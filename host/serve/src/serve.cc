@@ -12,9 +12,7 @@
 
 #include "bridge_hub.h"
 #include "http_server.h"
-#if WFSERVE_SIMULATED_PEERS
 #include "simulated_peers.h"
-#endif
 #include "wfhost/host.h"
 
 namespace wfserve {
@@ -52,10 +50,8 @@ int RunServe(const ServeOptions& options) {
     return 1;
   }
 
-  std::unique_ptr<ElementObserver> peers;
-#if WFSERVE_SIMULATED_PEERS
+  std::unique_ptr<SimulatedPeers> peers;
   if (options.simulated_peer) peers = std::make_unique<SimulatedPeers>([&printer](const std::string& line) { printer.Line(line); });
-#endif
 
   HubOptions hub_options;
   hub_options.max_elements = options.max_elements;
