@@ -65,7 +65,7 @@ DemoScenario::~DemoScenario() { Finish(); }
 
 int DemoScenario::SetUpEngine() {
   if (!control_) {
-    printer_->Note("the engine has no control interface: no simulated users, the camera as the engine makes it");
+    printer_->Note("no engine control interface: no simulated users, and the camera as the engine makes it");
     return kExitOk;
   }
   if (options_->camera) {
@@ -128,6 +128,9 @@ int DemoScenario::EmbedElements() {
     for (const auto& attribute : attributes) {
       described += (described.empty() ? "" : " ") + attribute.first + "=" + Quoted(attribute.second);
     }
+    printer_->Note("element " + std::to_string(i + 1) + ": " + described + ", " +
+                   std::to_string(element.width) + "x" + std::to_string(element.height) +
+                   " at scale " + Number(element.scale));
     const int engines_before = control_ ? control_->engine_count() : 0;
     const wfhost::CreateInstanceResult created = host_->CreateInstance(attributes);
     if (created.instance == 0) {
@@ -135,24 +138,21 @@ int DemoScenario::EmbedElements() {
       return kExitFailure;
     }
     if (!created.created) {
-      printer_->Error("the module refused element " + std::to_string(i + 1) + " (" + described +
-                      "); an element needs a non-empty channel, and the engine must give an engine object");
+      printer_->Error("the module refused element " + std::to_string(i + 1) +
+                      "; an element needs a non-empty channel, and the engine must give an engine object");
       return kExitRefused;
     }
     Element embedded;
     embedded.instance = created.instance;
-    std::string engine_note;
     korsurtc_engine_info info;
     if (control_ && control_->engine_count() > engines_before &&
         control_->engine_info_get(KORSURTC_LATEST_ENGINE, &info) == 0) {
       embedded.engine_id = info.id;
-      engine_note = ", engine " + std::to_string(info.id) + " with appId " + Quoted(info.appId);
+      printer_->Note("element " + std::to_string(i + 1) + " started engine " + std::to_string(info.id) +
+                     " with appId " + Quoted(info.appId));
     }
     elements_.push_back(embedded);
     host_->ChangeView(created.instance, element.width, element.height, element.scale);
-    printer_->Note("element " + std::to_string(i + 1) + ": " + described + ", " +
-                   std::to_string(element.width) + "x" + std::to_string(element.height) +
-                   " at scale " + Number(element.scale) + engine_note);
   }
   host_->RunUntilIdle();
   return kExitOk;

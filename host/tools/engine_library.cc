@@ -97,7 +97,12 @@ EngineLibrary::~EngineLibrary() {
 bool EngineLibrary::Attach(std::string* error) {
   attached_ = dlopen(kEngineName, RTLD_NOW | RTLD_NOLOAD);
   if (!attached_) {
-    *error = std::string("the module did not load an engine library named ") + kEngineName;
+    if (!preloaded_) {
+      // A module that runs without the engine (a test module): no engine, no control.
+      return true;
+    }
+    *error = std::string("the module did not load an engine library named ") + kEngineName +
+             ", so it cannot run with the chosen engine";
     return false;
   }
   engine_real_path_ = LoadedFrom(attached_);

@@ -50,10 +50,11 @@ class EngineLibrary {
 
   // After the module has loaded: finds the library the module's dependency resolved to, checks
   // that it is the chosen engine file and looks up the control functions. False with *error
-  // set when the module did not load the chosen engine.
+  // set when the module did not load the chosen engine. A module that loads no engine at all
+  // (a test module) is accepted when no engine file was chosen: engine_path() stays empty.
   bool Attach(std::string* error);
 
-  // The engine file in use, with links resolved (after Attach).
+  // The engine file in use, with links resolved (after Attach); empty when there is none.
   const std::string& engine_path() const { return engine_real_path_; }
   // The control functions, or null when the engine lacks one of them (after Attach).
   const EngineControl* control() const { return has_control_ ? &control_ : nullptr; }

@@ -47,7 +47,8 @@ int RunCall(const Options& options, const std::vector<wfhost::Value>& requests, 
   host.SetConsoleListener([printer](const wfhost::ConsoleEntry& entry) { printer->ConsoleLine(entry); });
   const wfhost::Status loaded = host.LoadModule(engine->module_load_path());
   if (!loaded) {
-    printer->Error("cannot load the module " + options.module + ": " + loaded.message);
+    const bool staged = engine->module_load_path() != options.module;
+    printer->Error(loaded.message + (staged ? " (the link to " + options.module + " beside the chosen engine)" : ""));
     return kExitFailure;
   }
   if (!engine->Attach(&error)) {
@@ -55,8 +56,12 @@ int RunCall(const Options& options, const std::vector<wfhost::Value>& requests, 
     return kExitFailure;
   }
   printer->Note("module: " + options.module);
-  printer->Note("engine: " + engine->engine_path() +
-                (engine->control() ? "" : " (no control interface: it lacks " + engine->missing_function() + ")"));
+  if (engine->engine_path().empty()) {
+    printer->Note(std::string("engine: none (the module loaded no libKORSURTC.so)"));
+  } else {
+    printer->Note("engine: " + engine->engine_path() +
+                  (engine->control() ? "" : " (no control interface: it lacks " + engine->missing_function() + ")"));
+  }
 
   int status = kExitOk;
   {

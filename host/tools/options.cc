@@ -86,9 +86,8 @@ ParseOutcome ParseOptions(int argc, char** argv, const std::string& program_fold
   std::string requests;
   std::string colour = "auto";
 
-  app.add_option("--module", module, "the module file to load")
+  app.add_option("--module", module, "the module file to load (default: wrenfeather.node beside this program)")
       ->type_name("PATH")
-      ->capture_default_str()
       ->group("Loading");
   app.add_option("--engine", engine,
                  "the engine library the module runs with (default: the libKORSURTC.so the "
@@ -158,8 +157,7 @@ ParseOutcome ParseOptions(int argc, char** argv, const std::string& program_fold
           ->type_name("PATH")
           ->capture_default_str()
           ->group("Run and output");
-  CLI::Option* no_picture_option =
-      app.add_flag("--no-picture", no_picture, "write no final picture")->group("Run and output");
+  app.add_flag("--no-picture", no_picture, "write no final picture")->group("Run and output");
   app.add_option("--snapshot", snapshots,
                  "also write the picture at these times (repeatable or comma-separated), "
                  "named after --picture with the time added: wrenfeather-demo-1.5s.png")
@@ -178,7 +176,6 @@ ParseOutcome ParseOptions(int argc, char** argv, const std::string& program_fold
       ->check(CLI::IsMember({"auto", "always", "never"}))
       ->capture_default_str()
       ->group("Run and output");
-  picture_option->excludes(no_picture_option);
 
   try {
     app.parse(argc, argv);
@@ -208,7 +205,9 @@ ParseOutcome ParseOptions(int argc, char** argv, const std::string& program_fold
 
     if (no_user && !user_specs.empty()) Check("--no-user", "cannot be combined with --user");
     options->users.clear();
-    if (!no_user && user_specs.empty()) user_specs.push_back("");
+    // The default user joins the first element's channel; an element without a channel (which
+    // the module refuses) gets none.
+    if (!no_user && user_specs.empty() && !options->elements.front().channel.empty()) user_specs.push_back("");
     for (const std::string& spec : user_specs) {
       UserOptions user;
       Check("--user '" + spec + "'", ParseUserSpec(spec, &user));
@@ -235,6 +234,7 @@ ParseOutcome ParseOptions(int argc, char** argv, const std::string& program_fold
       options->snapshots.push_back(at);
     }
     std::sort(options->snapshots.begin(), options->snapshots.end());
+    if (no_picture && picture_option->count() > 0) Check("--no-picture", "cannot be combined with --picture");
     if (no_picture) picture.clear();
     if (picture.empty() && !options->snapshots.empty()) {
       Check("--snapshot", "needs a --picture path to name its files after");
