@@ -102,6 +102,7 @@ void VideoRenderer::InitGL() {
     return;  // no GL interface: no context is made, nothing could draw into it
   }
   swapPending_ = false;
+  ++contextGeneration_;  // a swap still pending on the old context ends with it
   std::unique_ptr<pp::Graphics3D> previous = std::move(graphics_);
   graphics_ = std::make_unique<pp::Graphics3D>(pp::InstanceHandle(instance_), kContextAttributes);
   previous.reset();
@@ -154,10 +155,14 @@ void VideoRenderer::Render() {
   }
   // A failed swap is not reported; its completion ends the swap all the same.
   static_cast<void>(
-      graphics_->SwapBuffers(callbackFactory_.NewCallback(&VideoRenderer::BuffersSwapped)));
+      graphics_->SwapBuffers(callbackFactory_.NewCallback(&VideoRenderer::BuffersSwapped,
+                                                          contextGeneration_)));
 }
 
-void VideoRenderer::BuffersSwapped(int32_t /*result*/) {
+void VideoRenderer::BuffersSwapped(int32_t /*result*/, uint32_t generation) {
+  if (generation != contextGeneration_) {
+    return;  // InitGL already ended that swap; the new context may have one of its own
+  }
   swapPending_ = false;
   if (redrawPending_ && MakeContextCurrent()) {
     Render();

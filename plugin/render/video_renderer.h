@@ -85,7 +85,9 @@ class VideoRenderer : public pp::Graphics3DClient {
   void CreateTextures(StreamIndex stream);
   GLuint CreatePlaneTexture(int32_t width, int32_t height, int32_t textureUnit);
   void Render();
-  void BuffersSwapped(int32_t result);
+  // generation: the context the swap was asked of; the completion of a replaced context's
+  // swap ends nothing.
+  void BuffersSwapped(int32_t result, uint32_t generation);
   // Makes this renderer's context (or none) current for the main thread's GL calls, so that
   // several renderers in one module each draw into their own context. False when there is
   // no GL at all (the GLES2 interface could not be initialized): then no GL call is made.
@@ -138,9 +140,10 @@ class VideoRenderer : public pp::Graphics3DClient {
   pp::CompletionCallbackFactory<VideoRenderer> callbackFactory_;
   pp::Instance* instance_;  // not owned: the instance the context is bound to
 
-  // ---- Fixed at construction ----
-  const ShaderSources shaders_;  // the texts BuildShaderProgram compiles
+  // ---- Beyond the members above ----
+  const ShaderSources shaders_;  // the texts BuildShaderProgram compiles; fixed
   bool glAvailable_ = false;     // glInitializePPAPI succeeded; without it no GL call is made
+  uint32_t contextGeneration_ = 0;  // counts the contexts InitGL made (main thread)
 };
 
 }  // namespace corvale

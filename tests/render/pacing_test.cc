@@ -80,5 +80,26 @@ TEST_F(PacingTest, RemoteFramesAloneAreNotDrawnUntilSomeRender) {
   EXPECT_FALSE(IsBlack(picture.At(320, 240))) << "the remote picture is shown";
 }
 
+// A swap of a context that was lost ends with that context: its late completion must not
+// end the new context's swap.
+TEST_F(PacingTest, ALostContextsSwapDoesNotEndTheNewContextsSwap) {
+  TestFrame::Ptr frame = Frame(640, 480);
+  ASSERT_EQ(Deliver(LOCAL_STREAM, *frame), 0);
+  Settle();
+  ASSERT_TRUE(SwapPending());
+  ASSERT_TRUE(host_->LoseContext(instance_));  // draws at once in the new context
+  Settle();
+  ASSERT_TRUE(SwapPending()) << "the new context's swap";
+
+  host_->ClearGlCalls();
+  ASSERT_EQ(Deliver(LOCAL_STREAM, *frame), 0);
+  Settle();
+  EXPECT_EQ(Draws(), 0u) << "the new context's swap is still pending";
+  EXPECT_FALSE(HostComplained()) << "a swap was requested while one was pending";
+  ASSERT_TRUE(host_->CompletePendingSwap(instance_));
+  Settle();
+  EXPECT_EQ(Draws(), 1u);
+}
+
 }  // namespace
 }  // namespace wf_test
