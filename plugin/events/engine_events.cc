@@ -3,7 +3,7 @@
 //
 // Threads: every event arrives on an engine thread. The handlers make no browser call of
 // their own; they write through the console logger, which any thread may use, and touch
-// remoteUids_ only under remoteUidsMutex_.
+// remoteUids_ only under engineSideMutex_.
 #include <mutex>
 
 #include "plugin/instance/engine_instance.h"
@@ -86,8 +86,8 @@ void EngineInstance::onFirstRemoteVideoDecoded(uid_t uid, int width, int height,
   // valid for the whole call, since release(false) waits for this thread.
   korsu::rtc::IRtcEngine* engine = nullptr;
   {
-    std::lock_guard<std::mutex> lock(remoteUidsMutex_);
-    if (remoteUidsClosed_) {
+    std::lock_guard<std::mutex> lock(engineSideMutex_);
+    if (shutdownBegun_) {
       return;
     }
     engine = engine_.get();
@@ -113,16 +113,16 @@ void EngineInstance::onFirstRemoteVideoFrame(uid_t uid, int width, int height,
 
 void EngineInstance::onUserJoined(uid_t uid, int /*elapsed*/) {
   LogVerbose("User joined: (%u).", uid);
-  std::lock_guard<std::mutex> lock(remoteUidsMutex_);
-  if (!remoteUidsClosed_) {
+  std::lock_guard<std::mutex> lock(engineSideMutex_);
+  if (!shutdownBegun_) {
     remoteUids_.push_back(uid);
   }
 }
 
 void EngineInstance::onUserOffline(uid_t uid, int /*reason*/) {
   LogVerbose("User offline: (%u).", uid);
-  std::lock_guard<std::mutex> lock(remoteUidsMutex_);
-  if (!remoteUidsClosed_) {
+  std::lock_guard<std::mutex> lock(engineSideMutex_);
+  if (!shutdownBegun_) {
     remoteUids_.remove(uid);
   }
 }

@@ -57,8 +57,8 @@ EngineInstance::~EngineInstance() {
   }
   ClearLogTarget();
   {
-    std::lock_guard<std::mutex> lock(remoteUidsMutex_);
-    remoteUidsClosed_ = true;
+    std::lock_guard<std::mutex> lock(engineSideMutex_);
+    shutdownBegun_ = true;
     remoteUids_.clear();
   }
   deviceManager_.reset();
@@ -66,11 +66,11 @@ EngineInstance::~EngineInstance() {
   // destruction takes locks of its own.
   std::shared_ptr<VideoRenderer> renderer;
   {
-    std::lock_guard<std::mutex> lock(remoteUidsMutex_);
+    std::lock_guard<std::mutex> lock(engineSideMutex_);
     renderer.swap(renderer_);
   }
   renderer.reset();
-  // No engine thread reads engine_ any more (remoteUidsClosed_), so it may be cleared here;
+  // No engine thread reads engine_ any more (shutdownBegun_), so it may be cleared here;
   // release(false) stops the engine's threads and gives back every proxy before it returns.
   engine_.reset();
 }
@@ -160,8 +160,8 @@ void EngineInstance::StopRemoteVideos() {
   // the lock.
   std::list<korsu::rtc::uid_t> uids;
   {
-    std::lock_guard<std::mutex> lock(remoteUidsMutex_);
-    remoteUidsClosed_ = true;
+    std::lock_guard<std::mutex> lock(engineSideMutex_);
+    shutdownBegun_ = true;
     uids = remoteUids_;
   }
   for (const korsu::rtc::uid_t uid : uids) {

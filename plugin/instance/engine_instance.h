@@ -6,7 +6,7 @@
 // Threads: construction, Init, DidChangeView, HandleMessage and destruction run on the host's
 // main plugin thread. From initialize until release(false) the engine calls the
 // IExternalVideoRenderFactory and IRtcEngineEventHandler faces on its own threads; what those
-// calls read of this object is guarded by remoteUidsMutex_ (see below).
+// calls read of this object is guarded by engineSideMutex_ (see below).
 #ifndef WF_PLUGIN_INSTANCE_ENGINE_INSTANCE_H_
 #define WF_PLUGIN_INSTANCE_ENGINE_INSTANCE_H_
 
@@ -123,24 +123,24 @@ class EngineInstance : public pp::Instance,
 
   // Owned, given back with release(false) at the very end of the shutdown. Null until Init
   // creates it. Written on the main thread only; engine threads read it only under
-  // remoteUidsMutex_ while remoteUidsClosed_ is false.
+  // engineSideMutex_ while shutdownBegun_ is false.
   std::unique_ptr<korsu::rtc::IRtcEngine, EngineRelease> engine_;
   // Shared with the RenderProxy objects handed to the engine, which may keep it beyond this
-  // instance. Empty until Init. The render factory copies it under remoteUidsMutex_.
+  // instance. Empty until Init. The render factory copies it under engineSideMutex_.
   std::shared_ptr<VideoRenderer> renderer_;
   // Owned; null until Init (and in a refused instance).
   std::unique_ptr<DeviceManager> deviceManager_;
   // Remote users in the channel, in arrival order; duplicates allowed. Guarded by
-  // remoteUidsMutex_: written by join and offline events, walked by the shutdown.
+  // engineSideMutex_: written by join and offline events, walked by the shutdown.
   std::list<korsu::rtc::uid_t> remoteUids_;
 
-  // Guards remoteUids_, remoteUidsClosed_, the engine threads' reads of engine_ and
+  // Guards remoteUids_, shutdownBegun_, the engine threads' reads of engine_ and
   // renderer_, and the shutdown's drop of renderer_. Held only for those reads and writes:
   // never across an engine call or a console line, so no other lock is taken under it.
-  std::mutex remoteUidsMutex_;
+  std::mutex engineSideMutex_;
   // Set when the shutdown begins: from then on events neither touch remoteUids_ nor call
   // the engine.
-  bool remoteUidsClosed_ = false;
+  bool shutdownBegun_ = false;
 
   // Why Init refused this instance, for the page's requests; null once started.
   const char* notStartedReason_ = "not initialized";

@@ -32,7 +32,7 @@ korsu::media::IExternalVideoRender* EngineInstance::createRenderInstance(
 
   std::shared_ptr<VideoRenderer> renderer;
   {
-    std::lock_guard<std::mutex> lock(remoteUidsMutex_);
+    std::lock_guard<std::mutex> lock(engineSideMutex_);
     renderer = renderer_;
   }
   // The renderer exists from before the factory is registered until the shutdown drops it;

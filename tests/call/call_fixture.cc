@@ -86,16 +86,71 @@ void Inject(const char* event, const std::vector<int64_t>& ints,
   ASSERT_EQ(korsurtc_wait_idle(KORSURTC_LATEST_ENGINE, 5000), 0) << korsurtc_last_error();
 }
 
+void ExpectResponse(const std::optional<Value>& response, const std::string& command,
+                    const std::string& key, const Value& value) {
+  ASSERT_TRUE(response.has_value()) << "no response to " << command;
+  const Value::Entries& entries = response->entries();
+  ASSERT_EQ(entries.size(), 3u) << *response;
+  EXPECT_EQ(entries[0], Value::Entry("type", "Response"));
+  EXPECT_EQ(entries[1], Value::Entry("command", command));
+  EXPECT_EQ(entries[2].first, key);
+  EXPECT_EQ(entries[2].second, value) << *response;
+}
+
+void UseKnownDevices() {
+  const char* micNames[] = {"Mic A", "Mic B"};
+  const char* micIds[] = {"mic-a", "mic-b"};
+  const char* speakerNames[] = {"Speakers"};
+  const char* speakerIds[] = {"spk-1"};
+  const char* cameraNames[] = {"Front Camera", "USB Camera"};
+  const char* cameraIds[] = {"cam-1", "cam-2"};
+  ASSERT_EQ(korsurtc_set_devices(KORSURTC_DEVICE_RECORDING, micNames, micIds, 2), 0);
+  ASSERT_EQ(korsurtc_set_devices(KORSURTC_DEVICE_PLAYBACK, speakerNames, speakerIds, 1), 0);
+  ASSERT_EQ(korsurtc_set_devices(KORSURTC_DEVICE_VIDEO, cameraNames, cameraIds, 2), 0);
+  ASSERT_EQ(korsurtc_set_current_device(KORSURTC_DEVICE_RECORDING, "mic-b"), 0);
+  ASSERT_EQ(korsurtc_set_current_device(KORSURTC_DEVICE_VIDEO, "cam-2"), 0);
+}
+
+Value DeviceEntry(const char* label, const char* id) {
+  return Value::Dict({{"label", label}, {"deviceId", id}});
+}
+
+Value KnownDevices() {
+  return Value::Dict(
+      {{"audioinput", Value::Array({DeviceEntry("Mic A", "mic-a"), DeviceEntry("Mic B", "mic-b")})},
+       {"audiooutput", Value::Array({DeviceEntry("Speakers", "spk-1")})},
+       {"videoinput", Value::Array({DeviceEntry("Front Camera", "cam-1"),
+                                    DeviceEntry("USB Camera", "cam-2")})}});
+}
+
+std::string CurrentDevice(int kind) {
+  char id[512] = {};
+  korsurtc_current_device(kind, id, sizeof(id));
+  return id;
+}
+
 void CallTest::SetUp() {
   korsurtc_reset();
   // Read by the module when it initializes: the appId is a setting, not a literal.
   ASSERT_EQ(setenv("WRENFEATHER_APP_ID", kTestAppId, 1), 0);
   host_ = std::make_unique<wfhost::Host>();
-  const wfhost::Status loaded = host_->LoadModule(WF_MODULE_PATH);
+  const wfhost::Status loaded = LoadTheModule();
   ASSERT_TRUE(loaded.ok) << loaded.message;
 }
 
+wfhost::Status CallTest::LoadTheModule() { return host_->LoadModule(WF_MODULE_PATH); }
+
 void CallTest::TearDown() {
+  // Instances end as a page ends them, and what their end posted to the main thread runs
+  // (the renderer's last release among it) before the module is unloaded.
+  if (host_) {
+    for (const PP_Instance instance : started_) {
+      if (host_->IsLiveInstance(instance)) {
+        host_->DestroyInstance(instance);
+      }
+    }
+    host_->RunUntilIdle();
+  }
   host_.reset();
   korsurtc_reset();
 }
@@ -103,6 +158,7 @@ void CallTest::TearDown() {
 PP_Instance CallTest::Start(const wfhost::Attributes& attributes) {
   const wfhost::CreateInstanceResult result = host_->CreateInstance(attributes);
   EXPECT_TRUE(result.created) << result.error;
+  started_.push_back(result.instance);
   return result.instance;
 }
 

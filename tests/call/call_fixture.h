@@ -55,6 +55,21 @@ void WaitEnginesIdle();
 void Inject(const char* event, const std::vector<int64_t>& ints = {},
             const std::vector<const char*>& strings = {});
 
+// Exactly {"type": "Response", "command": command, key: value}, keys in this order.
+void ExpectResponse(const std::optional<Value>& response, const std::string& command,
+                    const std::string& key, const Value& value);
+
+// ---- Devices of the simulated machine ----
+// Recording "Mic A" (mic-a), "Mic B" (mic-b, current); playback "Speakers" (spk-1); video
+// "Front Camera" (cam-1), "USB Camera" (cam-2, current).
+void UseKnownDevices();
+// {"label", "deviceId"}
+Value DeviceEntry(const char* label, const char* id);
+// The "devices" value of GetAllDevices for the known devices.
+Value KnownDevices();
+// The engine's current device identifier of a kind.
+std::string CurrentDevice(int kind);
+
 // The appId the module is given through its setting, in every test.
 extern const char kTestAppId[];
 
@@ -62,6 +77,8 @@ class CallTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // Loads the module into host_: the built wrenfeather.node, unless a test brings its own.
+  virtual wfhost::Status LoadTheModule();
 
   // Creates an element with the attributes; expects the instance to start.
   PP_Instance Start(const wfhost::Attributes& attributes);
@@ -87,6 +104,9 @@ class CallTest : public ::testing::Test {
   static Value Request(const std::string& command, Value::Entries extra = {});
 
   std::unique_ptr<wfhost::Host> host_;
+
+ private:
+  std::vector<PP_Instance> started_;  // destroyed, if still live, before the host goes
 };
 
 }  // namespace calltest

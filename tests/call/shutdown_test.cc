@@ -147,17 +147,21 @@ TEST_F(CallTest, NothingReachesThePluginAfterRelease) {
   EXPECT_EQ(host_->ThreadViolationCount(), 0);
 }
 
-// The engine gives the proxies back during release(false), after the instance dropped its
-// share: the last proxy keeps the renderer (and its 3D context) alive, and its release
-// brings the renderer's end to the main thread.
+// A proxy the engine still holds when the instance is gone: a remote video bound for a user
+// who never joined is not unbound by the shutdown, so the engine gives its proxy back only in
+// release(false), after the instance dropped its share. That proxy keeps the renderer (and its
+// 3D context) alive, and its release brings the renderer's end to the main thread.
 TEST_F(CallTest, ProxyOutlivingTheInstanceEndsTheRendererOnTheMainThread) {
   const PP_Instance instance = Start({{"channel", "room"}});
   host_->ChangeView(instance, 320, 480);
-  ASSERT_EQ(korsurtc_wait_frames(KORSURTC_LATEST_ENGINE, KORSURTC_STREAM_LOCAL, 0, 3, 5000), 0);
+  Inject("onFirstRemoteVideoDecoded", {55, 320, 240, 0});
+  ASSERT_EQ(korsurtc_wait_renderers(2, 5000), 0);  // the local and the remote proxy
   Settle();
   ASSERT_EQ(host_->LiveContexts().size(), 1u);
 
+  const size_t mark = static_cast<size_t>(korsurtc_log_count());
   host_->DestroyInstance(instance);
+  EXPECT_TRUE(UnboundUids(mark).empty());
   korsurtc_counts counts{};
   korsurtc_get_counts(&counts);
   EXPECT_EQ(counts.renderers, 0);  // every proxy was given back

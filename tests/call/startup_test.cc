@@ -247,3 +247,45 @@ TEST_F(CallTest, SecretNeverReachesTheConsole) {
 
 }  // namespace
 }  // namespace calltest
+
+namespace calltest {
+namespace {
+
+// View changes reach the renderer with the rectangle's size (a negative one as 0, the
+// position unused) and the device scale; the engine hears each stream's area.
+TEST_F(CallTest, ViewChangesReachTheRenderer) {
+  ASSERT_EQ(korsurtc_withhold_interface(4, 1), 0);  // no engine renderers: only our lines
+  const PP_Instance instance = Start({{"channel", "view"}, {"logging", "on"}});
+  Settle();
+  const struct {
+    PP_Rect rect;
+    float scale;
+    const char* sizeLine;
+  } cases[] = {
+      {{{100, 50}, {320, 480}}, 2.0f, "width: (320). height: (480). scale: (2.000000)"},
+      {{{0, 0}, {-20, 480}}, 1.0f, "width: (0). height: (480). scale: (1.000000)"},
+      {{{-7, -9}, {200, -1}}, 1.5f, "width: (200). height: (0). scale: (1.500000)"},
+  };
+  for (const auto& c : cases) {
+    host_->ClearConsoleEntries();
+    wfhost::ViewState view;
+    view.rect = c.rect;
+    view.clip = c.rect;
+    view.device_scale = c.scale;
+    host_->ChangeView(instance, view);
+    const std::vector<Line> lines = Console();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(std::vector<Line>(lines.begin(), lines.begin() + 3),
+              (std::vector<Line>{Verbose("EngineInstance::DidChangeView() called."),
+                                 Verbose("VideoRenderer::SetPositionSize() called."),
+                                 Verbose(c.sizeLine)}));
+  }
+  // The first view made the context, its buffers in device pixels.
+  ASSERT_EQ(host_->LiveContexts().size(), 1u);
+  const PP_Size size = host_->ContextSize(host_->LiveContexts()[0]);
+  EXPECT_EQ(size.width, 640);
+  EXPECT_EQ(size.height, 960);
+}
+
+}  // namespace
+}  // namespace calltest
