@@ -1,5 +1,8 @@
 #include "console_printer.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -21,6 +24,14 @@ const char* LevelColour(PP_LogLevel level) {
     default:
       return "\033[2m";  // dim
   }
+}
+
+// A status line longer than the terminal wraps, and \r would then rewrite only its last row.
+std::string FitToTerminal(std::FILE* out, const std::string& text) {
+  struct winsize size;
+  if (ioctl(fileno(out), TIOCGWINSZ, &size) != 0 || size.ws_col < 2) return text;
+  const size_t columns = static_cast<size_t>(size.ws_col) - 1;
+  return text.size() <= columns ? text : text.substr(0, columns);
 }
 
 }  // namespace
@@ -45,6 +56,8 @@ void ConsolePrinter::ConsoleLine(const wfhost::ConsoleEntry& entry) {
   } else {
     line = tag;
   }
+  // Lines the host writes itself for an element carry their source ("wfhost").
+  if (!entry.source.empty()) line += " (" + entry.source + ")";
   line += ' ';
   line += entry.text;
   std::lock_guard<std::mutex> lock(mutex_);
@@ -81,7 +94,7 @@ void ConsolePrinter::Progress(const std::string& text) {
   if (!terminal_) {
     std::fprintf(out_, "%s\n", text.c_str());
   } else {
-    status_ = text;
+    status_ = FitToTerminal(out_, text);
     std::fprintf(out_, "%s%s", kClearLine, status_.c_str());
   }
   std::fflush(out_);

@@ -28,7 +28,7 @@ class ConsolePrinter {
   bool terminal() const { return terminal_; }
   bool colour() const { return colour_; }
 
-  // A module console entry: "[level] text".
+  // A console entry: "[level] text", or "[level] (source) text" for one with a source.
   void ConsoleLine(const wfhost::ConsoleEntry& entry);
   // The host's own line: "-- text".
   void Note(const std::string& text);

@@ -1,8 +1,10 @@
 // wrenfeather-host: loads the plugin module in the headless host, embeds elements, puts simulated
 // users in their channels, sends page requests, prints the console as it comes and writes the
 // plugin area as PNG. With no arguments: the demo call. `wrenfeather-host --help` lists the rest.
+#include <stdlib.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -55,7 +57,8 @@ int RunCall(const Options& options, const std::vector<wfhost::Value>& requests, 
     printer->Error(error);
     return kExitFailure;
   }
-  printer->Note("module: " + options.module);
+  char module_path[PATH_MAX];
+  printer->Note("module: " + std::string(realpath(options.module.c_str(), module_path) ? module_path : options.module.c_str()));
   if (engine->engine_path().empty()) {
     printer->Note(std::string("engine: none (the module loaded no libKORSURTC.so)"));
   } else {
