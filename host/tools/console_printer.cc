@@ -1,10 +1,9 @@
 #include "console_printer.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
+
+#include "platform.h"
 
 namespace wfhost_tool {
 namespace {
@@ -28,9 +27,9 @@ const char* LevelColour(PP_LogLevel level) {
 
 // A status line longer than the terminal wraps, and \r would then rewrite only its last row.
 std::string FitToTerminal(std::FILE* out, const std::string& text) {
-  struct winsize size;
-  if (ioctl(fileno(out), TIOCGWINSZ, &size) != 0 || size.ws_col < 2) return text;
-  const size_t columns = static_cast<size_t>(size.ws_col) - 1;
+  const int width = TerminalColumns(out);
+  if (width < 2) return text;
+  const size_t columns = static_cast<size_t>(width) - 1;
   return text.size() <= columns ? text : text.substr(0, columns);
 }
 

@@ -1,12 +1,17 @@
 // The engine library the module runs with, and its control interface as the host uses it.
 //
-// The module links libKORSURTC.so by name and finds it beside itself ($ORIGIN). To run a module
-// with an engine file from somewhere else, the host makes a staging folder holding two symbolic
-// links, wrenfeather.node (to the module) and libKORSURTC.so (to the engine), loads the engine
-// from there first (RTLD_GLOBAL) and then the module from there. The module's dependency then
+// Linux (engine_library_posix.cc): the module links libKORSURTC.so by name and finds it beside
+// itself ($ORIGIN). To run a module with an engine file from somewhere else, the host makes a
+// staging folder holding two symbolic links, wrenfeather.node (to the module) and
+// libKORSURTC.so (to the engine), loads the engine from there first (RTLD_GLOBAL) and then the
+// module from there. The module's dependency then
 // resolves to that same file whichever way the dynamic loader matches it: by the engine's soname,
 // by $ORIGIN of the module's link, or by the file's identity. After the module has loaded, the
 // host checks that the library the module's dependency names is the chosen engine.
+//
+// Windows (engine_library_win.cc): an import is matched by file name against the modules already
+// loaded, so the chosen engine is loaded first as KORSURTC.dll (a copy in a staging folder when
+// the file has another name) and the module then from its own path.
 //
 // The host never links the engine: the korsurtc_* control functions are looked up in the loaded
 // library, so any engine file works; one without them runs the call with no simulated users.
@@ -37,8 +42,8 @@ struct EngineControl {
 class EngineLibrary {
  public:
   // Prepares the engine before the module is loaded. `engine_path` empty: the module's own
-  // dependency is used, nothing is loaded now. Otherwise the file is loaded through a staging
-  // folder. Answers null with *error set when the file does not load.
+  // dependency is used, nothing is loaded now. Otherwise the file is loaded, through a staging
+  // folder where needed. Answers null with *error set when the file does not load.
   static std::unique_ptr<EngineLibrary> Prepare(const std::string& module_path,
                                                 const std::string& engine_path, std::string* error);
   ~EngineLibrary();  // closes the handle and removes the staging folder; after the module is unloaded
@@ -64,6 +69,7 @@ class EngineLibrary {
  private:
   EngineLibrary() = default;
 
+  // Library handles (void* on Linux, HMODULE on Windows).
   void* preloaded_ = nullptr;  // the engine loaded before the module (engine given), or null
   void* attached_ = nullptr;   // the module's dependency, found after loading
   std::string staging_folder_;

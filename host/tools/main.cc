@@ -1,10 +1,6 @@
 // wrenfeather-host: loads the plugin module in the headless host, embeds elements, puts simulated
 // users in their channels, sends page requests, prints the console as it comes and writes the
 // plugin area as PNG. With no arguments: the demo call. `wrenfeather-host --help` lists the rest.
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -15,21 +11,14 @@
 #include "demo_scenario.h"
 #include "engine_library.h"
 #include "options.h"
+#include "platform.h"
+#include "program_folder.h"
 #include "request_file.h"
 #include "wfhost/host.h"
 
 namespace {
 
 using namespace wfhost_tool;
-
-std::string ProgramFolder() {
-  char path[4096];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return ".";
-  const std::string exe(path, static_cast<size_t>(n));
-  const size_t slash = exe.rfind('/');
-  return slash == std::string::npos ? "." : exe.substr(0, slash);
-}
 
 int RunCall(const Options& options, const std::vector<wfhost::Value>& requests, ConsolePrinter* printer) {
   std::string error;
@@ -40,7 +29,7 @@ int RunCall(const Options& options, const std::vector<wfhost::Value>& requests, 
     return kExitFailure;
   }
   // The module reads its appId setting when it loads.
-  if (options.app_id && setenv("WRENFEATHER_APP_ID", options.app_id->c_str(), 1) != 0) {
+  if (options.app_id && !SetEnvironment("WRENFEATHER_APP_ID", *options.app_id)) {
     printer->Error("cannot set WRENFEATHER_APP_ID");
     return kExitFailure;
   }
@@ -57,8 +46,8 @@ int RunCall(const Options& options, const std::vector<wfhost::Value>& requests, 
     printer->Error(error);
     return kExitFailure;
   }
-  char module_path[PATH_MAX];
-  printer->Note("module: " + std::string(realpath(options.module.c_str(), module_path) ? module_path : options.module.c_str()));
+  const std::string module_path = ResolvedPath(options.module, nullptr);
+  printer->Note("module: " + (module_path.empty() ? options.module : module_path));
   if (engine->engine_path().empty()) {
     printer->Note(std::string("engine: none (the module loaded no libKORSURTC.so)"));
   } else {
@@ -86,7 +75,7 @@ int main(int argc, char** argv) {
   const ParseOutcome parsed = ParseOptions(argc, argv, ProgramFolder(), &options);
   if (!parsed.run) return parsed.exit_status;
 
-  ConsolePrinter printer(stdout, isatty(fileno(stdout)) != 0, options.colour);
+  ConsolePrinter printer(stdout, IsAnsiTerminal(stdout), options.colour);
   std::vector<wfhost::Value> requests;
   std::string error;
   if (!options.requests.empty() && !ReadRequestFile(options.requests, &requests, &error)) {

@@ -1,10 +1,9 @@
 #include "snapshots.h"
 
-#include <unistd.h>
-
 #include <cctype>
-#include <climits>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "wfhost/host.h"
 #include "wfhost/picture.h"
@@ -30,12 +29,9 @@ std::string PicturePath(const std::string& base, int element, int count, std::op
 }
 
 std::string AbsolutePath(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
-  char folder[PATH_MAX];
-  if (!getcwd(folder, sizeof folder)) return path;
-  std::string relative = path;
-  while (relative.compare(0, 2, "./") == 0) relative.erase(0, 2);
-  return std::string(folder) + "/" + relative;
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  return error ? path : absolute.lexically_normal().string();
 }
 
 std::string WritePicture(wfhost::Host* host, PP_Instance instance, const std::string& path,

@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdio>
 #include <cstring>
+
+#include "platform.h"
 
 namespace wfhost_tool {
 namespace {
@@ -22,13 +22,10 @@ std::string DlError() {
   return text ? text : "unknown error";
 }
 
-// The path with every link resolved, or empty with *error set.
 std::string RealPath(const std::string& path, const char* what, std::string* error) {
-  char resolved[PATH_MAX];
-  if (!realpath(path.c_str(), resolved)) {
-    *error = std::string("cannot use the ") + what + " " + path + ": " + std::strerror(errno);
-    return {};
-  }
+  std::string why;
+  const std::string resolved = ResolvedPath(path, &why);
+  if (resolved.empty()) *error = std::string("cannot use the ") + what + " " + path + ": " + why;
   return resolved;
 }
 
@@ -36,8 +33,8 @@ std::string RealPath(const std::string& path, const char* what, std::string* err
 std::string LoadedFrom(void* handle) {
   struct link_map* map = nullptr;
   if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name) return {};
-  char resolved[PATH_MAX];
-  return realpath(map->l_name, resolved) ? std::string(resolved) : std::string(map->l_name);
+  const std::string resolved = ResolvedPath(map->l_name, nullptr);
+  return resolved.empty() ? std::string(map->l_name) : resolved;
 }
 
 template <typename F>
