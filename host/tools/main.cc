@@ -49,7 +49,7 @@ int RunCall(const Options& options, const std::vector<wfhost::Value>& requests, 
   const std::string module_path = ResolvedPath(options.module, nullptr);
   printer->Note("module: " + (module_path.empty() ? options.module : module_path));
   if (engine->engine_path().empty()) {
-    printer->Note(std::string("engine: none (the module loaded no libKORSURTC.so)"));
+    printer->Note("engine: none (the module loaded no engine library)");
   } else {
     printer->Note("engine: " + engine->engine_path() +
                   (engine->control() ? "" : " (no control interface: it lacks " + engine->missing_function() + ")"));
