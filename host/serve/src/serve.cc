@@ -2,7 +2,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -51,7 +50,11 @@ int RunServe(const ServeOptions& options) {
   }
 
   std::unique_ptr<SimulatedPeers> peers;
-  if (options.simulated_peer) peers = std::make_unique<SimulatedPeers>([&printer](const std::string& line) { printer.Line(line); });
+  if (options.simulated_peer) {
+    std::string why;
+    peers = SimulatedPeers::Attach([&printer](const std::string& line) { printer.Line(line); }, &why);
+    if (!peers) printer.Line("no simulated peer: " + why);
+  }
 
   HubOptions hub_options;
   hub_options.max_elements = options.max_elements;
@@ -80,6 +83,7 @@ int RunServe(const ServeOptions& options) {
   if (!server.Start(&error)) {
     std::fprintf(stderr, "wrenfeather-host serve: %s\n", error.c_str());
     hub.reset();
+    peers.reset();
     host.UnloadModule();
     return 1;
   }
@@ -106,68 +110,10 @@ int RunServe(const ServeOptions& options) {
   hub->EndAll("the host is shutting down");
   host.RunUntilIdle();
   hub.reset();
-  host.UnloadModule();
+  // The peers' control functions live in the engine, which goes with the module.
   peers.reset();
+  host.UnloadModule();
   return 0;
-}
-
-const char* ServeUsage() {
-  return "usage: wrenfeather-host serve [FOLDER] [--port N] [--module PATH] [--web DIR] [--max-elements N] [--no-peer]\n"
-         "  FOLDER            the page files to serve (default: the demo page, web/demo)\n"
-         "  --port N          the port on 127.0.0.1 (default 0: any free port)\n"
-         "  --module PATH     the module to load (default: wrenfeather.node beside this program)\n"
-         "  --web DIR         where the bridge and client scripts are (default: the source tree's web/)\n"
-         "  --max-elements N  live elements at once (default 16); more are refused\n"
-         "  --no-peer         no simulated remote user in the elements' channels\n";
-}
-
-int ServeCommand(int argc, char** argv, const std::string& default_module) {
-  ServeOptions options;
-  options.module = default_module;
-  auto fail = [](const std::string& message) {
-    std::fprintf(stderr, "wrenfeather-host serve: %s\n%s", message.c_str(), ServeUsage());
-    return 2;
-  };
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&](std::string* out) {
-      if (i + 1 >= argc) return false;
-      *out = argv[++i];
-      return true;
-    };
-    std::string text;
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(ServeUsage(), stdout);
-      return 0;
-    } else if (arg == "--port" || arg == "--max-elements") {
-      if (!value(&text)) return fail(arg + " needs a value");
-      char* end = nullptr;
-      const long n = std::strtol(text.c_str(), &end, 10);
-      const long max = arg == "--port" ? 65535 : 1024;
-      const long min = arg == "--port" ? 0 : 1;
-      if (end == text.c_str() || *end != '\0' || n < min || n > max) {
-        return fail(arg + " wants a number from " + std::to_string(min) + " to " + std::to_string(max) + ", got '" + text + "'");
-      }
-      if (arg == "--port") {
-        options.port = static_cast<uint16_t>(n);
-      } else {
-        options.max_elements = static_cast<int>(n);
-      }
-    } else if (arg == "--module") {
-      if (!value(&options.module)) return fail("--module needs a value");
-    } else if (arg == "--web") {
-      if (!value(&options.web)) return fail("--web needs a value");
-    } else if (arg == "--no-peer") {
-      options.simulated_peer = false;
-    } else if (!arg.empty() && arg[0] == '-') {
-      return fail("unknown option '" + arg + "'");
-    } else if (options.folder.empty()) {
-      options.folder = arg;
-    } else {
-      return fail("one FOLDER only, got '" + options.folder + "' and '" + arg + "'");
-    }
-  }
-  return RunServe(options);
 }
 
 }  // namespace wfserve

@@ -2,7 +2,7 @@
 // folder over HTTP on 127.0.0.1 and bridges every <embed type="application/x-wrenfeather"> of
 // its pages to a module instance in this process (see host/serve/README.md).
 //
-// Threads: RunServe and ServeCommand run on the calling thread, which becomes the host's main
+// Threads: RunServe runs on the calling thread, which becomes the host's main
 // plugin thread; they return when the process is asked to stop (SIGINT or SIGTERM).
 #ifndef WFSERVE_SERVE_H_
 #define WFSERVE_SERVE_H_
@@ -14,7 +14,7 @@ namespace wfserve {
 
 struct ServeOptions {
   std::string folder;        // the page files; empty: the demo page in `web`/demo
-  std::string web;           // the folder holding the bridge and client scripts
+  std::string web;           // the folder holding the bridge and client scripts; empty: the source tree's web/
   std::string module;        // the module file to load
   uint16_t port = 0;         // 0: any free port
   int max_elements = 16;     // live instances at once; more elements are refused
@@ -22,16 +22,10 @@ struct ServeOptions {
 };
 
 // Serves until SIGINT or SIGTERM. Prints "Serving FOLDER at http://127.0.0.1:PORT/" on stdout
-// once the port is open, then one line per console entry and element event. Answers the process
-// exit code: 0 after a stop, 1 when the module or the port could not be had.
+// once the port is open, then one line per console entry and element event; a failure to start
+// goes to stderr. Answers the process exit code: 0 after a stop, 1 when the module or the port
+// could not be had.
 int RunServe(const ServeOptions& options);
-
-// The `serve` subcommand: argv[0] is "serve"; parses [FOLDER] --port N --module PATH --web DIR
-// --max-elements N --no-peer --help, then RunServe. `default_module` is used without --module.
-int ServeCommand(int argc, char** argv, const std::string& default_module);
-
-// The command line help of the subcommand.
-const char* ServeUsage();
 
 }  // namespace wfserve
 
