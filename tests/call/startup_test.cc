@@ -289,3 +289,32 @@ TEST_F(CallTest, ViewChangesReachTheRenderer) {
 
 }  // namespace
 }  // namespace calltest
+
+namespace calltest {
+
+// An appId longer than the engine takes is passed on whole, so the engine refuses it and the
+// console says so, instead of the call joining under a silently cut identifier.
+class LongAppIdTest : public CallTest {
+ protected:
+  wfhost::Status LoadTheModule() override {
+    EXPECT_EQ(setenv("WRENFEATHER_APP_ID", kLongAppId, 1), 0);
+    return CallTest::LoadTheModule();
+  }
+  static constexpr const char kLongAppId[] = "an-application-identifier-of-40-chars!!";
+};
+
+TEST_F(LongAppIdTest, ReachesTheEngineWholeAndItsRefusalIsReported) {
+  Start({{"channel", "demo"}});
+  const std::vector<std::string> calls = EngineCalls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls[0], std::string("initialize({eventHandler=ptr, appId=\"") + kLongAppId + "\"})");
+  int status = 0;
+  ASSERT_EQ(korsurtc_log_status(0, &status), 1);
+  EXPECT_LT(status, 0);
+  const std::vector<Line> lines = Console();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(std::vector<Line>(lines.begin(), lines.begin() + 2),
+            StatusLines("engine_->initialize(context)", status));
+}
+
+}  // namespace calltest
