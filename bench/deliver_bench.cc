@@ -1,14 +1,17 @@
 // The engine-thread side of a delivery: DeliverFrame (copyFrame, the callback record, the
 // post) against copyFrame alone, with the same frame. With a shared-plane copy the
 // difference is the hand-off itself; with a real copy it shows how little it adds.
-// Posted work and copies are drained (untimed) in batches: large for the cheap copy, small
-// for real copies so that the allocator keeps reusing the same few blocks in both arms.
+// Posted work and copies are drained (untimed) in batches: for the cheap copy as many as the
+// renderer lets wait per stream (beyond that a delivery releases the oldest waiting copy
+// instead of posting, which is another path), small for real copies so that the allocator
+// keeps reusing the same few blocks in both arms.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "bench/bench_frame.h"
 #include "bench/bench_host.h"
+#include "plugin/render/frame_backlog.h"
 #include "plugin/render/video_renderer.h"
 
 namespace wf_bench {
@@ -18,7 +21,9 @@ BenchFrame::Copy CopyKind(const benchmark::State& state) {
   return state.range(0) != 0 ? BenchFrame::Copy::kPlanes : BenchFrame::Copy::kShared;
 }
 
-int64_t Batch(const benchmark::State& state) { return state.range(0) != 0 ? 4 : 256; }
+int64_t Batch(const benchmark::State& state) {
+  return state.range(0) != 0 ? 4 : static_cast<int64_t>(corvale::FrameBacklog::kMaxWaiting);
+}
 
 void BM_DeliverFrame(benchmark::State& state) {
   BenchHost bench;

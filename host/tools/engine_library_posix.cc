@@ -72,7 +72,9 @@ std::unique_ptr<EngineLibrary> EngineLibrary::Prepare(const std::string& module_
     *error = "cannot make links in the staging folder " + folder + ": " + std::strerror(errno);
     return nullptr;
   }
-  library->preloaded_ = dlopen(engine_link.c_str(), RTLD_NOW | RTLD_GLOBAL);
+  // Never unloaded (RTLD_NODELETE): the engine keeps state in its globals (the totals of
+  // released engines among it), which an unload would turn into leaks.
+  library->preloaded_ = dlopen(engine_link.c_str(), RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
   if (!library->preloaded_) {
     *error = "the engine " + engine_path + " does not load: " + DlError();
     return nullptr;
