@@ -1,7 +1,41 @@
-#include "plugin/engine/rtc_engine.h"
+// The engine library's two exports (ordinals 1 and 3 on Windows, see KORSURTC.def).
+#include <memory>
+#include <string>
 
-extern "C" korsu::rtc::IRtcEngine* createRtcEngine() { return nullptr; }
+#include "korsurtc/src/engine_registry.h"
+#include "korsurtc/src/rtc_engine.h"
+#include "korsurtc/src/status.h"
 
-extern "C" const char* getErrorDescription(int status) {
-  return status < 0 ? "unknown failure" : "no error";
+namespace korsurtc {
+
+namespace {
+
+// The engine's camera from the default spec; a default that no longer loads (a clip removed
+// since) falls back to the plain pattern.
+std::unique_ptr<VideoSource> makeCamera(int id) {
+  std::unique_ptr<VideoSource> camera;
+  std::string error;
+  if (VideoSource::create(EngineRegistry::get().defaultCamera(), defaultCameraPattern(id), &camera,
+                          &error) != KORSURTC_OK) {
+    return VideoSource::pattern(defaultCameraPattern(id));
+  }
+  return camera;
+}
+
+}  // namespace
+
+}  // namespace korsurtc
+
+extern "C" KORSURTC_API korsu::rtc::IRtcEngine* createRtcEngine() {
+  using namespace korsurtc;
+  const int id = EngineRegistry::get().nextId();
+  auto core = std::make_shared<EngineCore>(id, makeCamera(id));
+  core->start();
+  auto* engine = new RtcEngine(core);
+  EngineRegistry::get().add(core, static_cast<korsu::rtc::IRtcEngine*>(engine));
+  return engine;
+}
+
+extern "C" KORSURTC_API const char* getErrorDescription(int status) {
+  return korsurtc::describeStatus(status);
 }

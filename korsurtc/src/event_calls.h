@@ -1,0 +1,22 @@
+// The 37 events of IRtcEngineEventHandler by name, built from plain integer and string
+// arguments, for injection by the control interface (argument rules in control.h).
+#ifndef KORSURTC_SRC_EVENT_CALLS_H_
+#define KORSURTC_SRC_EVENT_CALLS_H_
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "plugin/engine/event_handler.h"
+
+namespace korsurtc {
+
+using EventCall = std::function<void(korsu::rtc::IRtcEngineEventHandler&)>;
+
+// False for an unknown event name. The call owns copies of the arguments.
+bool makeEventCall(const std::string& name, const int64_t* ints, int intCount,
+                   const char* const* strings, int stringCount, EventCall* out);
+
+}  // namespace korsurtc
+
+#endif  // KORSURTC_SRC_EVENT_CALLS_H_

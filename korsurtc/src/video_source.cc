@@ -1,0 +1,98 @@
+#include "korsurtc/src/video_source.h"
+
+#include <chrono>
+
+#include <korsurtc/control.h>
+
+#include "korsurtc/src/pattern.h"
+
+namespace korsurtc {
+
+namespace {
+
+int64_t nowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+SourceSpec SourceSpec::from(const korsurtc_source_spec* spec) {
+  SourceSpec out;
+  if (spec == nullptr) return out;
+  out.width = spec->width;
+  out.height = spec->height;
+  for (int p = 0; p < 3; ++p) out.pad[p] = spec->pad[p];
+  out.rotation = spec->rotation;
+  out.mirrored = spec->mirrored != 0;
+  out.patternId = spec->patternId;
+  if (spec->y4mPath != nullptr) out.y4mPath = spec->y4mPath;
+  out.frameIntervalUs = spec->frameIntervalUs;
+  return out;
+}
+
+int VideoSource::create(const SourceSpec& spec, int defaultPattern,
+                        std::unique_ptr<VideoSource>* out, std::string* error) {
+  if (spec.width < 0 || spec.height < 0 || spec.width > 8192 || spec.height > 8192 ||
+      (spec.width == 0) != (spec.height == 0)) {
+    *error = "source size must be 1..8192 on both sides, or 0 x 0 for the default";
+    return KORSURTC_ERR_INVALID_ARGUMENT;
+  }
+  for (int p = 0; p < 3; ++p) {
+    if (spec.pad[p] < 0 || spec.pad[p] > 4096) {
+      *error = "row padding must be 0..4096 bytes";
+      return KORSURTC_ERR_INVALID_ARGUMENT;
+    }
+  }
+  if (spec.frameIntervalUs < 0 || spec.frameIntervalUs > 10000000) {
+    *error = "frame interval must be 0..10000000 microseconds";
+    return KORSURTC_ERR_INVALID_ARGUMENT;
+  }
+  std::unique_ptr<VideoSource> source(
+      new VideoSource(spec, spec.patternId != 0 ? spec.patternId : defaultPattern));
+  if (!spec.y4mPath.empty()) {
+    const int status = loadY4m(spec.y4mPath, spec.pad, &source->clip_, error);
+    if (status != KORSURTC_OK) return status;
+  }
+  *out = std::move(source);
+  return KORSURTC_OK;
+}
+
+std::unique_ptr<VideoSource> VideoSource::pattern(int patternId) {
+  return std::unique_ptr<VideoSource>(new VideoSource(SourceSpec(), patternId));
+}
+
+SourceFrame VideoSource::next(int defaultWidth, int defaultHeight) {
+  SourceFrame frame;
+  frame.rotation = spec_.rotation;
+  frame.mirrored = spec_.mirrored;
+  const unsigned number = frameNumber_++;
+  if (!clip_.frames.empty()) {
+    // Each delivery gets pixels of its own with a fresh timestamp; the clip stays untouched.
+    auto copy = std::make_shared<FrameBuffer>(*clip_.frames[number % clip_.frames.size()]);
+    copy->timestampMs = nowMs();
+    frame.pixels = std::move(copy);
+    return frame;
+  }
+  const int width = spec_.width != 0 ? spec_.width : defaultWidth;
+  const int height = spec_.height != 0 ? spec_.height : defaultHeight;
+  std::shared_ptr<FrameBuffer> pixels = FrameBuffer::makePadded(width, height, spec_.pad);
+  if (!pixels) return frame;
+  uint8_t* planes[3] = {pixels->plane[0].data(), pixels->plane[1].data(), pixels->plane[2].data()};
+  drawPattern(patternId_, number, width, height, planes, pixels->stride);
+  pixels->timestampMs = nowMs();
+  frame.pixels = std::move(pixels);
+  return frame;
+}
+
+int VideoSource::intervalUs(int defaultFps) const {
+  if (spec_.frameIntervalUs > 0) return spec_.frameIntervalUs;
+  if (!clip_.frames.empty() && clip_.rateNumerator > 0 && clip_.rateDenominator > 0) {
+    const long long interval = 1000000LL * clip_.rateDenominator / clip_.rateNumerator;
+    if (interval > 0 && interval <= 10000000) return static_cast<int>(interval);
+  }
+  return 1000000 / (defaultFps > 0 ? defaultFps : 30);
+}
+
+}  // namespace korsurtc

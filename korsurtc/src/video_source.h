@@ -1,0 +1,63 @@
+// Where a stream's pictures come from: the synthetic pattern or a Y4M clip played in a loop,
+// at a size, row padding, rotation and mirroring of its own.
+#ifndef KORSURTC_SRC_VIDEO_SOURCE_H_
+#define KORSURTC_SRC_VIDEO_SOURCE_H_
+
+#include <memory>
+#include <string>
+
+#include "korsurtc/src/frame_buffer.h"
+#include "korsurtc/src/y4m.h"
+
+struct korsurtc_source_spec;
+
+namespace korsurtc {
+
+struct SourceSpec {
+  int width = 0;   // 0: the size the producer asks for
+  int height = 0;
+  int pad[3] = {0, 0, 0};
+  int rotation = 0;
+  bool mirrored = false;
+  int patternId = 0;  // 0: the producer's default
+  std::string y4mPath;
+  int frameIntervalUs = 0;  // 0: the clip's rate, or the producer's
+
+  static SourceSpec from(const korsurtc_source_spec* spec);  // null: the defaults
+};
+
+// One frame on its way to renderers: shared, immutable pixels with the stream's orientation.
+struct SourceFrame {
+  std::shared_ptr<const FrameBuffer> pixels;
+  int rotation = 0;
+  bool mirrored = false;
+};
+
+// Used by one producing thread at a time (next() advances the picture).
+class VideoSource {
+ public:
+  // Checks the spec and reads a clip whole; a bad one answers KORSURTC_ERR_* and *error.
+  static int create(const SourceSpec& spec, int defaultPattern, std::unique_ptr<VideoSource>* out,
+                    std::string* error);
+  // The plain pattern at the producer's size and rate; cannot fail.
+  static std::unique_ptr<VideoSource> pattern(int patternId);
+
+  // The next picture; a pattern source draws it at the spec's size, or at the given one.
+  SourceFrame next(int defaultWidth, int defaultHeight);
+  // Microseconds between frames: the spec's, the clip's rate, or defaultFps.
+  int intervalUs(int defaultFps) const;
+
+  const SourceSpec& spec() const { return spec_; }
+
+ private:
+  VideoSource(SourceSpec spec, int patternId) : spec_(std::move(spec)), patternId_(patternId) {}
+
+  SourceSpec spec_;
+  int patternId_;
+  Clip clip_;
+  unsigned frameNumber_ = 0;
+};
+
+}  // namespace korsurtc
+
+#endif  // KORSURTC_SRC_VIDEO_SOURCE_H_

@@ -1,0 +1,120 @@
+// Where the engine calls the plugin from, and how release ends that.
+#include <chrono>
+#include <thread>
+
+#include "tests/engine/engine_fixture.h"
+
+namespace enginetest {
+namespace {
+
+TEST_F(EngineTest, CallbacksArriveOnEngineThreadsNeverTheCallers) {
+  TestEngine& e = newEngine();
+  const std::thread::id caller = std::this_thread::get_id();
+  e.startCall("threads");
+  korsurtc_user_spec user{};
+  unsigned uid = 0;
+  ASSERT_EQ(0, korsurtc_add_user("threads", &user, &uid));
+  ASSERT_TRUE(e.factory.waitFrames(LOCAL_VIEW, 3, kWait));
+  ASSERT_TRUE(e.factory.waitFrames(REMOTE_VIEW, 3, kWait));
+  ASSERT_EQ(0, korsurtc_remove_user(uid));
+  ASSERT_TRUE(e.handler.waitFor("onUserOffline"));
+
+  const std::vector<EventRecord> events = e.handler.events();
+  ASSERT_GE(events.size(), 5u);
+  for (const EventRecord& event : events) {
+    SCOPED_TRACE(event.name);
+    EXPECT_NE(caller, event.thread);
+    EXPECT_TRUE(event.onEngineThread);
+  }
+  for (const RendererRecord& renderer : e.factory.all()) {
+    EXPECT_NE(caller, renderer.createdOn);
+    EXPECT_EQ(1, renderer.attaches);
+    for (const FrameRecord& frame : renderer.frames) EXPECT_NE(caller, frame.thread);
+  }
+  e.release();
+  for (const RendererRecord& renderer : e.factory.all()) {
+    EXPECT_TRUE(renderer.released);
+    EXPECT_NE(caller, renderer.releasedOn);
+  }
+}
+
+TEST_F(EngineTest, ReleaseJoinsEveryThreadAndGivesBackEveryRendererBeforeReturning) {
+  TestEngine& e = newEngine();
+  e.startCall("release");
+  korsurtc_user_spec user{};
+  ASSERT_EQ(0, korsurtc_add_user("release", &user, nullptr));
+  ASSERT_TRUE(e.factory.waitFrames(REMOTE_VIEW, 2, kWait));
+  ASSERT_TRUE(e.factory.waitFrames(LOCAL_VIEW, 2, kWait));
+  EXPECT_EQ(2, counts().renderers);
+  EXPECT_EQ(3, counts().threads);  // event thread, camera thread, the user's thread
+
+  e.release();  // renderers still bound, the user still sending
+  const korsurtc_counts after = counts();
+  EXPECT_EQ(0, after.engines);
+  EXPECT_EQ(0, after.renderers);
+  EXPECT_EQ(0, after.frames);
+  EXPECT_EQ(1, after.threads);  // only the simulated user's
+  for (const RendererRecord& renderer : e.factory.all()) EXPECT_TRUE(renderer.released);
+
+  // Nothing of the plugin's is called any more, though the user keeps sending.
+  const size_t events = e.handler.events().size();
+  const int local = e.factory.frameCount(LOCAL_VIEW);
+  const int remote = e.factory.frameCount(REMOTE_VIEW);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(events, e.handler.events().size());
+  EXPECT_EQ(local, e.factory.frameCount(LOCAL_VIEW));
+  EXPECT_EQ(remote, e.factory.frameCount(REMOTE_VIEW));
+}
+
+TEST_F(EngineTest, TheCameraDeliversEveryFrameWhilePreviewRunsAndARendererIsBound) {
+  TestEngine& e = newEngine();
+  ASSERT_EQ(0, e.initialize());
+  ASSERT_EQ(0, e.registerFactory());
+  korsu::rtc::RenderCanvas local{LOCAL_VIEW, 2, 0, 0};
+  ASSERT_EQ(0, e.engine->setupLocalVideo(&local));
+  ASSERT_EQ(0, e.engine->startPreview());
+  ASSERT_TRUE(e.factory.waitFrames(LOCAL_VIEW, 10, kWait));
+  ASSERT_TRUE(e.handler.waitFor("onFirstLocalVideoFrame"));
+  EXPECT_EQ("64,48,0", e.handler.events().at(0).args);
+
+  ASSERT_EQ(0, e.engine->stopPreview());
+  ASSERT_EQ(0, korsurtc_wait_idle(e.id, kWait));
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));  // a tick in flight ends
+  const int stopped = e.factory.frameCount(LOCAL_VIEW);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(stopped, e.factory.frameCount(LOCAL_VIEW));
+
+  // The pictures count up one by one: no frame was skipped or repeated on the way.
+  const std::vector<RendererRecord> renderers = e.factory.renderers(LOCAL_VIEW);
+  ASSERT_EQ(1u, renderers.size());
+  const std::vector<FrameRecord>& frames = renderers[0].frames;
+  for (size_t i = 1; i < frames.size(); ++i) EXPECT_EQ(frames[i - 1].counter + 1, frames[i].counter);
+
+  // Unbinding gives the renderer back, on an engine thread, and frames stop for good.
+  ASSERT_EQ(0, e.engine->startPreview());
+  korsu::rtc::RenderCanvas none{nullptr, 2, 0, 0};
+  ASSERT_EQ(0, e.engine->setupLocalVideo(&none));
+  ASSERT_EQ(0, korsurtc_wait_renderers(0, kWait));
+  EXPECT_TRUE(e.factory.renderers(LOCAL_VIEW).at(0).released);
+  korsurtc_stream_stats stats{};
+  ASSERT_EQ(0, korsurtc_stream_stats_get(e.id, KORSURTC_STREAM_LOCAL, 0, &stats));
+  EXPECT_EQ(0, stats.refused);
+  EXPECT_EQ(1, stats.renderersCreated);
+}
+
+TEST_F(EngineTest, ABindingWaitsForTheFactoryToBeRegistered) {
+  TestEngine& e = newEngine();
+  ASSERT_EQ(0, e.initialize());
+  korsu::rtc::RenderCanvas local{LOCAL_VIEW, 2, 0, 0};
+  ASSERT_EQ(0, e.engine->setupLocalVideo(&local));
+  ASSERT_EQ(0, e.engine->startPreview());
+  ASSERT_EQ(0, korsurtc_wait_idle(e.id, kWait));
+  EXPECT_TRUE(e.factory.all().empty());
+  ASSERT_EQ(0, e.registerFactory());
+  ASSERT_TRUE(e.factory.waitFrames(LOCAL_VIEW, 1, kWait));
+  const RendererRecord renderer = e.factory.renderers(LOCAL_VIEW).at(0);
+  EXPECT_NE(nullptr, renderer.sizeObserver);
+}
+
+}  // namespace
+}  // namespace enginetest

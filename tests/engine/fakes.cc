@@ -1,0 +1,362 @@
+#include "tests/engine/fakes.h"
+
+#include <chrono>
+#include <sstream>
+
+#include <korsurtc/control.h>
+
+namespace enginetest {
+
+namespace {
+
+using korsu::rtc::uid_t;
+
+template <typename... Args>
+std::string joinArgs(const Args&... args) {
+  std::ostringstream out;
+  bool first = true;
+  ((out << (first ? "" : ",") << args, first = false), ...);
+  return out.str();
+}
+
+std::string text(const char* value) { return value == nullptr ? "(null)" : value; }
+
+class RecordingRenderer final : public korsu::media::IExternalVideoRender {
+ public:
+  RecordingRenderer(RecordingFactory* factory, size_t index) : factory_(factory), index_(index) {}
+
+  void release() override {
+    factory_->released(index_);
+    delete this;
+  }
+  int attach() override {
+    factory_->attached(index_);
+    return 0;
+  }
+  int deliverFrame(korsu::media::IVideoFrame* frame, int rotation, bool mirrored) override {
+    return factory_->delivered(index_, frame, rotation, mirrored);
+  }
+
+ private:
+  RecordingFactory* const factory_;
+  const size_t index_;
+};
+
+}  // namespace
+
+// ---- RecordingHandler -------------------------------------------------------------------------
+
+void RecordingHandler::record(const std::string& name, const std::string& args) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.push_back(EventRecord{name, args, std::this_thread::get_id(),
+                                  korsurtc_is_engine_thread() != 0});
+  }
+  changed_.notify_all();
+}
+
+std::vector<EventRecord> RecordingHandler::events() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return events_;
+}
+
+std::vector<std::string> RecordingHandler::names() const {
+  std::vector<std::string> out;
+  for (const EventRecord& event : events()) out.push_back(event.name);
+  return out;
+}
+
+int RecordingHandler::count(const std::string& name) const {
+  int n = 0;
+  for (const EventRecord& event : events()) n += event.name == name ? 1 : 0;
+  return n;
+}
+
+bool RecordingHandler::waitFor(const std::string& name, int count, int timeoutMs) const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+    int n = 0;
+    for (const EventRecord& event : events_) n += event.name == name ? 1 : 0;
+    return n >= count;
+  });
+}
+
+std::vector<int> RecordingHandler::bindStatuses() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return bindStatuses_;
+}
+
+void RecordingHandler::onChannelJoined(const char* channel, uid_t uid, int elapsed) {
+  record("onChannelJoined", joinArgs(text(channel), uid, elapsed));
+}
+void RecordingHandler::onChannelRejoined(const char* channel, uid_t uid, int elapsed) {
+  record("onChannelRejoined", joinArgs(text(channel), uid, elapsed));
+}
+void RecordingHandler::onWarning(int warn, const char* msg) { record("onWarning", joinArgs(warn, text(msg))); }
+void RecordingHandler::onError(int err, const char* msg) { record("onError", joinArgs(err, text(msg))); }
+void RecordingHandler::onAudioQuality(uid_t uid, int quality, int delay, int lost) {
+  record("onAudioQuality", joinArgs(uid, quality, delay, lost));
+}
+void RecordingHandler::onAudioVolumeIndication(const korsu::rtc::AudioVolumeInfo* speakers,
+                                               unsigned int speakerNumber, int totalVolume) {
+  std::string args = joinArgs(speakers == nullptr ? "null" : "array", speakerNumber, totalVolume);
+  for (unsigned i = 0; speakers != nullptr && i < speakerNumber; ++i) {
+    args += "," + joinArgs(speakers[i].uid, speakers[i].volume);
+  }
+  record("onAudioVolumeIndication", args);
+}
+void RecordingHandler::onLeaveChannel(const korsu::rtc::RtcStats* stats) {
+  record("onLeaveChannel", stats == nullptr ? "null" : joinArgs(stats->duration, stats->txBytes, stats->rxBytes, stats->users));
+}
+void RecordingHandler::onRtcStats(const korsu::rtc::RtcStats* stats) {
+  record("onRtcStats", stats == nullptr ? "null" : joinArgs(stats->duration, stats->txBytes, stats->rxBytes, stats->users));
+}
+void RecordingHandler::onAudioDeviceStateChanged(const char* deviceId, int deviceType, int deviceState) {
+  record("onAudioDeviceStateChanged", joinArgs(text(deviceId), deviceType, deviceState));
+}
+void RecordingHandler::onAudioMixingFinished() { record("onAudioMixingFinished", ""); }
+void RecordingHandler::onVideoDeviceStateChanged(const char* deviceId, int deviceType, int deviceState) {
+  record("onVideoDeviceStateChanged", joinArgs(text(deviceId), deviceType, deviceState));
+}
+void RecordingHandler::onNetworkQuality(uid_t uid, int txQuality, int rxQuality) {
+  record("onNetworkQuality", joinArgs(uid, txQuality, rxQuality));
+}
+void RecordingHandler::onLastmileQuality(int quality) { record("onLastmileQuality", joinArgs(quality)); }
+void RecordingHandler::onFirstLocalVideoFrame(int width, int height, int elapsed) {
+  record("onFirstLocalVideoFrame", joinArgs(width, height, elapsed));
+}
+void RecordingHandler::onFirstRemoteVideoDecoded(uid_t uid, int width, int height, int elapsed) {
+  record("onFirstRemoteVideoDecoded", joinArgs(uid, width, height, elapsed));
+  if (engine_ == nullptr) return;
+  korsu::rtc::RenderCanvas canvas{REMOTE_VIEW, 2, uid, 0};
+  const int status = engine_->setupRemoteVideo(&canvas);
+  std::lock_guard<std::mutex> lock(mutex_);
+  bindStatuses_.push_back(status);
+}
+void RecordingHandler::onVideoSizeChanged(uid_t uid, int width, int height, int rotation) {
+  record("onVideoSizeChanged", joinArgs(uid, width, height, rotation));
+}
+void RecordingHandler::onFirstRemoteVideoFrame(uid_t uid, int width, int height, int elapsed) {
+  record("onFirstRemoteVideoFrame", joinArgs(uid, width, height, elapsed));
+}
+void RecordingHandler::onUserJoined(uid_t uid, int elapsed) { record("onUserJoined", joinArgs(uid, elapsed)); }
+void RecordingHandler::onUserOffline(uid_t uid, int reason) { record("onUserOffline", joinArgs(uid, reason)); }
+void RecordingHandler::onUserMuteAudio(uid_t uid, bool muted) { record("onUserMuteAudio", joinArgs(uid, muted)); }
+void RecordingHandler::onUserMuteVideo(uid_t uid, bool muted) { record("onUserMuteVideo", joinArgs(uid, muted)); }
+void RecordingHandler::onUserEnableVideo(uid_t uid, bool enabled) {
+  record("onUserEnableVideo", joinArgs(uid, enabled));
+}
+void RecordingHandler::onApiCallExecuted(const char* api, int error) {
+  record("onApiCallExecuted", joinArgs(text(api), error));
+}
+void RecordingHandler::onLocalVideoStats(const korsu::rtc::LocalVideoStats* stats) {
+  record("onLocalVideoStats", stats == nullptr ? "null" : joinArgs(stats->sentBitrate, stats->sentFrameRate));
+}
+void RecordingHandler::onRemoteVideoStats(const korsu::rtc::RemoteVideoStats* stats) {
+  record("onRemoteVideoStats",
+         stats == nullptr ? "null"
+                          : joinArgs(stats->uid, stats->delay, stats->width, stats->height,
+                                     stats->receivedBitrate, stats->receivedFrameRate));
+}
+void RecordingHandler::onCameraReady() { record("onCameraReady", ""); }
+void RecordingHandler::onVideoStopped() { record("onVideoStopped", ""); }
+void RecordingHandler::onConnectionLost() { record("onConnectionLost", ""); }
+void RecordingHandler::onConnectionInterrupted() { record("onConnectionInterrupted", ""); }
+void RecordingHandler::onRefreshRecordingServiceStatus(int status) {
+  record("onRefreshRecordingServiceStatus", joinArgs(status));
+}
+void RecordingHandler::onStreamMessage(uid_t uid, int streamId, const char* data, size_t length) {
+  record("onStreamMessage", joinArgs(uid, streamId, data == nullptr ? "(null)" : std::string(data, length), length));
+}
+void RecordingHandler::onDataChannelError(uid_t uid, int streamId, int code, int missed, int cached) {
+  record("onDataChannelError", joinArgs(uid, streamId, code, missed, cached));
+}
+void RecordingHandler::onMediaEngineLoadSuccess() { record("onMediaEngineLoadSuccess", ""); }
+void RecordingHandler::onMediaEngineStartCallSuccess() { record("onMediaEngineStartCallSuccess", ""); }
+void RecordingHandler::onRequestChannelKey() { record("onRequestChannelKey", ""); }
+void RecordingHandler::onFirstLocalAudioFrame(int elapsed) { record("onFirstLocalAudioFrame", joinArgs(elapsed)); }
+void RecordingHandler::onFirstRemoteAudioFrame(uid_t uid, int elapsed) {
+  record("onFirstRemoteAudioFrame", joinArgs(uid, elapsed));
+}
+
+// ---- RecordingFactory -------------------------------------------------------------------------
+
+RecordingFactory::~RecordingFactory() = default;
+
+korsu::media::IExternalVideoRender* RecordingFactory::createRenderInstance(
+    const korsu::media::VideoRenderContext& context) {
+  size_t index;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    RendererRecord record;
+    record.view = context.view;
+    record.sizeObserver = context.sizeObserver;
+    record.createdOn = std::this_thread::get_id();
+    records_.push_back(record);
+    index = records_.size() - 1;
+  }
+  changed_.notify_all();
+  return new RecordingRenderer(this, index);
+}
+
+void RecordingFactory::attached(size_t index) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++records_[index].attaches;
+  }
+  changed_.notify_all();
+}
+
+void RecordingFactory::released(size_t index) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    records_[index].released = true;
+    records_[index].releasedOn = std::this_thread::get_id();
+  }
+  changed_.notify_all();
+}
+
+int RecordingFactory::delivered(size_t index, korsu::media::IVideoFrame* frame, int rotation,
+                                bool mirrored) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (overrideResult_) return deliverResult_;
+  }
+  // As the plugin does: work from an own copy of the lent frame.
+  korsu::media::IVideoFrame* copy = nullptr;
+  if (frame->copyFrame(&copy) < 0 || copy == nullptr) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++records_[index].copyFailures;
+    return -1;
+  }
+  FrameRecord record;
+  record.width = copy->width();
+  record.height = copy->height();
+  record.rotation = rotation;
+  record.mirrored = mirrored;
+  record.thread = std::this_thread::get_id();
+  for (int p = 0; p < 3; ++p) {
+    record.stride[p] = copy->stride(p);
+    const int columns = p == 0 ? record.width : record.width / 2;
+    const int rows = p == 0 ? record.height : record.height / 2;
+    const uint8_t* plane = copy->buffer(p);
+    for (int y = 0; y < rows; ++y) {
+      const uint8_t* row = plane + static_cast<size_t>(y) * record.stride[p];
+      record.planes[p].insert(record.planes[p].end(), row, row + columns);
+      if (p == 0) record.padding.insert(record.padding.end(), row + columns, row + record.stride[0]);
+    }
+  }
+  uint32_t checksum = 2166136261u;  // FNV-1a over the three packed planes
+  for (const auto& plane : record.planes) {
+    for (uint8_t byte : plane) checksum = (checksum ^ byte) * 16777619u;
+  }
+  record.checksum = checksum;
+  const int w = record.width, h = record.height;
+  if (w >= 16 && h >= 16) {
+    const int x = w / 2, y = (3 * h) / 8;
+    record.background[0] = record.planes[0][static_cast<size_t>(y) * w + x];
+    record.background[1] = record.planes[1][static_cast<size_t>(y / 2) * (w / 2) + x / 2];
+    record.background[2] = record.planes[2][static_cast<size_t>(y / 2) * (w / 2) + x / 2];
+    record.counter = readCounter(record.planes[0], w, h);
+  }
+  copy->release();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<FrameRecord>& frames = records_[index].frames;
+    if (!frames.empty()) {
+      for (auto& plane : frames.back().planes) plane = std::vector<uint8_t>();  // keep one picture
+    }
+    frames.push_back(std::move(record));
+  }
+  changed_.notify_all();
+  return 0;
+}
+
+void RecordingFactory::setDeliverResult(int result) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  overrideResult_ = true;
+  deliverResult_ = result;
+}
+
+std::vector<RendererRecord> RecordingFactory::renderers(void* view) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<RendererRecord> out;
+  for (const RendererRecord& record : records_) {
+    if (record.view == view) out.push_back(record);
+  }
+  return out;
+}
+
+std::vector<RendererRecord> RecordingFactory::all() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return records_;
+}
+
+int RecordingFactory::frameCount(void* view) const {
+  int count = 0;
+  for (const RendererRecord& record : renderers(view)) count += static_cast<int>(record.frames.size());
+  return count;
+}
+
+bool RecordingFactory::waitUntil(const std::function<bool()>& condition, int timeoutMs) const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), condition);
+}
+
+bool RecordingFactory::waitFrames(void* view, int count, int timeoutMs) const {
+  // The condition runs under mutex_, so it reads records_ directly.
+  return waitUntil(
+      [&] {
+        int frames = 0;
+        for (const RendererRecord& record : records_) {
+          if (record.view == view) frames += static_cast<int>(record.frames.size());
+        }
+        return frames >= count;
+      },
+      timeoutMs);
+}
+
+bool RecordingFactory::waitRenderers(void* view, int count, int timeoutMs) const {
+  return waitUntil(
+      [&] {
+        int renderers = 0;
+        for (const RendererRecord& record : records_) renderers += record.view == view ? 1 : 0;
+        return renderers >= count;
+      },
+      timeoutMs);
+}
+
+bool RecordingFactory::waitRendererFrames(void* view, size_t nth, int count, int timeoutMs) const {
+  return waitUntil(
+      [&] {
+        size_t seen = 0;
+        for (const RendererRecord& record : records_) {
+          if (record.view != view) continue;
+          if (seen++ == nth) return static_cast<int>(record.frames.size()) >= count;
+        }
+        return false;
+      },
+      timeoutMs);
+}
+
+FrameRecord RecordingFactory::lastFrame(void* view) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const FrameRecord* latest = nullptr;
+  for (const RendererRecord& record : records_) {
+    if (record.view == view && !record.frames.empty()) latest = &record.frames.back();
+  }
+  return latest == nullptr ? FrameRecord() : *latest;
+}
+
+unsigned readCounter(const std::vector<uint8_t>& y, int width, int height) {
+  const int row = height - height / 16 - 1;
+  const int cellWidth = width / 16;
+  unsigned value = 0;
+  for (int cell = 0; cell < 16; ++cell) {
+    const int x = cell * cellWidth + cellWidth / 2;
+    value = (value << 1) | (y[static_cast<size_t>(row) * width + x] > 128 ? 1u : 0u);
+  }
+  return value;
+}
+
+}  // namespace enginetest
