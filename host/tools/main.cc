@@ -2,14 +2,13 @@
 // prints every console line as it comes.
 //
 //   wrenfeather-host [--module PATH] [--attr NAME=VALUE]... [--seconds N] [--picture FILE.png]
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
 
+#include "program_folder.h"
 #include "wfhost/host.h"
 
 namespace {
@@ -28,15 +27,6 @@ struct Options {
   double seconds = 3.0;
   std::string picture;
 };
-
-std::string ProgramFolder() {
-  char path[4096];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return ".";
-  std::string exe(path, static_cast<size_t>(n));
-  const size_t slash = exe.rfind('/');
-  return slash == std::string::npos ? "." : exe.substr(0, slash);
-}
 
 // Answers false with *error set for a malformed command line.
 bool ParseArguments(int argc, char** argv, Options* options, std::string* error) {
