@@ -1,128 +1,86 @@
-// wrenfeather-host: loads a module, embeds one element, shows it at 640x480 for a while and
-// prints every console line as it comes.
-//
-//   wrenfeather-host [--module PATH] [--attr NAME=VALUE]... [--seconds N] [--picture FILE.png]
-#include <chrono>
+// wrenfeather-host: loads the plugin module in the headless host, embeds elements, puts simulated
+// users in their channels, sends page requests, prints the console as it comes and writes the
+// plugin area as PNG. With no arguments: the demo call. `wrenfeather-host --help` lists the rest.
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "console_printer.h"
+#include "demo_scenario.h"
+#include "engine_library.h"
+#include "options.h"
+#include "platform.h"
 #include "program_folder.h"
+#include "request_file.h"
 #include "wfhost/host.h"
 
 namespace {
 
-constexpr char kUsage[] =
-    "usage: wrenfeather-host [--module PATH] [--attr NAME=VALUE]... [--seconds N] [--picture FILE.png]\n"
-    "  --module PATH     the module to load (default: wrenfeather.node beside this program)\n"
-    "  --attr NAME=VALUE an attribute of the embedded element, repeatable\n"
-    "                    (channel=wrenfeather-demo unless a channel is given)\n"
-    "  --seconds N       how long to run the main loop (default 3)\n"
-    "  --picture FILE    write the last presented picture as PNG before leaving\n";
+using namespace wfhost_tool;
 
-struct Options {
-  std::string module;
-  wfhost::Attributes attributes;
-  double seconds = 3.0;
-  std::string picture;
-};
-
-// Answers false with *error set for a malformed command line.
-bool ParseArguments(int argc, char** argv, Options* options, std::string* error) {
-  bool has_channel = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&](std::string* out) {
-      if (i + 1 >= argc) {
-        *error = arg + " needs a value";
-        return false;
-      }
-      *out = argv[++i];
-      return true;
-    };
-    std::string text;
-    if (arg == "--module") {
-      if (!value(&options->module)) return false;
-    } else if (arg == "--attr") {
-      if (!value(&text)) return false;
-      const size_t eq = text.find('=');
-      if (eq == std::string::npos || eq == 0) {
-        *error = "--attr wants NAME=VALUE, got '" + text + "'";
-        return false;
-      }
-      options->attributes.emplace_back(text.substr(0, eq), text.substr(eq + 1));
-      if (text.substr(0, eq) == "channel") has_channel = true;
-    } else if (arg == "--seconds") {
-      if (!value(&text)) return false;
-      char* end = nullptr;
-      options->seconds = std::strtod(text.c_str(), &end);
-      if (end == text.c_str() || *end != '\0' || !(options->seconds >= 0)) {
-        *error = "--seconds wants a number of seconds, got '" + text + "'";
-        return false;
-      }
-    } else if (arg == "--picture") {
-      if (!value(&options->picture)) return false;
-    } else {
-      *error = "unknown argument '" + arg + "'";
-      return false;
-    }
+int RunCall(const Options& options, const std::vector<wfhost::Value>& requests, ConsolePrinter* printer) {
+  std::string error;
+  // Declared before the Host, so it is closed after the Host has unloaded the module.
+  const std::unique_ptr<EngineLibrary> engine = EngineLibrary::Prepare(options.module, options.engine, &error);
+  if (!engine) {
+    printer->Error(error);
+    return kExitFailure;
   }
-  if (!has_channel) options->attributes.insert(options->attributes.begin(), {"channel", "wrenfeather-demo"});
-  if (options->module.empty()) options->module = ProgramFolder() + "/wrenfeather.node";
-  return true;
+  // The module reads its appId setting when it loads.
+  if (options.app_id && !SetEnvironment("WRENFEATHER_APP_ID", *options.app_id)) {
+    printer->Error("cannot set WRENFEATHER_APP_ID");
+    return kExitFailure;
+  }
+
+  wfhost::Host host;
+  host.SetConsoleListener([printer](const wfhost::ConsoleEntry& entry) { printer->ConsoleLine(entry); });
+  const wfhost::Status loaded = host.LoadModule(engine->module_load_path());
+  if (!loaded) {
+    const bool staged = engine->module_load_path() != options.module;
+    printer->Error(loaded.message + (staged ? " (the link to " + options.module + " beside the chosen engine)" : ""));
+    return kExitFailure;
+  }
+  if (!engine->Attach(&error)) {
+    printer->Error(error);
+    return kExitFailure;
+  }
+  const std::string module_path = ResolvedPath(options.module, nullptr);
+  printer->Note("module: " + (module_path.empty() ? options.module : module_path));
+  if (engine->engine_path().empty()) {
+    printer->Note("engine: none (the module loaded no engine library)");
+  } else {
+    printer->Note("engine: " + engine->engine_path() +
+                  (engine->control() ? "" : " (no control interface: it lacks " + engine->missing_function() + ")"));
+  }
+
+  int status = kExitOk;
+  {
+    DemoScenario scenario(&host, &options, engine->control(), printer);
+    status = scenario.SetUpEngine();
+    if (status == kExitOk) status = scenario.EmbedElements();
+    if (status == kExitOk) status = scenario.SendRequests(requests);
+    if (status == kExitOk) status = scenario.Run();
+    scenario.Finish();
+  }
+  host.UnloadModule();
+  return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
   Options options;
+  const ParseOutcome parsed = ParseOptions(argc, argv, ProgramFolder(), &options);
+  if (!parsed.run) return parsed.exit_status;
+
+  ConsolePrinter printer(stdout, IsAnsiTerminal(stdout), options.colour);
+  std::vector<wfhost::Value> requests;
   std::string error;
-  if (!ParseArguments(argc, argv, &options, &error)) {
-    std::fprintf(stderr, "wrenfeather-host: %s\n%s", error.c_str(), kUsage);
-    return 2;
+  if (!options.requests.empty() && !ReadRequestFile(options.requests, &requests, &error)) {
+    printer.Error(error);
+    return kExitUsage;
   }
-
-  wfhost::Host host;
-  std::mutex print_mutex;  // console lines may come from engine threads
-  host.SetConsoleListener([&print_mutex](const wfhost::ConsoleEntry& entry) {
-    std::lock_guard<std::mutex> lock(print_mutex);
-    std::printf("%s %s\n", wfhost::LevelTag(entry.level), entry.text.c_str());
-    std::fflush(stdout);
-  });
-
-  const wfhost::Status loaded = host.LoadModule(options.module);
-  if (!loaded) {
-    std::fprintf(stderr, "wrenfeather-host: %s\n", loaded.message.c_str());
-    return 1;
-  }
-  const wfhost::CreateInstanceResult created = host.CreateInstance(options.attributes);
-  if (created.instance == 0) {
-    std::fprintf(stderr, "wrenfeather-host: no element: %s\n", created.error.c_str());
-    return 1;
-  }
-  int exit_code = 0;
-  if (!created.created) {
-    std::fprintf(stderr, "wrenfeather-host: the module refused the element\n");
-    exit_code = 3;
-  } else {
-    host.ChangeView(created.instance, 640, 480);
-    host.RunFor(std::chrono::milliseconds(static_cast<int64_t>(options.seconds * 1000.0)));
-    if (!options.picture.empty()) {
-      const std::optional<wfhost::Picture> picture = host.ReadPresentedPicture(created.instance);
-      if (!picture || picture->empty()) {
-        std::fprintf(stderr, "wrenfeather-host: nothing was presented; no picture written\n");
-      } else if (!wfhost::WritePng(*picture, options.picture, &error)) {
-        std::fprintf(stderr, "wrenfeather-host: %s\n", error.c_str());
-      }
-    }
-    host.DestroyInstance(created.instance);
-  }
-  host.UnloadModule();
-  std::fflush(stdout);
-  return exit_code;
+  return RunCall(options, requests, &printer);
 }

@@ -172,15 +172,24 @@ int EngineCore::startPreview() {
   if (!initialized_ || stopping_) return KORSURTC_ERR_NOT_INITIALIZED;
   if (!previewing_) firstLocalPending_.store(true);
   previewing_ = true;
+  localPreview_.store(true);
   cameraWake_.notify_all();
   return KORSURTC_OK;
 }
 
 int EngineCore::stopPreview() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!initialized_ || stopping_) return KORSURTC_ERR_NOT_INITIALIZED;
-  previewing_ = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!initialized_ || stopping_) return KORSURTC_ERR_NOT_INITIALIZED;
+    previewing_ = false;
+    localPreview_.store(false);
+  }
   cameraWake_.notify_all();
+  // Waits out a camera frame being delivered right now, so none arrives after this returns. An
+  // engine thread may hold the lock already (a renderer calling back): it skips the wait.
+  if (!cameraThread_.isCurrent() && !events_->isCurrent()) {
+    std::lock_guard<std::mutex> barrier(localMutex_);
+  }
   return KORSURTC_OK;
 }
 
@@ -318,7 +327,10 @@ int EngineCore::postEvent(EventCall call) {
 
 int EngineCore::deliverNow(int stream, uid_t uid, const SourceFrame& frame) {
   auto deliver = [this, stream, uid, frame] {
-    return stream == KORSURTC_STREAM_LOCAL ? deliverLocal(frame) : deliverRemote(uid, frame);
+    if (stream != KORSURTC_STREAM_LOCAL) return deliverRemote(uid, frame);
+    int result;
+    deliverLocal(frame, false, &result);
+    return result;
   };
   if (events_->isCurrent()) return deliver();
   auto done = std::make_shared<std::promise<int>>();

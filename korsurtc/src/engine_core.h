@@ -91,8 +91,9 @@ class EngineCore final : public ChannelReceiver, public std::enable_shared_from_
   bool waitIdle(int timeoutMs);
 
  private:
-  // Remote frames waiting on the event thread beyond this are dropped (a slow renderer).
-  static constexpr size_t kFrameQueueLimit = 8;
+  // Remote frames waiting on the event thread beyond this (a second at 30 fps) are dropped: a
+  // renderer that cannot keep up loses frames instead of piling them up.
+  static constexpr size_t kFrameQueueLimit = 30;
 
   struct Peer {
     bool decodedAnnounced = false;
@@ -118,9 +119,11 @@ class EngineCore final : public ChannelReceiver, public std::enable_shared_from_
   int deliverRemote(uid_t uid, const SourceFrame& frame);
   void releaseAll();
 
-  // Camera thread (deliverLocal also on the event thread for injected frames).
+  // Camera thread (deliverLocal also on the event thread for injected frames, which go to the
+  // renderer whether or not the preview runs).
   void cameraLoop();
-  int deliverLocal(const SourceFrame& frame);
+  // True when the local renderer got the frame; *result is its answer, or a status of ours.
+  bool deliverLocal(const SourceFrame& frame, bool fromCamera, int* result);
   bool cameraWanted() const;  // mutex_ held
 
   int checkCanvas(const korsu::rtc::RenderCanvas* canvas) const;
@@ -152,6 +155,9 @@ class EngineCore final : public ChannelReceiver, public std::enable_shared_from_
 
   std::mutex localMutex_;
   HeldRenderer local_;
+  // Camera frames reach local_ only while set; read under localMutex_, so once stopPreview has
+  // passed that lock no camera frame is delivered any more.
+  std::atomic<bool> localPreview_{false};
 
   // Event thread only.
   std::map<uid_t, HeldRenderer> remote_;

@@ -201,24 +201,27 @@ void EngineCore::releaseAll() {
 
 bool EngineCore::cameraWanted() const { return previewing_ || (joined_ && videoEnabled_); }
 
-int EngineCore::deliverLocal(const SourceFrame& frame) {
-  int result;
+bool EngineCore::deliverLocal(const SourceFrame& frame, bool fromCamera, int* result) {
   {
     std::lock_guard<std::mutex> lock(localMutex_);
-    if (!local_) {
-      result = KORSURTC_ERR_NO_RENDERER;
-    } else {
+    if (fromCamera && !localPreview_.load()) {  // the preview stopped since the tick began
+      *result = KORSURTC_ERR_NOT_READY;
+      return false;
+    }
+    if (local_) {
       I420Frame lent(frame.pixels, false);
-      result = local_.get()->deliverFrame(&lent, frame.rotation, frame.mirrored);
+      *result = local_.get()->deliverFrame(&lent, frame.rotation, frame.mirrored);
+    } else {
+      *result = KORSURTC_ERR_NO_RENDERER;
     }
   }
-  if (result == KORSURTC_ERR_NO_RENDERER) {
+  if (*result == KORSURTC_ERR_NO_RENDERER) {
     statDropped(id_, KORSURTC_STREAM_LOCAL, 0);
-    return result;
+    return false;
   }
-  statDelivered(id_, KORSURTC_STREAM_LOCAL, 0, result, frame.pixels->width, frame.pixels->height,
-                frame.rotation, frame.mirrored);
-  return result;
+  statDelivered(id_, KORSURTC_STREAM_LOCAL, 0, *result, frame.pixels->width,
+                frame.pixels->height, frame.rotation, frame.mirrored);
+  return true;
 }
 
 void EngineCore::cameraLoop() {
@@ -262,8 +265,8 @@ void EngineCore::cameraLoop() {
       frame = camera_->next(width, height);
     }
     if (frame.pixels) {
-      if (deliver && deliverLocal(frame) != KORSURTC_ERR_NO_RENDERER &&
-          firstLocalPending_.exchange(false)) {
+      int result;
+      if (deliver && deliverLocal(frame, true, &result) && firstLocalPending_.exchange(false)) {
         const int w = frame.pixels->width;
         const int h = frame.pixels->height;
         post([w, h](IRtcEngineEventHandler& handler) { handler.onFirstLocalVideoFrame(w, h, 0); });

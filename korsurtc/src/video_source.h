@@ -36,15 +36,15 @@ struct SourceFrame {
 // Used by one producing thread at a time (next() advances the picture).
 class VideoSource {
  public:
-  // Checks the spec and reads a clip whole; a bad one answers KORSURTC_ERR_* and *error.
+  // Checks the settings and reads a clip whole; a bad one answers KORSURTC_ERR_* and *error.
   static int create(const SourceSpec& spec, int defaultPattern, std::unique_ptr<VideoSource>* out,
                     std::string* error);
   // The plain pattern at the producer's size and rate; cannot fail.
   static std::unique_ptr<VideoSource> pattern(int patternId);
 
-  // The next picture; a pattern source draws it at the spec's size, or at the given one.
+  // The next picture; a pattern source draws it at its set size, or at the given one.
   SourceFrame next(int defaultWidth, int defaultHeight);
-  // Microseconds between frames: the spec's, the clip's rate, or defaultFps.
+  // Microseconds between frames: the set interval, the clip's rate, or defaultFps.
   int intervalUs(int defaultFps) const;
 
   const SourceSpec& spec() const { return spec_; }

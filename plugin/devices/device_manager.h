@@ -1,19 +1,67 @@
-// DeviceManager: lists the audio input, audio output and video input devices, reads and
-// selects the current one of each kind, and reads and sets the two volumes, for page
-// requests. Main thread.
+// DeviceManager: the instance's single point of contact with the engine's device controls.
+// It lists the audio input, audio output and video input devices, tells and selects the
+// current device of each kind, and reads and sets the recording and playback volumes, for
+// page requests. It keeps the latest device lists, so that the current audio devices can be
+// reported by identifier.
 //
-// Only the type exists so far, so that EngineInstance can own one; its operations come with
-// the device handling.
+// Every operation acquires the control it needs for that call alone and gives it back on
+// every path out; no control is cached. Failures become result values (an empty array or
+// string, -1, false); nothing is written to the console.
+//
+// Threads: main thread only (constructed in EngineInstance::Init, used by page requests).
 #ifndef WF_PLUGIN_DEVICES_DEVICE_MANAGER_H_
 #define WF_PLUGIN_DEVICES_DEVICE_MANAGER_H_
+
+#include <string>
+
+#include "plugin/engine/rtc_engine.h"
+#include "ppapi/cpp/var_array.h"
+#include "ppapi/cpp/var_dictionary.h"
 
 namespace corvale {
 
 class DeviceManager {
  public:
+  // Lists all devices once, to fill the cached lists.
+  explicit DeviceManager(korsu::rtc::IRtcEngine* engine);
   DeviceManager(const DeviceManager&) = delete;
   DeviceManager& operator=(const DeviceManager&) = delete;
-  ~DeviceManager() = default;
+  // Releases the three lists; does not touch the engine.
+  virtual ~DeviceManager();
+
+  // {"audioinput", "audiooutput", "videoinput"}: arrays of {"label", "deviceId"} entries in
+  // the engine's order. Refreshes the cached lists, which share the returned arrays.
+  pp::VarDictionary GetAllDevices();
+  pp::VarArray EnumerateRecordingDevices();
+  pp::VarArray EnumeratePlaybackDevices();
+  pp::VarArray EnumerateVideoDevices();
+
+  // The identifier of the cached device whose label is the engine's current text (that
+  // device is selected again), else the text itself; empty when the engine cannot tell.
+  std::string GetCurrentRecordingDevice();
+  std::string GetCurrentPlaybackDevice();
+  // The engine's text unchanged; empty when it cannot tell.
+  std::string GetCurrentVideoDevice();
+
+  // True when the engine accepted; false at once for an empty identifier.
+  bool SetCurrentRecordingDevice(const std::string& id);
+  bool SetCurrentPlaybackDevice(const std::string& id);
+  bool SetCurrentVideoDevice(const std::string& id);
+
+  // 0 to 255 as the engine reports it; -1 when it cannot tell.
+  int GetRecordingDeviceVolume();
+  int GetPlaybackDeviceVolume();
+  // The volume is passed unchanged (the caller keeps it within 0 to 255).
+  bool SetRecordingDeviceVolume(int volume);
+  bool SetPlaybackDeviceVolume(int volume);
+
+ private:
+  // Device lists of the latest enumeration (owned var references).
+  pp::VarArray audioInputs_;
+  pp::VarArray audioOutputs_;
+  pp::VarArray videoInputs_;
+  // Not owned: the EngineInstance deletes this manager before it releases the engine.
+  korsu::rtc::IRtcEngine* engine_;
 };
 
 }  // namespace corvale

@@ -1,13 +1,25 @@
 #include "plugin/instance/engine_instance.h"
 
+#include <algorithm>
 #include <map>
-#include <string>
+#include <utility>
 
 #include "plugin/devices/device_manager.h"
+#include "plugin/devices/scoped_interface.h"
+#include "plugin/instance/engine_status.h"
 #include "plugin/logging/logging.h"
+#include "plugin/module/app_id.h"
+#include "plugin/render/video_renderer.h"
+#include "ppapi/cpp/rect.h"
+#include "ppapi/cpp/view.h"
 
 namespace corvale {
 namespace {
+
+using korsu::rtc::RenderCanvas;
+
+// The engine's video profile for every call.
+constexpr int kVideoProfile = 20;
 
 // The element's attributes, names compared byte for byte; a repeated name keeps its later
 // value. A null name is skipped and a null value counts as empty.
@@ -22,11 +34,46 @@ std::map<std::string, std::string> AttributeMap(uint32_t argc, const char* argn[
   return attributes;
 }
 
+// The attribute's value, or empty when it is missing.
+std::string AttributeValue(const std::map<std::string, std::string>& attributes,
+                           const char* name) {
+  const auto found = attributes.find(name);
+  return found == attributes.end() ? std::string() : found->second;
+}
+
+const char* EncryptionMode(EncryptionType type) {
+  return type == ENCRYPTION_AES_128_XTS ? "aes-128-xts" : "aes-256-xts";
+}
+
 }  // namespace
 
 EngineInstance::EngineInstance(PP_Instance instance) : pp::Instance(instance) {}
 
-EngineInstance::~EngineInstance() { ClearLogTarget(); }
+EngineInstance::~EngineInstance() {
+  if (engine_) {
+    StopRemoteVideos();
+    StopLocalVideo();
+    CheckEngineStatus(engine_->leaveChannel(), "engine_->leaveChannel()");
+  }
+  ClearLogTarget();
+  {
+    std::lock_guard<std::mutex> lock(engineSideMutex_);
+    shutdownBegun_ = true;
+    remoteUids_.clear();
+  }
+  deviceManager_.reset();
+  // Taken out under the lock, dropped outside it: if this is the last share, the renderer's
+  // destruction takes locks of its own.
+  std::shared_ptr<VideoRenderer> renderer;
+  {
+    std::lock_guard<std::mutex> lock(engineSideMutex_);
+    renderer.swap(renderer_);
+  }
+  renderer.reset();
+  // No engine thread reads engine_ any more (shutdownBegun_), so it may be cleared here;
+  // release(false) stops the engine's threads and gives back every proxy before it returns.
+  engine_.reset();
+}
 
 bool EngineInstance::Init(uint32_t argc, const char* argn[], const char* argv[]) {
   const std::map<std::string, std::string> attributes = AttributeMap(argc, argn, argv);
@@ -36,18 +83,108 @@ bool EngineInstance::Init(uint32_t argc, const char* argn[], const char* argv[])
   // Before any check: even a refused instance becomes the console target.
   SetLogTarget(this, verbose);
 
-  const auto channel = attributes.find("channel");
-  if (channel == attributes.end() || channel->second.empty()) {
+  const std::string channel = AttributeValue(attributes, "channel");
+  if (channel.empty()) {
+    notStartedReason_ = "no channel";
     return false;
   }
+  // An empty "secret" counts as no secret.
+  const std::string secret = AttributeValue(attributes, "secret");
 
-  LogVerbose("EngineInstance::Init() refused: the engine start-up is not available.");
-  return false;
+  korsu::rtc::EngineInitContext context;
+  context.eventHandler = this;
+  context.appId = AppId();  // module-wide storage; outlives the engine
+
+  engine_.reset(createRtcEngine());
+  if (!engine_) {
+    // Every later step needs an engine: refused like an instance without a channel.
+    LogError("Error: createRtcEngine() gave no engine.");
+    notStartedReason_ = "no engine";
+    return false;
+  }
+  CheckEngineStatus(engine_->initialize(&context), "engine_->initialize(context)");
+
+  deviceManager_ = std::make_unique<DeviceManager>(engine_.get());
+  renderer_ = VideoRenderer::Create(this);
+
+  {
+    // Held until the end of start-up, then given back.
+    const ScopedInterface<korsu::media::IMediaEngine> mediaEngine =
+        AcquireInterface<korsu::media::IMediaEngine>(engine_.get(), korsu::rtc::MEDIA_ENGINE);
+    if (mediaEngine) {
+      CheckEngineStatus(mediaEngine->registerVideoRenderFactory(this),
+                        "mediaEngine->registerVideoRenderFactory(this)");
+    }
+
+    ConfigureVideo(kVideoProfile);
+    const EncryptionType type = secret.empty() ? ENCRYPTION_NONE : ENCRYPTION_AES_256_XTS;
+    Join("", channel, type, secret);
+  }
+  notStartedReason_ = nullptr;
+  return true;
 }
 
-korsu::media::IExternalVideoRender* EngineInstance::createRenderInstance(
-    const korsu::media::VideoRenderContext& /*context*/) {
-  return nullptr;
+void EngineInstance::ConfigureVideo(int videoProfile) {
+  CheckEngineStatus(engine_->enableVideo(), "engine_->enableVideo()");
+  CheckEngineStatus(engine_->setVideoProfile(videoProfile, false),
+                    "engine_->setVideoProfile(videoProfile, false)");
+}
+
+void EngineInstance::Join(const std::string& key, const std::string& channel,
+                          EncryptionType type, const std::string& secret) {
+  StartLocalVideo();
+  ConfigureEncryption(type, secret);
+  CheckEngineStatus(engine_->joinChannel(key.c_str(), channel.c_str(), nullptr, LOCAL_UID),
+                    "engine_->joinChannel(key.c_str(), channel.c_str(), nullptr, LOCAL_UID)");
+}
+
+void EngineInstance::StartLocalVideo() {
+  const RenderCanvas canvas = {LOCAL_VIEW, CANVAS_RENDER_MODE, 0, 0};
+  CheckEngineStatus(engine_->setupLocalVideo(&canvas), "engine_->setupLocalVideo(canvas)");
+  CheckEngineStatus(engine_->startPreview(), "engine_->startPreview()");
+}
+
+void EngineInstance::ConfigureEncryption(EncryptionType type, const std::string& secret) {
+  if (type == ENCRYPTION_NONE) {
+    return;
+  }
+  const char* mode = EncryptionMode(type);
+  CheckEngineStatus(engine_->setEncryptionMode(mode), "engine_->setEncryptionMode(mode)");
+  CheckEngineStatus(engine_->setEncryptionSecret(secret.c_str()),
+                    "engine_->setEncryptionSecret(secret.c_str())");
+}
+
+void EngineInstance::StopRemoteVideos() {
+  // From here on events leave the list alone and make no bindings. The walk runs on a copy,
+  // without the lock: an engine call under it could wait for an engine thread that waits for
+  // the lock.
+  std::list<korsu::rtc::uid_t> uids;
+  {
+    std::lock_guard<std::mutex> lock(engineSideMutex_);
+    shutdownBegun_ = true;
+    uids = remoteUids_;
+  }
+  for (const korsu::rtc::uid_t uid : uids) {
+    const RenderCanvas canvas = {nullptr, CANVAS_RENDER_MODE, uid, 0};
+    CheckEngineStatus(engine_->setupRemoteVideo(&canvas), "engine_->setupRemoteVideo(canvas)");
+  }
+}
+
+void EngineInstance::StopLocalVideo() {
+  const RenderCanvas canvas = {nullptr, CANVAS_RENDER_MODE, 0, 0};
+  CheckEngineStatus(engine_->setupLocalVideo(&canvas), "engine_->setupLocalVideo(canvas)");
+  CheckEngineStatus(engine_->stopPreview(), "engine_->stopPreview()");
+}
+
+void EngineInstance::DidChangeView(const pp::View& view) {
+  LogVerbose("EngineInstance::DidChangeView() called.");
+  if (!renderer_) {
+    return;
+  }
+  const pp::Rect rect = view.GetRect();
+  const int32_t width = std::max<int32_t>(rect.width(), 0);
+  const int32_t height = std::max<int32_t>(rect.height(), 0);
+  renderer_->SetPositionSize(width, height, view.GetDeviceScale());
 }
 
 }  // namespace corvale

@@ -1,10 +1,12 @@
-// EngineInstance: the plugin instance of one embedded element. It reads the element's
-// attributes, points the console logger at itself, and will drive one call through the
-// engine; it is also the engine's render factory and event handler.
+// EngineInstance: the plugin instance of one embedded element. From the element's attributes
+// it starts one call through the engine (Init), forwards view changes to its renderer, answers
+// page requests (HandleMessage), receives the engine's events, serves the engine's renderer
+// requests, and takes the call down in a fixed order when the host destroys it.
 //
-// Threads: construction, Init and destruction run on the host's main plugin thread. Once an
-// engine exists, the engine calls the IExternalVideoRenderFactory and IRtcEngineEventHandler
-// bases on its own threads.
+// Threads: construction, Init, DidChangeView, HandleMessage and destruction run on the host's
+// main plugin thread. From initialize until release(false) the engine calls the
+// IExternalVideoRenderFactory and IRtcEngineEventHandler faces on its own threads; what those
+// calls read of this object is guarded by engineSideMutex_ (see below).
 #ifndef WF_PLUGIN_INSTANCE_ENGINE_INSTANCE_H_
 #define WF_PLUGIN_INSTANCE_ENGINE_INSTANCE_H_
 
@@ -12,13 +14,33 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "plugin/engine/rtc_engine.h"
 #include "ppapi/cpp/instance.h"
 
+namespace pp {
+class Var;
+class View;
+}  // namespace pp
+
 namespace corvale {
 
 class DeviceManager;
+class VideoRenderer;
+
+// How the call is encrypted; the mode string of each type is what the engine is given.
+enum EncryptionType {
+  ENCRYPTION_NONE = 0,         // encryption is not configured
+  ENCRYPTION_AES_128_XTS = 1,  // "aes-128-xts"
+  ENCRYPTION_AES_256_XTS = 2,  // "aes-256-xts"
+};
+
+// The local user id given to joinChannel.
+constexpr korsu::rtc::uid_t LOCAL_UID = 0;
+// The engine's render mode number of every canvas the instance passes; the drawing itself is
+// the renderer's.
+constexpr int CANVAS_RENDER_MODE = 2;
 
 class EngineInstance : public pp::Instance,
                        public korsu::media::IExternalVideoRenderFactory,
@@ -26,30 +48,102 @@ class EngineInstance : public pp::Instance,
  public:
   // Sets nothing up: no engine exists before Init.
   explicit EngineInstance(PP_Instance instance);
+  // Unbinds the remote and local video, stops the preview, leaves the channel, clears the
+  // console target, frees the user list and the device manager, drops its share of the
+  // renderer and gives the engine back, in this order.
   ~EngineInstance() override;
 
   // The element's attributes ("channel", "secret", "logging"). Answers whether the instance
-  // started; without a non-empty "channel" it is refused.
+  // started: false without a non-empty "channel" or when no engine can be created (refused);
+  // otherwise true, whatever the engine calls report.
   bool Init(uint32_t argc, const char* argn[], const char* argv[]) override;
+  // Passes the view's size and device scale to the renderer.
+  void DidChangeView(const pp::View& view) override;
+  // One page request; one response dictionary for each request carried out
+  // (plugin/messaging/handle_message.cc).
+  void HandleMessage(const pp::Var& message) override;
 
-  // IExternalVideoRenderFactory, on an engine thread.
+  // IExternalVideoRenderFactory, on an engine thread (plugin/instance/render_factory.cc).
   korsu::media::IExternalVideoRender* createRenderInstance(
       const korsu::media::VideoRenderContext& context) override;
 
+  // IRtcEngineEventHandler, on an engine thread (plugin/events/engine_events.cc). The other
+  // eight events keep the interface's empty default.
+  void onChannelJoined(const char* channel, korsu::rtc::uid_t uid, int elapsed) override;
+  void onChannelRejoined(const char* channel, korsu::rtc::uid_t uid, int elapsed) override;
+  void onWarning(int warn, const char* msg) override;
+  void onError(int err, const char* msg) override;
+  void onAudioVolumeIndication(const korsu::rtc::AudioVolumeInfo* speakers,
+                               unsigned int speakerNumber, int totalVolume) override;
+  void onLeaveChannel(const korsu::rtc::RtcStats* stats) override;
+  void onAudioDeviceStateChanged(const char* deviceId, int deviceType,
+                                 int deviceState) override;
+  void onAudioMixingFinished() override;
+  void onVideoDeviceStateChanged(const char* deviceId, int deviceType,
+                                 int deviceState) override;
+  void onFirstLocalVideoFrame(int width, int height, int elapsed) override;
+  void onFirstRemoteVideoDecoded(korsu::rtc::uid_t uid, int width, int height,
+                                 int elapsed) override;
+  void onVideoSizeChanged(korsu::rtc::uid_t uid, int width, int height, int rotation) override;
+  void onFirstRemoteVideoFrame(korsu::rtc::uid_t uid, int width, int height,
+                               int elapsed) override;
+  void onUserJoined(korsu::rtc::uid_t uid, int elapsed) override;
+  void onUserOffline(korsu::rtc::uid_t uid, int reason) override;
+  void onUserMuteAudio(korsu::rtc::uid_t uid, bool muted) override;
+  void onUserMuteVideo(korsu::rtc::uid_t uid, bool muted) override;
+  void onUserEnableVideo(korsu::rtc::uid_t uid, bool enabled) override;
+  void onCameraReady() override;
+  void onVideoStopped() override;
+  void onConnectionLost() override;
+  void onConnectionInterrupted() override;
+  void onRefreshRecordingServiceStatus(int status) override;
+  void onDataChannelError(korsu::rtc::uid_t uid, int streamId, int code, int missed,
+                          int cached) override;
+  void onMediaEngineLoadSuccess() override;
+  void onMediaEngineStartCallSuccess() override;
+  void onRequestChannelKey() override;
+  void onFirstLocalAudioFrame(int elapsed) override;
+  void onFirstRemoteAudioFrame(korsu::rtc::uid_t uid, int elapsed) override;
+
  private:
-  // Gives the engine back with release(false).
+  // Gives the engine back with release(false), which stops every engine thread first.
   struct EngineRelease {
     void operator()(korsu::rtc::IRtcEngine* engine) const { engine->release(false); }
   };
 
-  // Members are destroyed from the last one up: the user list, the device manager, and then
-  // the engine, which is given back after everything else.
-  std::unique_ptr<korsu::rtc::IRtcEngine, EngineRelease> engine_;  // null until Init
-  std::unique_ptr<DeviceManager> deviceManager_;                   // null until Init
-  // Remote users in the channel, in arrival order; written by engine events, read by the
-  // destructor.
+  // Start-up steps of Init, in the order it runs them.
+  void ConfigureVideo(int videoProfile);
+  void Join(const std::string& key, const std::string& channel, EncryptionType type,
+            const std::string& secret);
+  void StartLocalVideo();
+  void ConfigureEncryption(EncryptionType type, const std::string& secret);
+  // Shutdown steps of the destructor.
+  void StopRemoteVideos();
+  void StopLocalVideo();
+
+  // Owned, given back with release(false) at the very end of the shutdown. Null until Init
+  // creates it. Written on the main thread only; engine threads read it only under
+  // engineSideMutex_ while shutdownBegun_ is false.
+  std::unique_ptr<korsu::rtc::IRtcEngine, EngineRelease> engine_;
+  // Shared with the RenderProxy objects handed to the engine, which may keep it beyond this
+  // instance. Empty until Init. The render factory copies it under engineSideMutex_.
+  std::shared_ptr<VideoRenderer> renderer_;
+  // Owned; null until Init (and in a refused instance).
+  std::unique_ptr<DeviceManager> deviceManager_;
+  // Remote users in the channel, in arrival order; duplicates allowed. Guarded by
+  // engineSideMutex_: written by join and offline events, walked by the shutdown.
   std::list<korsu::rtc::uid_t> remoteUids_;
-  std::mutex remoteUidsMutex_;  // guards remoteUids_
+
+  // Guards remoteUids_, shutdownBegun_, the engine threads' reads of engine_ and
+  // renderer_, and the shutdown's drop of renderer_. Held only for those reads and writes:
+  // never across an engine call or a console line, so no other lock is taken under it.
+  std::mutex engineSideMutex_;
+  // Set when the shutdown begins: from then on events neither touch remoteUids_ nor call
+  // the engine.
+  bool shutdownBegun_ = false;
+
+  // Why Init refused this instance, for the page's requests; null once started.
+  const char* notStartedReason_ = "not initialized";
 };
 
 }  // namespace corvale

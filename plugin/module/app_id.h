@@ -9,14 +9,16 @@
 
 namespace corvale {
 
-// The longest appId kept; a longer value is cut to this many characters.
+// The longest appId the engine accepts. A longer setting is passed on whole: the engine
+// refuses it at initialize, and the instance reports that on the console, rather than joining
+// silently under a cut identifier.
 constexpr std::size_t kMaxAppIdLength = 32;
 
 // Reads the setting into module-wide storage. Called when the module initializes.
 void LoadAppIdSetting();
 
-// The current appId, NUL-terminated. The pointer stays valid for the module's lifetime (and
-// beyond: the storage is static), so the engine may keep it.
+// The current appId, NUL-terminated. The pointer stays valid until the setting is loaded
+// again by the next module initialization, so the engine may keep it.
 const char* AppId();
 
 }  // namespace corvale

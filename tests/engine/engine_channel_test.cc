@@ -192,8 +192,8 @@ TEST_F(EngineTest, SimulatedUsersJoinAndLeaveAtTheirTimes) {
   TestEngine& e = newEngine();
   e.startCall("timed");
   korsurtc_user_spec late{};
-  late.joinAfterMs = 20;
-  late.leaveAfterMs = 40;
+  late.joinAfterMs = 150;  // long enough to look before it joins, even on a loaded machine
+  late.leaveAfterMs = 20;
   unsigned lateUid = 0;
   ASSERT_EQ(0, korsurtc_add_user("timed", &late, &lateUid));
   EXPECT_EQ(0, korsurtc_user_in_channel(lateUid));  // not yet

@@ -77,9 +77,7 @@ TEST_F(EngineTest, TheCameraDeliversEveryFrameWhilePreviewRunsAndARendererIsBoun
   ASSERT_TRUE(e.handler.waitFor("onFirstLocalVideoFrame"));
   EXPECT_EQ("64,48,0", e.handler.events().at(0).args);
 
-  ASSERT_EQ(0, e.engine->stopPreview());
-  ASSERT_EQ(0, korsurtc_wait_idle(e.id, kWait));
-  std::this_thread::sleep_for(std::chrono::milliseconds(10));  // a tick in flight ends
+  ASSERT_EQ(0, e.engine->stopPreview());  // no camera frame is delivered once it returns
   const int stopped = e.factory.frameCount(LOCAL_VIEW);
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_EQ(stopped, e.factory.frameCount(LOCAL_VIEW));

@@ -253,7 +253,8 @@ int RecordingFactory::delivered(size_t index, korsu::media::IVideoFrame* frame, 
   record.checksum = checksum;
   const int w = record.width, h = record.height;
   if (w >= 16 && h >= 16) {
-    const int x = w / 2, y = (3 * h) / 8;
+    // Between the bars (rows below H/4) and the block (rows from about 5H/12 on).
+    const int x = w / 2, y = (5 * h) / 16;
     record.background[0] = record.planes[0][static_cast<size_t>(y) * w + x];
     record.background[1] = record.planes[1][static_cast<size_t>(y / 2) * (w / 2) + x / 2];
     record.background[2] = record.planes[2][static_cast<size_t>(y / 2) * (w / 2) + x / 2];

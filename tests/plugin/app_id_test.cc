@@ -44,7 +44,9 @@ TEST_F(AppIdTest, ReadWhenTheModuleInitializes) {
       {"empty", "", WF_TEST_DEFAULT_APP_ID},
       {"set", "test-app-0123", "test-app-0123"},
       {"32 characters", "0123456789abcdefghijklmnopqrstuv", "0123456789abcdefghijklmnopqrstuv"},
-      {"longer than 32", "0123456789abcdefghijklmnopqrstuvwxyz", "0123456789abcdefghijklmnopqrstuv"},
+      // Kept whole: the engine refuses it and the instance says so, instead of a silent cut.
+      {"longer than 32", "0123456789abcdefghijklmnopqrstuvwxyz",
+       "0123456789abcdefghijklmnopqrstuvwxyz"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

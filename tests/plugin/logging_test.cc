@@ -201,7 +201,9 @@ TEST_F(LoggingTest, VarReferencesAreBackToZeroAfterTheInstanceIsGone) {
   LogError("another line");
   ModuleSession::MessagingInterface()->HandleMessage(1, browser_.NewString("page message"));
   Destroy(1);
-  EXPECT_EQ(browser_.Console().size(), 2u);
+  // The two lines, then the page message's trace line and the line of the refused instance
+  // (no channel) that tells the page why nothing answers.
+  EXPECT_EQ(browser_.Console().size(), 4u);
   EXPECT_EQ(browser_.LiveVarCount(), 0u);
   EXPECT_EQ(browser_.BadVarOperations(), 0);
   EXPECT_EQ(browser_.LiveResourceCount(), 0u);

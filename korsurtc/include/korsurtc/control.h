@@ -188,9 +188,11 @@ typedef struct korsurtc_frame_spec {
   const unsigned char* planes[3]; /* KORSURTC_FILL_PLANES */
 } korsurtc_frame_spec;
 
-/* Builds the frame and delivers it now, on the engine's event thread, to the renderer bound for
- * the stream; waits for that call (at most 5 s). Answers the renderer's deliverFrame result,
- * KORSURTC_ERR_NO_RENDERER when none is bound, KORSURTC_ERR_INVALID_ARGUMENT for a bad spec. */
+/* Builds the frame and delivers it now, on the engine's event thread (after what is queued there),
+ * to the renderer bound for the stream, whether or not the preview runs; waits for that call (at
+ * most 5 s; inline when called on the event thread). Answers the renderer's deliverFrame result,
+ * KORSURTC_ERR_NO_RENDERER when none is bound, KORSURTC_ERR_INVALID_ARGUMENT for a bad spec,
+ * KORSURTC_ERR_NO_SUCH_ENGINE when the engine ends first, KORSURTC_ERR_TIMED_OUT. */
 KORSURTC_CONTROL_API int korsurtc_deliver_frame(int engine, int stream, unsigned uid,
                                                 const korsurtc_frame_spec* spec);
 
@@ -199,8 +201,8 @@ KORSURTC_CONTROL_API int korsurtc_deliver_frame(int engine, int stream, unsigned
  *  - rows [0, H/4): seven 75% colour bars, left to right white, yellow, cyan, green, magenta,
  *    red, blue, each W/7 wide (the last takes the remainder);
  *  - rows [H/4, H): the pattern's dominant colour (korsurtc_pattern_rgb), except
- *  - a white (Y 235) square block of side s = H/6 rounded down to even, rows [H/2 - s/2, ...),
- *    columns starting at (4 * frameNumber) mod (W - s), rounded down to even;
+ *  - a white (Y 235) square block of side s = H/6 rounded down to even, its top row
+ *    H/2 - s/2 and its left column (4 * frameNumber) mod (W - s), each rounded down to even;
  *  - rows [H - H/8, H): 16 cells each W/16 wide holding the low 16 bits of frameNumber, most
  *    significant first, white (Y 235) for 1 and black (Y 16) for 0.
  * Colours are BT.601 limited range (video range) YCbCr. */
@@ -316,7 +318,8 @@ typedef struct korsurtc_stream_stats {
   int renderersCreated;/* renderers obtained from the factory for the stream */
   int lastWidth, lastHeight, lastRotation, lastMirrored; /* of the latest delivered frame */
 } korsurtc_stream_stats;
-/* Totals since the engine was created; for KORSURTC_STREAM_REMOTE, uid 0 sums every remote uid. */
+/* Totals since the engine was created; for KORSURTC_STREAM_REMOTE, uid 0 sums every remote uid.
+ * A released engine's totals stay readable by its id until a reset finds no engine alive. */
 KORSURTC_CONTROL_API int korsurtc_stream_stats_get(int engine, int stream, unsigned uid,
                                                    korsurtc_stream_stats* out);
 /* Waits until `delivered` of the stream reaches count. */

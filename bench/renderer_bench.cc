@@ -1,0 +1,51 @@
+// The renderer's main-thread cost per frame: FrameDelivered with its three uploads, Render
+// and the swap, until GL has finished the frame. The engine-side copy is not timed.
+#include <benchmark/benchmark.h>
+
+#include "bench/bench_args.h"
+#include "bench/bench_frame.h"
+#include "bench/bench_host.h"
+#include "plugin/render/video_renderer.h"
+
+namespace wf_bench {
+namespace {
+
+void BM_Renderer(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0));
+  const int height = static_cast<int>(state.range(1));
+  const bool padded = state.range(2) != 0;
+  const bool twoStreams = state.range(3) == 2;
+  BenchHost bench;
+  std::shared_ptr<corvale::VideoRenderer> renderer = corvale::VideoRenderer::Create(bench.instanceObject());
+  renderer->SetPositionSize(width, 2 * height, 1.0f);  // each half shows a frame at 1:1
+  FramePtr frame(BenchFrame::Make(width, height, padded, BenchFrame::Copy::kPlanes));
+  auto deliver = [&] {
+    if (twoStreams) {
+      benchmark::DoNotOptimize(renderer->DeliverFrame(corvale::REMOTE_STREAM, 0, false, frame.get()));
+    }
+    benchmark::DoNotOptimize(renderer->DeliverFrame(corvale::LOCAL_STREAM, 0, false, frame.get()));
+  };
+  deliver();  // the first frame makes the textures
+  bench.host().RunUntilIdle();
+  bench.Finish();
+  const int64_t swapsBefore = bench.host().CompletedSwapCount(bench.instance());
+  for (auto _ : state) {
+    state.PauseTiming();
+    deliver();
+    state.ResumeTiming();
+    bench.host().RunUntilIdle();  // FrameDelivered(s), Render, the swap's completion
+    bench.Finish();
+  }
+  state.counters["swaps_per_iter"] = benchmark::Counter(
+      static_cast<double>(bench.host().CompletedSwapCount(bench.instance()) - swapsBefore) /
+      static_cast<double>(state.iterations()));
+  // A benchmark of nothing would be fast too: the lower half must show the frame.
+  const std::optional<wfhost::Picture> picture = bench.host().ReadPresentedPicture(bench.instance());
+  state.counters["picture_ok"] = picture && !picture->empty() && Lit(picture->At(width / 2, height + height / 2));
+  renderer.reset();
+  bench.host().RunUntilIdle();
+}
+BENCHMARK(BM_Renderer)->Apply(FrameGrid);
+
+}  // namespace
+}  // namespace wf_bench

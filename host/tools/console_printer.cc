@@ -1,0 +1,121 @@
+#include "console_printer.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform.h"
+
+namespace wfhost_tool {
+namespace {
+
+constexpr char kReset[] = "\033[0m";
+constexpr char kClearLine[] = "\r\033[K";
+
+const char* LevelColour(PP_LogLevel level) {
+  switch (level) {
+    case PP_LOGLEVEL_ERROR:
+      return "\033[1;31m";  // bold red
+    case PP_LOGLEVEL_WARNING:
+      return "\033[33m";  // yellow
+    case PP_LOGLEVEL_TIP:
+      return "\033[36m";  // cyan
+    case PP_LOGLEVEL_LOG:
+    default:
+      return "\033[2m";  // dim
+  }
+}
+
+// A status line longer than the terminal wraps, and \r would then rewrite only its last row.
+std::string FitToTerminal(std::FILE* out, const std::string& text) {
+  const int width = TerminalColumns(out);
+  if (width < 2) return text;
+  const size_t columns = static_cast<size_t>(width) - 1;
+  return text.size() <= columns ? text : text.substr(0, columns);
+}
+
+}  // namespace
+
+bool UseColour(ColourMode mode, bool terminal) {
+  if (mode != ColourMode::kAuto) return mode == ColourMode::kAlways;
+  if (!terminal) return false;
+  const char* no_colour = std::getenv("NO_COLOR");
+  if (no_colour && *no_colour) return false;
+  const char* term = std::getenv("TERM");
+  return !(term && std::strcmp(term, "dumb") == 0);
+}
+
+ConsolePrinter::ConsolePrinter(std::FILE* out, bool terminal, ColourMode colour)
+    : out_(out), terminal_(terminal), colour_(UseColour(colour, terminal)) {}
+
+void ConsolePrinter::ConsoleLine(const wfhost::ConsoleEntry& entry) {
+  std::string line;
+  const char* tag = wfhost::LevelTag(entry.level);
+  if (colour_) {
+    line = std::string(LevelColour(entry.level)) + tag + kReset;
+  } else {
+    line = tag;
+  }
+  // Lines the host writes itself for an element carry their source ("wfhost").
+  if (!entry.source.empty()) line += " (" + entry.source + ")";
+  line += ' ';
+  line += entry.text;
+  std::lock_guard<std::mutex> lock(mutex_);
+  WriteLine(line);
+}
+
+void ConsolePrinter::Note(const std::string& text) {
+  const std::string line = colour_ ? std::string("\033[1;34m--\033[0m ") + text : "-- " + text;
+  std::lock_guard<std::mutex> lock(mutex_);
+  WriteLine(line);
+}
+
+void ConsolePrinter::Error(const std::string& text) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (terminal_ && !status_.empty()) {
+    std::fputs(kClearLine, out_);
+    std::fflush(out_);
+  }
+  std::fprintf(stderr, "wrenfeather-host: %s\n", text.c_str());
+  std::fflush(stderr);
+  if (terminal_ && !status_.empty()) {
+    std::fputs(status_.c_str(), out_);
+    std::fflush(out_);
+  }
+}
+
+void ConsolePrinter::Plain(const std::string& text) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  WriteLine(text);
+}
+
+void ConsolePrinter::Progress(const std::string& text) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!terminal_) {
+    std::fprintf(out_, "%s\n", text.c_str());
+  } else {
+    status_ = FitToTerminal(out_, text);
+    std::fprintf(out_, "%s%s", kClearLine, status_.c_str());
+  }
+  std::fflush(out_);
+}
+
+void ConsolePrinter::EndProgress() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (terminal_ && !status_.empty()) {
+    std::fputc('\n', out_);
+    std::fflush(out_);
+  }
+  status_.clear();
+}
+
+void ConsolePrinter::WriteLine(const std::string& line) {
+  if (terminal_ && !status_.empty()) {
+    // Over the status line, then the status line again below.
+    std::fprintf(out_, "%s%s\n%s", kClearLine, line.c_str(), status_.c_str());
+  } else {
+    std::fprintf(out_, "%s\n", line.c_str());
+  }
+  std::fflush(out_);
+}
+
+}  // namespace wfhost_tool

@@ -1,0 +1,262 @@
+#include "options.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include <CLI/CLI.hpp>
+
+#include "specs.h"
+
+namespace wfhost_tool {
+namespace {
+
+constexpr char kDescription[] =
+    "wrenfeather-host: a headless browser host for the wrenfeather.node plugin module.\n"
+    "With no options it runs a demo call: one embedded element joins the channel\n"
+    "\"wrenfeather-demo\", in which a simulated remote user sends video; the module's console\n"
+    "lines are printed as they come, a progress line counts frames, and at the end the plugin\n"
+    "area is written to wrenfeather-demo.png (remote video upper half, local preview lower half).";
+
+constexpr char kFooter[] =
+    "\nSPECs are comma-separated key=value items (a bare key means yes for mirrored and no-video):\n"
+    "  --element  channel, secret, logging, size, scale\n"
+    "             (keys left out take the values of --channel, --secret, --logging, --size, --scale)\n"
+    "  --user     channel (default: the first element's), uid, size (default 320x240), rotation,\n"
+    "             mirrored, pattern (1-8), clip (a .y4m file), fps, secret (default: that of the\n"
+    "             first element in the channel), no-video, join (s after start), leave (s after join)\n"
+    "  --camera   size (default: the video profile's 640x480), rotation, mirrored, pattern, clip, fps\n"
+    "\nExamples:\n"
+    "  wrenfeather-host                                    the demo call\n"
+    "  wrenfeather-host --seconds 10 --snapshot 2,5        longer, with pictures at 2 s and 5 s\n"
+    "  wrenfeather-host --user size=640x360,rotation=90,mirrored --user pattern=7\n"
+    "  wrenfeather-host --user clip=movie.y4m --camera clip=me.y4m\n"
+    "  wrenfeather-host --element channel=a --element channel=b,size=320x240 --user channel=b\n"
+    "  wrenfeather-host --requests requests.json --logging off --no-picture --seconds 0\n"
+    "  wrenfeather-host --module other/wrenfeather.node --engine other/libKORSURTC.so\n";
+
+constexpr char kDefaultChannel[] = "wrenfeather-demo";
+constexpr char kDefaultPicture[] = "wrenfeather-demo.png";
+
+std::string FailureMessage(const CLI::App* /*app*/, const CLI::Error& error) {
+  return std::string("wrenfeather-host: ") + error.what() +
+         "\nRun 'wrenfeather-host --help' for the options.\n";
+}
+
+void Check(const std::string& option, const std::string& error) {
+  if (!error.empty()) throw CLI::ValidationError(option, error);
+}
+
+// The secret of the first element in `channel`, or none.
+std::optional<std::string> ChannelSecret(const std::vector<ElementOptions>& elements,
+                                         const std::string& channel) {
+  for (const ElementOptions& element : elements) {
+    if (element.channel == channel) return element.secret;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+ParseOutcome ParseOptions(int argc, char** argv, const std::string& program_folder,
+                          Options* options) {
+  CLI::App app{kDescription, "wrenfeather-host"};
+  app.failure_message(FailureMessage);
+  app.footer(kFooter);
+  app.get_formatter()->column_width(32);
+
+  std::string module = program_folder + "/wrenfeather.node";
+  std::string engine;
+  std::string app_id;
+  ElementOptions base;
+  base.channel = kDefaultChannel;
+  std::string secret;
+  std::string logging = "on";
+  std::string size = "640x480";
+  std::string scale = "1";
+  std::vector<std::string> element_specs;
+  std::vector<std::string> attributes;
+  std::vector<std::string> user_specs;
+  bool no_user = false;
+  std::string camera_spec;
+  std::string seconds = "3";
+  std::string picture = kDefaultPicture;
+  bool no_picture = false;
+  std::vector<std::string> snapshots;
+  std::string requests;
+  std::string colour = "auto";
+
+  app.add_option("--module", module, "the module file to load (default: wrenfeather.node beside this program)")
+      ->type_name("PATH")
+      ->group("Loading");
+  app.add_option("--engine", engine,
+                 "the engine library the module runs with (default: the libKORSURTC.so the "
+                 "module finds beside itself)")
+      ->type_name("PATH")
+      ->group("Loading");
+  app.add_option("--app-id", app_id,
+                 "the appId setting the module initializes the engine with (sets "
+                 "WRENFEATHER_APP_ID; default: that variable, else the build's default)")
+      ->type_name("TEXT")
+      ->group("Loading");
+
+  app.add_option("--channel", base.channel, "the element's \"channel\" attribute")
+      ->type_name("NAME")
+      ->capture_default_str()
+      ->group("Element");
+  CLI::Option* secret_option =
+      app.add_option("--secret", secret, "the element's \"secret\" attribute (encrypts the call)")
+          ->type_name("TEXT")
+          ->group("Element");
+  app.add_option("--logging", logging,
+                 "the element's \"logging\" attribute; \"on\" shows the module's verbose lines")
+      ->type_name("TEXT")
+      ->capture_default_str()
+      ->group("Element");
+  app.add_option("--size", size, "the element's size in view units")
+      ->type_name("WxH")
+      ->capture_default_str()
+      ->group("Element");
+  app.add_option("--scale", scale, "the view's device scale (device pixels per view unit)")
+      ->type_name("F")
+      ->capture_default_str()
+      ->group("Element");
+  app.add_option("--element", element_specs,
+                 "embed an element (repeatable; without it there is one element from the "
+                 "options above)")
+      ->type_name("SPEC")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->allow_extra_args(false)
+      ->group("Element");
+  app.add_option("--attr", attributes, "one more attribute on every element (repeatable)")
+      ->type_name("NAME=VALUE")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->allow_extra_args(false)
+      ->group("Element");
+
+  app.add_option("--user", user_specs,
+                 "put a simulated remote user in a channel (repeatable; default: one user "
+                 "with pattern 5 at 320x240 in the first element's channel)")
+      ->type_name("SPEC")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->allow_extra_args(false)
+      ->group("Simulated engine");
+  app.add_flag("--no-user", no_user, "no simulated user at all")->group("Simulated engine");
+  app.add_option("--camera", camera_spec, "what the engine's camera shows (the local preview)")
+      ->type_name("SPEC")
+      ->group("Simulated engine");
+
+  app.add_option("--seconds", seconds, "how long the call runs")
+      ->type_name("S")
+      ->capture_default_str()
+      ->group("Run and output");
+  CLI::Option* picture_option =
+      app.add_option("--picture", picture,
+                     "the PNG of the plugin area written at the end (one file per element, "
+                     "numbered from the second on)")
+          ->type_name("PATH")
+          ->capture_default_str()
+          ->group("Run and output");
+  app.add_flag("--no-picture", no_picture, "write no final picture")->group("Run and output");
+  app.add_option("--snapshot", snapshots,
+                 "also write the picture at these times (repeatable or comma-separated), "
+                 "named after --picture with the time added: wrenfeather-demo-1.5s.png")
+      ->type_name("S")
+      ->delimiter(',')
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->allow_extra_args(false)
+      ->group("Run and output");
+  app.add_option("--requests", requests,
+                 "a JSON file holding an array of page messages, sent in order to the first "
+                 "element; each response is printed as JSON")
+      ->type_name("FILE")
+      ->group("Run and output");
+  app.add_option("--colour,--color", colour, "colour on the terminal")
+      ->type_name("WHEN")
+      ->check(CLI::IsMember({"auto", "always", "never"}))
+      ->capture_default_str()
+      ->group("Run and output");
+
+  try {
+    app.parse(argc, argv);
+
+    Check("--size", ParseSize(size, &base.width, &base.height));
+    Check("--scale", ParseScale(scale, &base.scale));
+    if (secret_option->count() > 0) base.secret = secret;
+    base.logging = logging;
+    options->elements.clear();
+    if (element_specs.empty()) {
+      options->elements.push_back(base);
+    }
+    for (const std::string& spec : element_specs) {
+      ElementOptions element = base;
+      Check("--element '" + spec + "'", ParseElementSpec(spec, &element));
+      options->elements.push_back(std::move(element));
+    }
+
+    options->extra_attributes.clear();
+    for (const std::string& attribute : attributes) {
+      const size_t eq = attribute.find('=');
+      if (eq == std::string::npos || eq == 0) {
+        Check("--attr", "wants NAME=VALUE, got '" + attribute + "'");
+      }
+      options->extra_attributes.emplace_back(attribute.substr(0, eq), attribute.substr(eq + 1));
+    }
+
+    if (no_user && !user_specs.empty()) Check("--no-user", "cannot be combined with --user");
+    options->users.clear();
+    // The default user joins the first element's channel; an element without a channel (which
+    // the module refuses) gets none.
+    if (!no_user && user_specs.empty() && !options->elements.front().channel.empty()) user_specs.push_back("");
+    for (const std::string& spec : user_specs) {
+      UserOptions user;
+      Check("--user '" + spec + "'", ParseUserSpec(spec, &user));
+      if (user.channel.empty()) user.channel = options->elements.front().channel;
+      if (!user.secret) user.secret = ChannelSecret(options->elements, user.channel);
+      options->users.push_back(std::move(user));
+    }
+
+    options->camera.reset();
+    if (!camera_spec.empty()) {
+      SourceOptions camera;
+      Check("--camera '" + camera_spec + "'", ParseSourceSpec(camera_spec, &camera));
+      options->camera = camera;
+    }
+
+    Check("--seconds", ParseSeconds(seconds, &options->seconds));
+    options->snapshots.clear();
+    for (const std::string& text : snapshots) {
+      double at = 0;
+      Check("--snapshot", ParseSeconds(text, &at));
+      if (at > options->seconds) {
+        Check("--snapshot", "time " + text + " s is after the end of the run (--seconds " + seconds + ")");
+      }
+      options->snapshots.push_back(at);
+    }
+    std::sort(options->snapshots.begin(), options->snapshots.end());
+    if (no_picture && picture_option->count() > 0) Check("--no-picture", "cannot be combined with --picture");
+    if (no_picture) picture.clear();
+    if (picture.empty() && !options->snapshots.empty()) {
+      Check("--snapshot", "needs a --picture path to name its files after");
+    }
+    if (!picture.empty() && picture.back() == '/') Check("--picture", "wants a file name, got a folder");
+    options->picture = picture;
+
+    if (module.empty()) Check("--module", "wants a file path");
+    options->module = module;
+    options->engine = engine;
+    options->app_id.reset();
+    if (!app_id.empty()) options->app_id = app_id;
+    options->requests = requests;
+    options->colour = colour == "always" ? ColourMode::kAlways
+                      : colour == "never" ? ColourMode::kNever
+                                          : ColourMode::kAuto;
+  } catch (const CLI::ParseError& error) {
+    const int status = app.exit(error);
+    // CLI11 answers 0 for --help; every real error leaves with the usage status.
+    return {false, status == 0 ? 0 : 2};
+  }
+  return {true, 0};
+}
+
+}  // namespace wfhost_tool

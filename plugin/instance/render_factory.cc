@@ -1,0 +1,48 @@
+// The instance's render factory face: maps the view of a renderer request to one of the
+// renderer's two streams, stores the request's context with the renderer and hands the
+// engine a new proxy. Runs on an engine thread.
+#include <mutex>
+#include <new>
+#include <utility>
+
+#include "plugin/instance/engine_instance.h"
+#include "plugin/logging/logging.h"
+#include "plugin/render/render_proxy.h"
+#include "plugin/render/video_renderer.h"
+
+namespace corvale {
+
+korsu::media::IExternalVideoRender* EngineInstance::createRenderInstance(
+    const korsu::media::VideoRenderContext& context) {
+  LogVerbose("EngineInstance::createRenderInstance() called.");
+  if (!context.view) {
+    LogError("EngineInstance::createRenderInstance() failed: context.view is null.");
+    return nullptr;
+  }
+  StreamIndex stream;
+  if (context.view == LOCAL_VIEW) {
+    stream = LOCAL_STREAM;
+  } else if (context.view == REMOTE_VIEW) {
+    stream = REMOTE_STREAM;
+  } else {
+    LogError("EngineInstance::createRenderInstance() called with unknown view: (%p)",
+             context.view);
+    return nullptr;
+  }
+
+  std::shared_ptr<VideoRenderer> renderer;
+  {
+    std::lock_guard<std::mutex> lock(engineSideMutex_);
+    renderer = renderer_;
+  }
+  // The renderer exists from before the factory is registered until the shutdown drops it;
+  // a request that arrives after that gets nothing (the console target is gone by then).
+  if (!renderer) {
+    return nullptr;
+  }
+  renderer->SetRenderContext(stream, context);
+  // The engine owns the proxy until it calls its release().
+  return new (std::nothrow) RenderProxy(stream, std::move(renderer));
+}
+
+}  // namespace corvale

@@ -1,0 +1,87 @@
+// VideoRenderer: the hand-off between the engine's threads and the main thread. The engine
+// side copies what it must and posts the rest with CallOnMainThread through
+// callbackFactory_; the main-thread side runs as those callbacks, and not at all once the
+// renderer is gone.
+#include <utility>
+
+#include "plugin/logging/logging.h"
+#include "plugin/render/video_renderer.h"
+#include "ppapi/cpp/module.h"
+#include "ppapi/gles2/gles2.h"
+
+namespace corvale {
+namespace {
+
+// No delay, completion result 0. The host queues it; its result is nothing to act on.
+void PostToMainThread(const pp::CompletionCallback& callback) {
+  if (pp::Module* module = pp::Module::Get()) {
+    module->core()->CallOnMainThread(0, callback, 0);
+  }
+}
+
+}  // namespace
+
+// ---- Any thread ----
+
+void VideoRenderer::SetRenderContext(StreamIndex stream,
+                                     const korsu::media::VideoRenderContext& context) {
+  // Copied before the lock; the old copy is freed after it.
+  auto copy = std::make_unique<korsu::media::VideoRenderContext>(context);
+  {
+    std::lock_guard<std::mutex> lock(contextMutex_);
+    copy.swap(StreamOf(stream).context);
+  }
+}
+
+int VideoRenderer::AttachProxy(StreamIndex stream) {
+  // Logged before the factory's lock is taken: the two locks are never held together.
+  LogVerbose("VideoRenderer::AttachProxy() called.");
+  PostToMainThread(callbackFactory_.NewCallback(&VideoRenderer::ProxyAttached, stream));
+  return 0;
+}
+
+void VideoRenderer::DetachProxy(StreamIndex stream) {
+  LogVerbose("VideoRenderer::DetachProxy() called.");
+  PostToMainThread(callbackFactory_.NewCallback(&VideoRenderer::ProxyDetached, stream));
+}
+
+int VideoRenderer::DeliverFrame(StreamIndex stream, int rotation, bool mirrored,
+                                korsu::media::IVideoFrame* frame) {
+  DeliveredFrame delivered;
+  if (frame->copyFrame(&delivered.frame) < 0) {
+    LogError("Copy video frame failed.");
+    return -1;  // nothing posted; the lent frame stays the engine's
+  }
+  delivered.rotation = rotation;
+  delivered.mirrored = mirrored;
+  // The copy now belongs to the callback, which releases it if the renderer is gone.
+  PostToMainThread(callbackFactory_.NewCallback(&VideoRenderer::FrameDelivered, stream,
+                                                FrameHandoff(delivered)));
+  return 0;
+}
+
+// ---- Main thread ----
+
+void VideoRenderer::ProxyAttached(int32_t /*result*/, StreamIndex stream) {
+  LogVerbose("VideoRenderer::ProxyAttached() called.");
+  if (MakeContextCurrent()) {
+    CreateTextures(stream);  // nothing while the stream's size is still unknown
+  }
+  StreamOf(stream).dirty = true;
+}
+
+void VideoRenderer::ProxyDetached(int32_t /*result*/, StreamIndex stream) {
+  LogVerbose("VideoRenderer::ProxyDetached() called.");
+  StreamState& state = StreamOf(stream);
+  const bool gl = MakeContextCurrent();
+  for (GLuint* texture : {&state.yTexture, &state.uTexture, &state.vTexture}) {
+    if (*texture != 0) {
+      if (gl) {
+        glDeleteTextures(1, texture);
+      }
+      *texture = 0;
+    }
+  }
+}
+
+}  // namespace corvale

@@ -1,0 +1,44 @@
+// RenderProxy: the renderer object the engine obtains for a bound view. It forwards the
+// engine's three calls to the instance's VideoRenderer for its stream.
+//
+// Threads: the engine calls release, attach and deliverFrame on its own threads. The members
+// do not change after construction.
+// Ownership: the engine owns the proxy from createRenderInstance until release(), which
+// deletes it. The proxy holds a share of the renderer; the last share, wherever it is
+// dropped, destroys the renderer on the main thread.
+#ifndef WF_PLUGIN_RENDER_RENDER_PROXY_H_
+#define WF_PLUGIN_RENDER_RENDER_PROXY_H_
+
+#include <memory>
+
+#include "plugin/engine/video_render.h"
+#include "plugin/render/stream_index.h"
+
+namespace corvale {
+
+class VideoRenderer;
+
+class RenderProxy : public korsu::media::IExternalVideoRender {
+ public:
+  RenderProxy(StreamIndex stream, std::shared_ptr<VideoRenderer> renderer);
+  RenderProxy(const RenderProxy&) = delete;
+  RenderProxy& operator=(const RenderProxy&) = delete;
+
+  // Detaches the stream, then deletes this proxy.
+  void release() override;
+  // 0, with or without a renderer.
+  int attach() override;
+  // 0 when the frame was copied and handed on (or there is no renderer), -1 when the copy
+  // failed. The frame is lent for the call.
+  int deliverFrame(korsu::media::IVideoFrame* frame, int rotation, bool mirrored) override;
+
+  virtual ~RenderProxy();
+
+ private:
+  std::shared_ptr<VideoRenderer> renderer_;  // a share of the instance's renderer
+  const StreamIndex stream_;
+};
+
+}  // namespace corvale
+
+#endif  // WF_PLUGIN_RENDER_RENDER_PROXY_H_

@@ -1,0 +1,151 @@
+// VideoRenderer: draws an instance's two video streams into its area with the host's 3D
+// context and OpenGL ES 2.0: the local camera in the lower half, the remote video in the
+// upper half, each fitted without cropping and converted from planar YUV in a shader.
+//
+// Threads:
+// - Any thread (the engine's): SetRenderContext, AttachProxy, DetachProxy, DeliverFrame.
+//   They copy a record or the frame and post the rest to the main thread through
+//   callbackFactory_; they make no GL call.
+// - Main thread: everything else, including construction, destruction (the last share may
+//   be dropped anywhere; the deleter brings the destruction to the main thread), the posted
+//   callbacks, swap completions and the host's Graphics3DContextLost.
+// Locks: contextMutex_ guards the two stored render contexts and nothing else.
+#ifndef WF_PLUGIN_RENDER_VIDEO_RENDERER_H_
+#define WF_PLUGIN_RENDER_VIDEO_RENDERER_H_
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "plugin/engine/video_frame.h"
+#include "plugin/render/delivered_frame.h"
+#include "plugin/render/shader_sources.h"
+#include "plugin/render/stream_index.h"
+#include "plugin/render/stream_state.h"
+#include "ppapi/c/ppb_opengles2.h"
+#include "ppapi/cpp/completion_callback_factory.h"
+#include "ppapi/cpp/graphics_3d.h"
+#include "ppapi/cpp/graphics_3d_client.h"
+
+namespace pp {
+class Instance;
+}
+
+namespace corvale {
+
+class VideoRenderer : public pp::Graphics3DClient {
+ public:
+  // Main thread. Shared ownership whose last share, dropped on any thread, destroys the
+  // renderer on the main thread. No 3D context exists until the first SetPositionSize.
+  static std::shared_ptr<VideoRenderer> Create(pp::Instance* instance);
+
+  VideoRenderer(const VideoRenderer&) = delete;
+  VideoRenderer& operator=(const VideoRenderer&) = delete;
+
+  // Main thread: the view's size in view units and its device scale. Creates the 3D context
+  // on first use, sizes buffers and viewport, tells each stream's engine object its area.
+  void SetPositionSize(int32_t width, int32_t height, float scale);
+
+  // Any thread: keeps a copy of the engine's context for the stream (replacing the last).
+  void SetRenderContext(StreamIndex stream, const korsu::media::VideoRenderContext& context);
+
+  // Any thread. AttachProxy always answers 0.
+  int AttachProxy(StreamIndex stream);
+  void DetachProxy(StreamIndex stream);
+  // Any thread: copies the lent frame and posts the copy. 0, or -1 when the copy failed.
+  int DeliverFrame(StreamIndex stream, int rotation, bool mirrored,
+                   korsu::media::IVideoFrame* frame);
+
+  // Main thread, from the host: builds a new context, program and textures and draws.
+  void Graphics3DContextLost() override;
+
+ private:
+  friend class VideoRendererTestPeer;
+
+  // Four (x, y) or (s, t) pairs: top-left, top-right, bottom-left, bottom-right.
+  typedef std::array<GLfloat, 8> Quad;
+
+  // The shared_ptr deleter: deletes at once on the main thread, else posts the delete there.
+  struct MainThreadDelete {
+    void operator()(VideoRenderer* renderer) const;
+    static void DeleteOnMainThread(void* renderer, int32_t result);  // the posted delete
+  };
+
+  VideoRenderer(pp::Instance* instance, const ShaderSources& shaders);
+  ~VideoRenderer() override;
+  // Create, with shader texts of the caller's choosing (tests build a broken program).
+  static std::shared_ptr<VideoRenderer> CreateWithShaders(pp::Instance* instance,
+                                                          const ShaderSources& shaders);
+
+  // ---- Context, program, textures, drawing (video_renderer.cc, program.cc, textures.cc) ----
+  void InitGL();
+  void BuildShaderProgram();
+  void CompileAndAttachShader(GLuint program, GLenum type, const char* source);
+  void CreateTextures(StreamIndex stream);
+  GLuint CreatePlaneTexture(int32_t width, int32_t height, int32_t textureUnit);
+  void Render();
+  // generation: the context the swap was asked of; the completion of a replaced context's
+  // swap ends nothing.
+  void BuffersSwapped(int32_t result, uint32_t generation);
+  // Makes this renderer's context (or none) current for the main thread's GL calls, so that
+  // several renderers in one module each draw into their own context. False when there is
+  // no GL at all (the GLES2 interface could not be initialized): then no GL call is made.
+  bool MakeContextCurrent();
+
+  // ---- Hand-off, main-thread side (handoff.cc) ----
+  void ProxyAttached(int32_t result, StreamIndex stream);
+  void ProxyDetached(int32_t result, StreamIndex stream);
+
+  // ---- Fitting (fitting.cc) ----
+  void FitToView(StreamIndex stream);
+  // roundf(viewUnits x scale) in single precision, as int32.
+  static int32_t ToDevicePixels(int32_t viewUnits, float scale);
+
+  // ---- Upload and orientation (upload.cc) ----
+  void FrameDelivered(int32_t result, StreamIndex stream, FrameHandoff handoff);
+  void UpdateTexCoords(StreamIndex stream);
+  void UploadFrame(StreamIndex stream, korsu::media::IVideoFrame* frame);
+  void UploadPlane(int32_t width, int32_t height, int32_t stride, const uint8_t* data);
+  // The pixel-store rules of UploadPlane, set on every new context.
+  void SetUploadPixelStore();
+
+  // Per-stream members by index.
+  StreamState& StreamOf(StreamIndex stream);
+  DeliveredFrame& FrameOf(StreamIndex stream);
+  Quad& PositionsOf(StreamIndex stream);
+  Quad& TexCoordsOf(StreamIndex stream);
+
+  // ---- Main-thread state ----
+  int32_t viewWidth_ = 0;      // view units, never negative
+  int32_t viewHeight_ = 0;     // view units, never negative
+  float deviceScale_ = 1.0f;   // device pixels per view unit
+  bool swapPending_ = false;   // a SwapBuffers is in flight
+  bool redrawPending_ = false; // a frame came in during the swap: draw when it completes
+  GLuint program_ = 0;         // the YUV program, owned by the context
+  Quad localPositions_ = {-1, 0, 1, 0, -1, -1, 1, -1};  // whole lower half
+  Quad remotePositions_ = {-1, 1, 1, 1, -1, 0, 1, 0};   // whole upper half
+  Quad localTexCoords_ = {0, 0, 1, 0, 0, 1, 1, 1};      // identity
+  Quad remoteTexCoords_ = {0, 0, 1, 0, 0, 1, 1, 1};
+  // Held frames: each frame copy is owned here, released by the stream's next frame or by
+  // the destructor.
+  DeliveredFrame localFrame_;
+  DeliveredFrame remoteFrame_;
+  StreamState localStream_{0};   // texture units 0, 1, 2
+  StreamState remoteStream_{3};  // texture units 3, 4, 5
+  std::mutex contextMutex_;      // guards the two streams' `context` and nothing else
+  std::unique_ptr<pp::Graphics3D> graphics_;  // null while no context is bound
+  // Makes every main-thread and completion callback; its destruction turns callbacks still
+  // queued into no-ops (that still free what they carry).
+  pp::CompletionCallbackFactory<VideoRenderer> callbackFactory_;
+  pp::Instance* instance_;  // not owned: the instance the context is bound to
+
+  // ---- Beyond the members above ----
+  const ShaderSources shaders_;  // the texts BuildShaderProgram compiles; fixed
+  bool glAvailable_ = false;     // glInitializePPAPI succeeded; without it no GL call is made
+  uint32_t contextGeneration_ = 0;  // counts the contexts InitGL made (main thread)
+};
+
+}  // namespace corvale
+
+#endif  // WF_PLUGIN_RENDER_VIDEO_RENDERER_H_

@@ -1,0 +1,44 @@
+// Runs the built wrenfeather-host in a subprocess, in a folder of its own, and collects what a
+// user sees: the exit status, stdout and stderr.
+#ifndef WF_TESTS_HOSTCMD_HOST_COMMAND_H_
+#define WF_TESTS_HOSTCMD_HOST_COMMAND_H_
+
+#include <string>
+#include <vector>
+
+namespace hostcmd {
+
+struct CommandResult {
+  int status = -1;  // the exit status; -1 when the program did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// A fresh folder under the temporary folder, removed with its contents on destruction.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  // Writes a file in the folder and answers its path.
+  std::string Write(const std::string& name, const std::string& content) const;
+
+ private:
+  std::string path_;
+};
+
+// Runs wrenfeather-host with the arguments, the folder as its current folder, stdout and stderr
+// sent to files (so both are pipes to the program, not a terminal). Kills it after 60 s.
+CommandResult RunHostCommand(const std::vector<std::string>& args, const std::string& folder);
+
+bool FileExists(const std::string& path);
+// Lines of the text, without their line ends.
+std::vector<std::string> Lines(const std::string& text);
+
+}  // namespace hostcmd
+
+#endif  // WF_TESTS_HOSTCMD_HOST_COMMAND_H_
