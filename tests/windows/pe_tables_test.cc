@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,6 +51,42 @@ std::vector<std::string> ExportNames(const PeFile& pe) {
   for (const wf_test::PeExport& e : pe.exports) names.push_back(e.name);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// The names a module-definition file exports by name, sorted, and the ordinals it exports
+// without one.
+struct DefExports {
+  std::vector<std::string> named;
+  std::vector<uint32_t> unnamed;
+};
+
+DefExports ReadDef(const std::string& path) {
+  DefExports out;
+  std::ifstream in(path);
+  EXPECT_TRUE(in.good()) << path;
+  bool in_exports = false;
+  for (std::string line; std::getline(in, line);) {
+    line = line.substr(0, line.find(';'));
+    std::istringstream words(line);
+    std::string name;
+    if (!(words >> name)) continue;
+    if (name == "EXPORTS") {
+      in_exports = true;
+      continue;
+    }
+    if (!in_exports || line.find_first_not_of(" \t") == 0) continue;  // not an indented entry
+    std::string ordinal;
+    std::string noname;
+    words >> ordinal >> noname;
+    if (noname == "NONAME") {
+      out.unnamed.push_back(static_cast<uint32_t>(std::stoul(ordinal.substr(1))));
+    } else {
+      out.named.push_back(name);
+    }
+  }
+  std::sort(out.named.begin(), out.named.end());
+  std::sort(out.unnamed.begin(), out.unnamed.end());
+  return out;
 }
 
 // DLLs a binary imports that Windows does not have, KORSURTC.dll aside.
@@ -93,6 +132,13 @@ TEST(PeTables, TheEngineExportsItsTwoFunctionsAtOrdinalsOneAndThreeWithoutNames)
   EXPECT_THAT(names, ::testing::Not(::testing::Contains("createRtcEngine")));
   EXPECT_THAT(names, ::testing::Not(::testing::Contains("getErrorDescription")));
   EXPECT_THAT(names, ::testing::Contains("korsurtc_reset")) << "the control interface is exported by name";
+  // Exactly what KORSURTC.def lists: the control interface by name, nothing more or less.
+  const DefExports def = ReadDef(WF_ENGINE_DEF);
+  EXPECT_THAT(def.unnamed, ElementsAre(1u, 3u));
+  std::vector<std::string> named;
+  std::copy_if(names.begin(), names.end(), std::back_inserter(named), [](const std::string& n) { return !n.empty(); });
+  EXPECT_EQ(named, def.named);
+  EXPECT_EQ(named.size() + unnamed.size(), engine.exports.size());
   EXPECT_THAT(ForeignImports(engine), IsEmpty());
 }
 
