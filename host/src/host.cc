@@ -230,6 +230,9 @@ std::vector<Value> Host::MessagesFrom(PP_Instance instance) const {
 }
 
 void Host::ClearPostedMessages() { impl_->recorder().ClearMessages(); }
+void Host::SetMessageListener(std::function<void(const PostedMessage&)> listener) {
+  impl_->recorder().SetMessageListener(std::move(listener));
+}
 std::vector<std::string> Host::UnknownInterfaces() const { return impl_->recorder().UnknownInterfaces(); }
 
 // ---- Vars and resources ----

@@ -34,13 +34,23 @@ void Recorder::SetConsoleListener(std::function<void(const ConsoleEntry&)> liste
 }
 
 void Recorder::AddMessage(PostedMessage message) {
-  std::lock_guard<std::mutex> lock(mu_);
-  messages_.push_back(std::move(message));
+  std::function<void(const PostedMessage&)> listener;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    messages_.push_back(message);
+    listener = message_listener_;
+  }
+  if (listener) listener(message);
 }
 
 std::vector<PostedMessage> Recorder::Messages() const {
   std::lock_guard<std::mutex> lock(mu_);
   return messages_;
+}
+
+void Recorder::SetMessageListener(std::function<void(const PostedMessage&)> listener) {
+  std::lock_guard<std::mutex> lock(mu_);
+  message_listener_ = std::move(listener);
 }
 
 void Recorder::ClearMessages() {

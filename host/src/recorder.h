@@ -1,8 +1,8 @@
 // The host's records: console entries, posted messages, unknown interface names, thread
 // violations and GL calls.
 //
-// Threads: any thread; one mutex guards every list. The console listener is called after the
-// lock is dropped, on the thread that wrote the entry.
+// Threads: any thread; one mutex guards every list. The console and message listeners are
+// called after the lock is dropped, on the thread that wrote the entry.
 #ifndef WFHOST_SRC_RECORDER_H_
 #define WFHOST_SRC_RECORDER_H_
 
@@ -27,6 +27,7 @@ class Recorder {
   void AddMessage(PostedMessage message);
   std::vector<PostedMessage> Messages() const;
   void ClearMessages();
+  void SetMessageListener(std::function<void(const PostedMessage&)> listener);
 
   void AddUnknownInterface(const std::string& name);
   std::vector<std::string> UnknownInterfaces() const;
@@ -47,6 +48,7 @@ class Recorder {
   std::vector<ConsoleEntry> console_;              // guarded by mu_
   std::function<void(const ConsoleEntry&)> console_listener_;  // guarded by mu_
   std::vector<PostedMessage> messages_;            // guarded by mu_
+  std::function<void(const PostedMessage&)> message_listener_;  // guarded by mu_
   std::vector<std::string> unknown_interfaces_;    // guarded by mu_
   std::vector<std::string> violations_;            // guarded by mu_
   std::vector<GlCall> gl_calls_;                   // guarded by mu_

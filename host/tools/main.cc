@@ -1,6 +1,7 @@
 // wrenfeather-host: loads the plugin module in the headless host, embeds elements, puts simulated
 // users in their channels, sends page requests, prints the console as it comes and writes the
-// plugin area as PNG. With no arguments: the demo call. `wrenfeather-host --help` lists the rest.
+// plugin area as PNG. With no arguments: the demo call. `wrenfeather-host --help` lists the rest;
+// `wrenfeather-host serve` serves pages in a browser instead (host/serve).
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "program_folder.h"
 #include "request_file.h"
 #include "wfhost/host.h"
+#include "wfserve/serve.h"
 
 namespace {
 
@@ -74,6 +76,7 @@ int main(int argc, char** argv) {
   Options options;
   const ParseOutcome parsed = ParseOptions(argc, argv, ProgramFolder(), &options);
   if (!parsed.run) return parsed.exit_status;
+  if (options.serve) return wfserve::RunServe(*options.serve);
 
   ConsolePrinter printer(stdout, IsAnsiTerminal(stdout), options.colour);
   std::vector<wfhost::Value> requests;

@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include "specs.h"
+#include "wfserve/serve_command.h"
 
 namespace wfhost_tool {
 namespace {
@@ -177,8 +178,16 @@ ParseOutcome ParseOptions(int argc, char** argv, const std::string& program_fold
       ->capture_default_str()
       ->group("Run and output");
 
+  wfserve::ServeOptions serve_options;
+  serve_options.module = program_folder + "/wrenfeather.node";
+  const CLI::App* serve = wfserve::AddServeCommand(app, &serve_options);
+
   try {
     app.parse(argc, argv);
+    if (serve->parsed()) {
+      options->serve = serve_options;
+      return {true, 0};
+    }
 
     Check("--size", ParseSize(size, &base.width, &base.height));
     Check("--scale", ParseScale(scale, &base.scale));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "wfhost/host.h"
+#include "wfserve/serve.h"
 
 namespace wfhost_tool {
 
@@ -60,6 +61,7 @@ struct Options {
   std::vector<double> snapshots;        // seconds, ascending
   std::string requests;                 // a JSON file of page messages; empty: none
   ColourMode colour = ColourMode::kAuto;
+  std::optional<wfserve::ServeOptions> serve;  // the serve subcommand was given (host/serve)
 };
 
 // What ParseOptions decided: run with the options, or leave at once with this exit status

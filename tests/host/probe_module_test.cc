@@ -78,6 +78,8 @@ TEST_F(ProbeModuleTest, ViewChangesReachTheModule) {
 
 TEST_F(ProbeModuleTest, PageMessagesRoundTrip) {
   const PP_Instance instance = Create();
+  std::vector<wfhost::PostedMessage> heard;
+  host_.SetMessageListener([&heard](const wfhost::PostedMessage& m) { heard.push_back(m); });
   const Value request = Value::Dict({{"type", "echo"},
                                      {"value", Value::Dict({{"command", "GetAllDevices"},
                                                             {"list", Value::Array({1, 2.5, "three", true})}})}});
@@ -87,14 +89,23 @@ TEST_F(ProbeModuleTest, PageMessagesRoundTrip) {
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0], Value::Dict({{"type", "echo"}, {"value", request.Get("value")}}));
   EXPECT_EQ(messages[1], Value::Dict({{"type", "echo"}, {"value", "plain string"}}));
+  ASSERT_EQ(heard.size(), 2u) << "the listener hears each message as it is sent";
+  EXPECT_EQ(heard[0].instance, instance);
+  EXPECT_EQ(heard[0].value, messages[0]);
+  EXPECT_EQ(heard[1].value, messages[1]);
+  host_.SetMessageListener(nullptr);
   EXPECT_EQ(host_.LiveVarCount(), 0) << "the module released the message it was handed";
   EXPECT_FALSE(host_.PostMessageToInstance(instance + 1000, "nobody"));
 }
 
 TEST_F(ProbeModuleTest, ACyclicMessageIsNotSent) {
   const PP_Instance instance = Create();
+  int heard = 0;
+  host_.SetMessageListener([&heard](const wfhost::PostedMessage&) { ++heard; });
   ASSERT_TRUE(host_.PostMessageToInstance(instance, Value::Dict({{"type", "cycle"}})));
+  host_.SetMessageListener(nullptr);
   EXPECT_TRUE(host_.MessagesFrom(instance).empty());
+  EXPECT_EQ(heard, 0) << "nor heard by the listener";
   const std::vector<wfhost::ConsoleEntry> console = host_.ConsoleEntries();
   ASSERT_EQ(console.size(), 1u);
   EXPECT_EQ(console[0].level, PP_LOGLEVEL_ERROR);

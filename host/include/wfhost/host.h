@@ -224,6 +224,8 @@ class Host {
   std::vector<PostedMessage> PostedMessages() const;
   std::vector<Value> MessagesFrom(PP_Instance instance) const;
   void ClearPostedMessages();
+  // Called for each message the module sends, on the thread that posted it, outside host locks.
+  void SetMessageListener(std::function<void(const PostedMessage&)> listener);
   // Names asked for through the getter that the host does not know (withheld ones excluded).
   std::vector<std::string> UnknownInterfaces() const;
 

@@ -1,0 +1,507 @@
+#include "http_server.h"
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include "request_policy.h"
+
+namespace wfserve {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+namespace {
+
+constexpr std::string_view kPrefix = "/_wrenfeather/";
+constexpr std::string_view kBridgePath = "/_wrenfeather/bridge";
+constexpr std::string_view kStatusPath = "/_wrenfeather/status";
+// The only files served from the assets folder.
+constexpr std::string_view kAssets[] = {"wrenfeather-bridge.js", "wrenfeather-values.js", "wrenfeather-client.js"};
+
+constexpr size_t kMaxMessageBytes = size_t{1} << 20;    // one page message, as JSON
+constexpr size_t kMaxQueuedBytes = size_t{64} << 20;    // text the page has not read yet
+constexpr int kMaxWaitingMessages = 256;                // handed to the bridge, not yet handled
+constexpr std::chrono::seconds kHttpTimeout(30);
+constexpr std::chrono::milliseconds kCloseGrace(1000);  // for close handshakes at Stop
+
+std::string_view PathOf(std::string_view target) { return target.substr(0, target.find_first_of("?#")); }
+
+std::optional<std::string_view> HeaderOf(const http::request<http::string_body>& req, http::field field) {
+  const auto it = req.find(field);
+  if (it == req.end()) return std::nullopt;
+  return std::string_view(it->value().data(), it->value().size());
+}
+
+}  // namespace
+
+class WsSession;
+
+// What the listener, the sessions and Stop share. Lives as long as the longest of them.
+struct ServerState {
+  ServerConfig config;
+  std::filesystem::path canonical_root;
+  BridgeSink* sink = nullptr;
+  net::io_context ioc{1};
+  std::optional<tcp::acceptor> acceptor;
+  std::optional<OriginPolicy> policy;
+  uint16_t port = 0;
+  std::atomic<ConnectionId> next_id{1};
+  bool stopping = false;  // network thread
+
+  std::mutex sessions_mu;
+  std::map<ConnectionId, std::weak_ptr<WsSession>> sessions;  // guarded by sessions_mu
+  // Plain HTTP connections, closed at Stop so that the loop can end (network thread).
+  std::map<uint64_t, std::function<void()>> http_closers;
+  uint64_t next_http_id = 1;
+
+  void Log(const std::string& line) const {
+    if (config.log) config.log(line);
+  }
+};
+
+// One bridge WebSocket. Every member is used on the network thread only; the Connection
+// operations post onto it.
+class WsSession : public Connection, public std::enable_shared_from_this<WsSession> {
+ public:
+  WsSession(std::shared_ptr<ServerState> state, ConnectionId id, tcp::socket socket)
+      : state_(std::move(state)), id_(id), ws_(std::move(socket)) {}
+
+  void Accept(http::request<http::string_body> request) {
+    beast::get_lowest_layer(ws_).expires_never();
+    // Pings after half the idle time, so a page that vanished without a close is noticed.
+    websocket::stream_base::timeout timeout = websocket::stream_base::timeout::suggested(beast::role_type::server);
+    timeout.idle_timeout = std::chrono::seconds(30);
+    timeout.keep_alive_pings = true;
+    ws_.set_option(timeout);
+    ws_.read_message_max(kMaxMessageBytes);
+    ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) { self->OnAccept(ec); });
+  }
+
+  // Connection (any thread).
+  void SendText(std::string text) override { Queue(Outgoing{false, std::move(text), {}}); }
+  void SendBinary(std::vector<uint8_t> bytes) override { Queue(Outgoing{true, {}, std::move(bytes)}); }
+  void Close(uint16_t code, std::string reason) override {
+    net::post(ws_.get_executor(), [self = shared_from_this(), code, reason = std::move(reason)]() mutable {
+      self->StartClose(code, std::move(reason));
+    });
+  }
+  void MessageHandled() override {
+    net::post(ws_.get_executor(), [self = shared_from_this()] {
+      --self->waiting_;
+      if (self->read_paused_ && self->waiting_ < kMaxWaitingMessages) {
+        self->read_paused_ = false;
+        self->Read();
+      }
+    });
+  }
+
+  // Network thread: the server is going down.
+  void Shutdown() {
+    StartClose(static_cast<uint16_t>(websocket::close_code::going_away), "the host is shutting down");
+    grace_.emplace(ws_.get_executor(), kCloseGrace);
+    grace_->async_wait([self = shared_from_this()](beast::error_code ec) {
+      if (ec) return;  // cancelled: the close handshake finished in time
+      beast::error_code ignored;
+      beast::get_lowest_layer(self->ws_).socket().close(ignored);
+    });
+  }
+
+  // Network thread (or Stop's thread once the network thread is gone).
+  void Finish(const std::string& why) {
+    if (finished_) return;
+    finished_ = true;
+    if (grace_) grace_->cancel();
+    queue_.clear();
+    queued_bytes_ = 0;
+    if (opened_) state_->sink->OnClosed(id_, why);
+    std::lock_guard<std::mutex> lock(state_->sessions_mu);
+    state_->sessions.erase(id_);
+  }
+
+ private:
+  struct Outgoing {
+    bool binary = false;
+    std::string text;
+    std::vector<uint8_t> bytes;
+    size_t size() const { return binary ? bytes.size() : text.size(); }
+  };
+
+  void OnAccept(beast::error_code ec) {
+    if (ec) {
+      state_->Log("bridge handshake failed: " + ec.message());
+      Finish("handshake failed");
+      return;
+    }
+    opened_ = true;
+    state_->sink->OnOpen(id_, shared_from_this());
+    Read();
+  }
+
+  void Read() {
+    if (finished_) return;
+    ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, size_t) { self->OnRead(ec); });
+  }
+
+  void OnRead(beast::error_code ec) {
+    if (ec) {
+      if (ec == websocket::error::closed) {
+        const websocket::close_reason& reason = ws_.reason();
+        Finish("closed by the page (" + std::to_string(reason.code) + (reason.reason.empty() ? "" : " " + std::string(reason.reason.c_str())) + ")");
+      } else if (ec == websocket::error::message_too_big) {
+        Finish("a message larger than " + std::to_string(kMaxMessageBytes) + " bytes");
+      } else {
+        Finish("connection lost: " + ec.message());
+      }
+      return;
+    }
+    if (!ws_.got_text()) {
+      buffer_.consume(buffer_.size());
+      state_->sink->OnBadFrame(id_, "a binary message (the bridge speaks JSON text)");
+    } else {
+      std::string text = beast::buffers_to_string(buffer_.data());
+      buffer_.consume(buffer_.size());
+      ++waiting_;
+      state_->sink->OnText(id_, std::move(text));
+    }
+    if (waiting_ >= kMaxWaitingMessages) {
+      read_paused_ = true;  // MessageHandled reads again
+      return;
+    }
+    Read();
+  }
+
+  void Queue(Outgoing message) {
+    net::post(ws_.get_executor(), [self = shared_from_this(), message = std::move(message)]() mutable {
+      if (self->finished_ || self->closing_) return;
+      self->queued_bytes_ += message.size();
+      self->queue_.push_back(std::move(message));
+      if (self->queued_bytes_ > kMaxQueuedBytes) {
+        // The page stopped reading; holding more would only grow the host.
+        self->queue_.clear();
+        self->queued_bytes_ = 0;
+        self->StartClose(static_cast<uint16_t>(websocket::close_code::policy_error), "the page does not read its messages");
+        return;
+      }
+      self->Write();
+    });
+  }
+
+  void StartClose(uint16_t code, std::string reason) {
+    if (finished_ || closing_) return;
+    closing_ = true;
+    close_code_ = code;
+    close_text_ = std::move(reason);
+    Write();
+  }
+
+  void Write() {
+    if (writing_ || finished_) return;
+    if (queue_.empty()) {
+      if (closing_ && !close_sent_) {
+        close_sent_ = true;
+        writing_ = true;
+        ws_.async_close(websocket::close_reason(static_cast<websocket::close_code>(close_code_), close_text_),
+                        [self = shared_from_this()](beast::error_code) { self->writing_ = false; });
+      }
+      return;
+    }
+    writing_ = true;
+    const Outgoing& front = queue_.front();
+    ws_.binary(front.binary);
+    const net::const_buffer data = front.binary ? net::buffer(front.bytes) : net::buffer(front.text);
+    ws_.async_write(data, [self = shared_from_this()](beast::error_code ec, size_t) {
+      self->writing_ = false;
+      if (ec) return;  // the read side sees the failure and finishes
+      if (!self->queue_.empty()) {
+        self->queued_bytes_ -= self->queue_.front().size();
+        self->queue_.pop_front();
+      }
+      self->Write();
+    });
+  }
+
+  // Declared first: the io_context in the state must outlive the stream.
+  std::shared_ptr<ServerState> state_;
+  const ConnectionId id_;
+  websocket::stream<beast::tcp_stream> ws_;
+  beast::flat_buffer buffer_;
+  std::deque<Outgoing> queue_;
+  size_t queued_bytes_ = 0;
+  bool writing_ = false;
+  bool opened_ = false;
+  bool closing_ = false;
+  bool close_sent_ = false;
+  bool finished_ = false;
+  uint16_t close_code_ = 1000;
+  std::string close_text_;
+  int waiting_ = 0;
+  bool read_paused_ = false;
+  std::optional<net::steady_timer> grace_;  // Shutdown: closes the socket if the page does not answer
+};
+
+namespace {
+
+// One HTTP connection: files, status, and the upgrade to a bridge WebSocket. Network thread.
+class HttpSession : public std::enable_shared_from_this<HttpSession> {
+ public:
+  HttpSession(std::shared_ptr<ServerState> state, tcp::socket socket)
+      : state_(std::move(state)), id_(state_->next_http_id++), stream_(std::move(socket)) {}
+  ~HttpSession() { state_->http_closers.erase(id_); }
+
+  void Start() {
+    state_->http_closers[id_] = [weak = weak_from_this()] {
+      if (auto self = weak.lock()) {
+        beast::error_code ignored;
+        self->stream_.socket().close(ignored);
+      }
+    };
+    Read();
+  }
+
+  void Read() {
+    parser_.emplace();
+    parser_->header_limit(16 * 1024);
+    parser_->body_limit(64 * 1024);
+    stream_.expires_after(kHttpTimeout);
+    http::async_read(stream_, buffer_, *parser_,
+                     [self = shared_from_this()](beast::error_code ec, size_t) { self->OnRead(ec); });
+  }
+
+ private:
+  void OnRead(beast::error_code ec) {
+    if (ec) {
+      beast::error_code ignored;
+      stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+      return;
+    }
+    Handle(parser_->release());
+  }
+
+  void Handle(http::request<http::string_body> req) {
+    const std::string target(req.target().data(), req.target().size());
+    const std::string line = std::string(req.method_string().data(), req.method_string().size()) + " " + target;
+    const OriginPolicy& policy = *state_->policy;
+    const std::optional<std::string_view> host = HeaderOf(req, http::field::host);
+    const std::optional<std::string_view> origin = HeaderOf(req, http::field::origin);
+
+    if (!host || !policy.HostAllowed(*host)) {
+      return Refuse(req, http::status::forbidden, line, "this server answers only to " + policy.origin() + "/");
+    }
+    if (websocket::is_upgrade(req)) {
+      if (PathOf(target) != kBridgePath) return Refuse(req, http::status::not_found, line, "no WebSocket here");
+      if (!policy.WebSocketOriginAllowed(origin)) {
+        return Refuse(req, http::status::forbidden, line,
+                      "the bridge takes pages of " + policy.origin() + " only, not " + std::string(origin.value_or("a request without Origin")));
+      }
+      const ConnectionId id = state_->next_id++;
+      auto session = std::make_shared<WsSession>(state_, id, stream_.release_socket());
+      {
+        std::lock_guard<std::mutex> lock(state_->sessions_mu);
+        state_->sessions[id] = session;
+      }
+      session->Accept(std::move(req));
+      return;
+    }
+    if (!policy.OriginAllowed(origin)) {
+      return Refuse(req, http::status::forbidden, line, "requests from " + std::string(*origin) + " are refused");
+    }
+    if (req.method() != http::verb::get && req.method() != http::verb::head) {
+      return Refuse(req, http::status::method_not_allowed, line, "only GET and HEAD");
+    }
+    const std::string_view path = PathOf(target);
+    if (path == kStatusPath) {
+      return SendBody(req, http::status::ok, "application/json", state_->config.status ? state_->config.status() : "{}");
+    }
+    if (path.substr(0, kPrefix.size()) == kPrefix) {
+      for (std::string_view asset : kAssets) {
+        if (path.substr(kPrefix.size()) == asset) return SendFile(req, state_->config.assets / std::string(asset));
+      }
+      return Refuse(req, http::status::not_found, line, "no such file");
+    }
+    const PathResult result = ResolveUnderRoot(state_->canonical_root, target);
+    switch (result.verdict) {
+      case PathResult::Verdict::kFile:
+        return SendFile(req, result.file);
+      case PathResult::Verdict::kRefused:
+        return Refuse(req, http::status::forbidden, line, result.reason);
+      case PathResult::Verdict::kBadRequest:
+        return Refuse(req, http::status::bad_request, line, result.reason);
+      case PathResult::Verdict::kNotFound:
+        return Refuse(req, http::status::not_found, line, result.reason);
+    }
+  }
+
+  void Refuse(const http::request<http::string_body>& req, http::status status, const std::string& line,
+              const std::string& reason) {
+    // Missing files are ordinary while a page is being written; only refusals are logged.
+    if (status != http::status::not_found) {
+      state_->Log("refused " + line + ": " + std::to_string(static_cast<int>(status)) + " " + reason);
+    }
+    SendBody(req, status, "text/plain; charset=utf-8", reason + "\n");
+  }
+
+  void SendBody(const http::request<http::string_body>& req, http::status status, std::string_view type, std::string body) {
+    auto res = std::make_shared<http::response<http::string_body>>(status, req.version());
+    res->set(http::field::content_type, type);
+    res->set(http::field::cache_control, "no-store");
+    res->set("X-Content-Type-Options", "nosniff");
+    if (status == http::status::method_not_allowed) res->set(http::field::allow, "GET, HEAD");
+    res->keep_alive(req.keep_alive() && status != http::status::forbidden);
+    const size_t size = body.size();
+    if (req.method() != http::verb::head) res->body() = std::move(body);
+    res->content_length(size);
+    Send(res);
+  }
+
+  void SendFile(const http::request<http::string_body>& req, const std::filesystem::path& file) {
+    http::file_body::value_type body;
+    beast::error_code ec;
+    body.open(file.c_str(), beast::file_mode::scan, ec);
+    if (ec) {
+      SendBody(req, http::status::not_found, "text/plain; charset=utf-8", "no such file\n");
+      return;
+    }
+    const uint64_t size = body.size();
+    const std::string_view type = MimeType(file);
+    if (req.method() == http::verb::head) {
+      auto res = std::make_shared<http::response<http::empty_body>>(http::status::ok, req.version());
+      res->set(http::field::content_type, type);
+      res->set(http::field::cache_control, "no-store");
+      res->content_length(size);
+      res->keep_alive(req.keep_alive());
+      Send(res);
+      return;
+    }
+    auto res = std::make_shared<http::response<http::file_body>>(
+        std::piecewise_construct, std::make_tuple(std::move(body)), std::make_tuple(http::status::ok, req.version()));
+    res->set(http::field::content_type, type);
+    res->set(http::field::cache_control, "no-store");
+    res->set("X-Content-Type-Options", "nosniff");
+    res->content_length(size);
+    res->keep_alive(req.keep_alive());
+    Send(res);
+  }
+
+  template <class Response>
+  void Send(std::shared_ptr<Response> res) {
+    http::async_write(stream_, *res, [self = shared_from_this(), res](beast::error_code ec, size_t) {
+      if (ec || res->need_eof()) {
+        beast::error_code ignored;
+        self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        return;
+      }
+      self->Read();
+    });
+  }
+
+  std::shared_ptr<ServerState> state_;
+  const uint64_t id_;
+  beast::tcp_stream stream_;
+  beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+};
+
+void Accept(const std::shared_ptr<ServerState>& state) {
+  state->acceptor->async_accept(net::make_strand(state->ioc), [state](beast::error_code ec, tcp::socket socket) {
+    if (state->stopping) return;
+    if (!ec) std::make_shared<HttpSession>(state, std::move(socket))->Start();
+    Accept(state);
+  });
+}
+
+}  // namespace
+
+Server::Server(ServerConfig config, BridgeSink* sink) : state_(std::make_shared<ServerState>()) {
+  state_->config = std::move(config);
+  state_->sink = sink;
+}
+
+Server::~Server() { Stop(); }
+
+bool Server::Start(std::string* error) {
+  std::error_code fs_error;
+  state_->canonical_root = std::filesystem::canonical(state_->config.root, fs_error);
+  if (fs_error || !std::filesystem::is_directory(state_->canonical_root)) {
+    *error = "the folder '" + state_->config.root.string() + "' does not exist";
+    return false;
+  }
+  beast::error_code ec;
+  state_->acceptor.emplace(state_->ioc);
+  const tcp::endpoint endpoint(net::ip::make_address_v4("127.0.0.1"), state_->config.port);
+  state_->acceptor->open(endpoint.protocol(), ec);
+  if (!ec) state_->acceptor->set_option(net::socket_base::reuse_address(true), ec);
+  if (!ec) state_->acceptor->bind(endpoint, ec);
+  if (!ec) state_->acceptor->listen(net::socket_base::max_listen_connections, ec);
+  if (ec) {
+    *error = "cannot listen on 127.0.0.1:" + std::to_string(state_->config.port) + ": " + ec.message();
+    return false;
+  }
+  state_->port = state_->acceptor->local_endpoint().port();
+  state_->policy.emplace(state_->port);
+  Accept(state_);
+  thread_ = std::thread([state = state_] { state->ioc.run(); });
+  return true;
+}
+
+uint16_t Server::port() const { return state_->port; }
+
+std::string Server::url() const { return "http://127.0.0.1:" + std::to_string(state_->port) + "/"; }
+
+void Server::Stop() {
+  if (!thread_.joinable()) return;
+  net::post(state_->ioc, [state = state_] {
+    state->stopping = true;
+    beast::error_code ignored;
+    state->acceptor->close(ignored);
+    std::vector<std::shared_ptr<WsSession>> live;
+    {
+      std::lock_guard<std::mutex> lock(state->sessions_mu);
+      for (auto& entry : state->sessions) {
+        if (auto session = entry.second.lock()) live.push_back(std::move(session));
+      }
+    }
+    for (auto& session : live) session->Shutdown();
+    // Closers erase themselves as their sessions die.
+    std::vector<std::function<void()>> closers;
+    for (auto& entry : state->http_closers) closers.push_back(entry.second);
+    for (auto& close : closers) close();
+  });
+  // Once every socket is closed the loop ends by itself; bridge sockets get their close
+  // handshakes, bounded by the grace timers. The guard only stops a loop that hangs anyway.
+  std::atomic<bool> done{false};
+  std::thread guard([this, &done] {
+    const auto give_up = std::chrono::steady_clock::now() + kCloseGrace * 2;
+    while (!done && std::chrono::steady_clock::now() < give_up) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!done) state_->ioc.stop();
+  });
+  thread_.join();
+  done = true;
+  guard.join();
+  // Sessions the loop could not finish get their OnClosed here; no other thread runs them now.
+  std::vector<std::shared_ptr<WsSession>> left;
+  {
+    std::lock_guard<std::mutex> lock(state_->sessions_mu);
+    for (auto& entry : state_->sessions) {
+      if (auto session = entry.second.lock()) left.push_back(std::move(session));
+    }
+  }
+  for (auto& session : left) session->Finish("the host shut down");
+}
+
+}  // namespace wfserve

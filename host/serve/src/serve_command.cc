@@ -1,0 +1,32 @@
+#include "wfserve/serve_command.h"
+
+namespace wfserve {
+
+CLI::App* AddServeCommand(CLI::App& app, ServeOptions* options) {
+  CLI::App* serve = app.add_subcommand(
+      "serve",
+      "serve a folder of pages on http://127.0.0.1 and run each <embed type=\"application/x-wrenfeather\">\n"
+      "of them as a module instance here (the page loads /_wrenfeather/wrenfeather-bridge.js);\n"
+      "runs until Ctrl+C");
+  serve->footer(
+      "\nExamples:\n"
+      "  wrenfeather-host serve                        the demo page\n"
+      "  wrenfeather-host serve my-page --port 8080    your page on http://127.0.0.1:8080/\n");
+  serve->add_option("FOLDER", options->folder, "the page files (default: the demo page, web/demo)");
+  serve->add_option("--port", options->port, "the port on 127.0.0.1; 0 picks a free one")
+      ->type_name("N")
+      ->capture_default_str();
+  serve->add_option("--module", options->module, "the module file to load (default: wrenfeather.node beside this program)")
+      ->type_name("PATH");
+  serve->add_option("--web", options->web, "where the bridge and client scripts are (default: the source tree's web/)")
+      ->type_name("DIR");
+  serve->add_option("--max-elements", options->max_elements, "live elements at once; more are refused")
+      ->type_name("N")
+      ->check(CLI::Range(1, 1024))
+      ->capture_default_str();
+  serve->add_flag_callback("--no-peer", [options] { options->simulated_peer = false; },
+                           "no simulated remote user in the channels the elements join");
+  return serve;
+}
+
+}  // namespace wfserve
