@@ -33,7 +33,7 @@ std::string Lower(std::string text) {
 // libwinpthread-1) are not among them.
 bool IsSystemDll(const std::string& name) {
   static const char* const kSystem[] = {"kernel32.dll", "msvcrt.dll", "user32.dll", "advapi32.dll",
-                                        "ws2_32.dll",   "ntdll.dll",  "ole32.dll",  "shell32.dll"};
+                                        "ws2_32.dll",   "mswsock.dll", "ntdll.dll", "ole32.dll",  "shell32.dll"};
   const std::string lower = Lower(name);
   return std::find(std::begin(kSystem), std::end(kSystem), lower) != std::end(kSystem) ||
          lower.rfind("api-ms-win-", 0) == 0;
