@@ -192,7 +192,8 @@ class Host {
   // While on, every completed swap of the instance's contexts reads its picture into a list.
   void SetPictureCapture(PP_Instance instance, bool on);        // main thread
   std::vector<Picture> TakeCapturedPictures(PP_Instance instance);  // main thread
-  // Pixel read-backs done so far (proves that a swap reads no pixels by itself). Any thread.
+  // Pixel read-backs done so far (proves that a swap reads no pixels by itself); with kRecorder
+  // the read-backs asked for, each giving an empty picture. Any thread.
   int64_t PixelReadbackCount() const;
 
   // ---- Graphics: contexts and GL state (any thread unless noted) ----
