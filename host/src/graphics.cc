@@ -4,11 +4,13 @@
 
 #include "ppapi/c/pp_errors.h"
 #include "ppapi/c/pp_graphics_3d.h"
+#include "ppapi/c/ppb_console.h"
 
 namespace wfhost {
 namespace {
 
 constexpr int kMaxAttributePairs = 64;  // a list without its terminator stops here
+constexpr uint32_t kUnpackAlignment = 0x0CF5;  // GL_UNPACK_ALIGNMENT
 
 struct CreateAttributes {
   int32_t width = 0;
@@ -36,15 +38,19 @@ CreateAttributes ParseAttributes(const int32_t* list) {
 
 }  // namespace
 
-Graphics::Graphics(MainLoop* loop, ResourceStore* resources, Recorder* recorder,
-                   std::function<bool(PP_Instance)> is_live_instance)
-    : loop_(loop), resources_(resources), recorder_(recorder), is_live_instance_(std::move(is_live_instance)) {}
+Graphics::Graphics(std::unique_ptr<GlBackend> backend, MainLoop* loop, ResourceStore* resources,
+                   Recorder* recorder, std::function<bool(PP_Instance)> is_live_instance)
+    : loop_(loop),
+      resources_(resources),
+      recorder_(recorder),
+      is_live_instance_(std::move(is_live_instance)),
+      backend_(std::move(backend)) {}
 
 Graphics::~Graphics() { DestroyAll(); }
 
 PP_Resource Graphics::Create(PP_Instance instance, PP_Resource share_context, const int32_t* attributes) {
   if (fail_creation_ || !is_live_instance_(instance)) return 0;
-  const GlContext* share = nullptr;
+  const GlBackendContext* share = nullptr;
   if (share_context != 0) {
     std::lock_guard<std::mutex> lock(mu_);
     auto it = contexts_.find(share_context);
@@ -52,12 +58,8 @@ PP_Resource Graphics::Create(PP_Instance instance, PP_Resource share_context, co
     share = it->second.gl.get();
   }
   std::string error;
-  if (!display_.Initialize(&error)) {
-    recorder_->AddConsole({instance, PP_LOGLEVEL_ERROR, "wfhost", "no 3D context: " + error});
-    return 0;
-  }
   const CreateAttributes wanted = ParseAttributes(attributes);
-  std::unique_ptr<GlContext> gl = GlContext::Create(&display_, share, wanted.depth_stencil, &error);
+  std::unique_ptr<GlBackendContext> gl = backend_->CreateContext(share, wanted.depth_stencil, &error);
   if (!gl) {
     recorder_->AddConsole({instance, PP_LOGLEVEL_ERROR, "wfhost", "no 3D context: " + error});
     return 0;
@@ -82,7 +84,7 @@ int32_t Graphics::GetError(PP_Resource context) const {
 }
 
 int32_t Graphics::ResizeBuffers(PP_Resource context, int32_t width, int32_t height) {
-  GlContext* gl = nullptr;
+  GlBackendContext* gl = nullptr;
   bool set_viewport = false;
   bool set_scissor = false;
   {
@@ -102,9 +104,7 @@ int32_t Graphics::ResizeBuffers(PP_Resource context, int32_t width, int32_t heig
     }
   }
   if (!gl->MakeCurrent()) return PP_ERROR_FAILED;
-  gl->Resize(width, height);
-  if (set_viewport) glViewport(0, 0, width, height);
-  if (set_scissor) glScissor(0, 0, width, height);
+  gl->Resize(width, height, set_viewport, set_scissor);
   return PP_OK;
 }
 
@@ -116,7 +116,7 @@ int32_t Graphics::FinishCallback(PP_CompletionCallback callback, int32_t result)
 
 int32_t Graphics::SwapBuffers(PP_Resource context, PP_CompletionCallback callback) {
   if (!callback.func) return PP_ERROR_BLOCKS_MAIN_THREAD;  // only the main thread gets here
-  GlContext* gl = nullptr;
+  GlBackendContext* gl = nullptr;
   PP_Instance instance = 0;
   uint64_t serial = 0;
   const bool manual = manual_swaps_;
@@ -152,7 +152,7 @@ void Graphics::QueueCompletion(PP_Resource context, uint64_t serial, std::chrono
 void Graphics::CompleteSwap(PP_Resource context, uint64_t serial) {
   PP_CompletionCallback callback;
   int32_t result;
-  GlContext* capture_from = nullptr;
+  GlBackendContext* capture_from = nullptr;
   PP_Instance instance;
   {
     std::lock_guard<std::mutex> lock(mu_);
@@ -210,11 +210,11 @@ void Graphics::DestroyAll() {
     std::lock_guard<std::mutex> lock(mu_);
     dead.swap(contexts_);
   }
-  dead.clear();  // GL objects go first, then (in ~EglDisplay) the display
+  dead.clear();  // GL objects go first; the backend (an EGL display) goes with Graphics
 }
 
-GlContext* Graphics::EnterGl(PP_Resource context) {
-  GlContext* gl;
+GlBackendContext* Graphics::EnterGl(PP_Resource context) {
+  GlBackendContext* gl;
   {
     std::lock_guard<std::mutex> lock(mu_);
     auto it = contexts_.find(context);
@@ -224,32 +224,32 @@ GlContext* Graphics::EnterGl(PP_Resource context) {
   return gl->MakeCurrent() ? gl : nullptr;
 }
 
-void Graphics::NoteTexImage(PP_Resource context, GLuint texture, GLint level, const TextureImage& image) {
+void Graphics::NoteTexImage(PP_Resource context, uint32_t texture, int32_t level, const TextureImage& image) {
   if (level != 0) return;
   std::lock_guard<std::mutex> lock(mu_);
   auto it = contexts_.find(context);
   if (it != contexts_.end()) it->second.texture_images[texture] = image;
 }
 
-void Graphics::NoteGenTextures(PP_Resource context, GLsizei n, const GLuint* textures) {
+void Graphics::NoteGenTextures(PP_Resource context, int32_t n, const uint32_t* textures) {
   std::lock_guard<std::mutex> lock(mu_);
   auto it = contexts_.find(context);
   if (it == contexts_.end() || !textures) return;
-  for (GLsizei i = 0; i < n; ++i) it->second.live_textures.insert(textures[i]);
+  for (int32_t i = 0; i < n; ++i) it->second.live_textures.insert(textures[i]);
 }
 
-void Graphics::NoteDeleteTextures(PP_Resource context, GLsizei n, const GLuint* textures) {
+void Graphics::NoteDeleteTextures(PP_Resource context, int32_t n, const uint32_t* textures) {
   std::lock_guard<std::mutex> lock(mu_);
   auto it = contexts_.find(context);
   if (it == contexts_.end() || !textures) return;
-  for (GLsizei i = 0; i < n; ++i) {
+  for (int32_t i = 0; i < n; ++i) {
     it->second.live_textures.erase(textures[i]);
     it->second.texture_images.erase(textures[i]);
   }
 }
 
-void Graphics::NotePixelStore(PP_Resource context, GLenum pname, GLint param) {
-  if (pname != GL_UNPACK_ALIGNMENT) return;
+void Graphics::NotePixelStore(PP_Resource context, uint32_t pname, int32_t param) {
+  if (pname != kUnpackAlignment) return;
   if (param != 1 && param != 2 && param != 4 && param != 8) return;  // GL refuses these
   std::lock_guard<std::mutex> lock(mu_);
   auto it = contexts_.find(context);
@@ -305,14 +305,14 @@ int64_t Graphics::CompletedSwapCount(PP_Instance instance) const {
   return it == completed_swaps_.end() ? 0 : it->second;
 }
 
-Picture Graphics::ReadBack(GlContext* gl) {
+Picture Graphics::ReadBack(GlBackendContext* gl) {
   ++readbacks_;
   if (!gl->MakeCurrent()) return {};
   return gl->ReadPresented();
 }
 
 std::optional<Picture> Graphics::ReadPicture(PP_Resource context) {
-  GlContext* gl;
+  GlBackendContext* gl;
   {
     std::lock_guard<std::mutex> lock(mu_);
     auto it = contexts_.find(context);

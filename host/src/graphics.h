@@ -1,10 +1,10 @@
 // PPB_Graphics3D behind the scenes: the live 3D contexts, their swaps and pictures, and the GL
-// state the host tracks for tests.
+// state the host tracks for tests. The drawing itself is the backend's (gl_backend.h).
 //
 // Threads: the PPB_Graphics3D operations, EnterGl, the Note* hooks, ReadPicture, captures and
 // DestroyAll run on the main thread (callers check). The queries, knobs and OnContextFreed may
 // come from any thread; mu_ guards the bookkeeping. GL itself is only touched on the main
-// thread, so a GlContext is used without the lock there.
+// thread, so a backend context is used without the lock there.
 #ifndef WFHOST_SRC_GRAPHICS_H_
 #define WFHOST_SRC_GRAPHICS_H_
 
@@ -19,7 +19,7 @@
 #include <set>
 #include <vector>
 
-#include "gl_context.h"
+#include "gl_backend.h"
 #include "main_loop.h"
 #include "ppapi/c/pp_completion_callback.h"
 #include "recorder.h"
@@ -31,7 +31,7 @@ namespace wfhost {
 
 class Graphics {
  public:
-  Graphics(MainLoop* loop, ResourceStore* resources, Recorder* recorder,
+  Graphics(std::unique_ptr<GlBackend> backend, MainLoop* loop, ResourceStore* resources, Recorder* recorder,
            std::function<bool(PP_Instance)> is_live_instance);
   ~Graphics();
 
@@ -45,14 +45,18 @@ class Graphics {
   // Ends every context now (main thread; at shutdown).
   void DestroyAll();
 
+  GraphicsBackend backend_kind() const { return backend_->kind(); }
+
   // ---- PPB_OpenGLES2 (main thread) ----
+  // The backend's table.
+  const void* OpenGLES2Table() const { return backend_->OpenGLES2Table(); }
   // The live, not lost context made current, or null (call ignored).
-  GlContext* EnterGl(PP_Resource context);
+  GlBackendContext* EnterGl(PP_Resource context);
   // `texture` is the name bound to the target TexImage2D specified (level 0 only is kept).
-  void NoteTexImage(PP_Resource context, GLuint texture, GLint level, const TextureImage& image);
-  void NoteGenTextures(PP_Resource context, GLsizei n, const GLuint* textures);
-  void NoteDeleteTextures(PP_Resource context, GLsizei n, const GLuint* textures);
-  void NotePixelStore(PP_Resource context, GLenum pname, GLint param);
+  void NoteTexImage(PP_Resource context, uint32_t texture, int32_t level, const TextureImage& image);
+  void NoteGenTextures(PP_Resource context, int32_t n, const uint32_t* textures);
+  void NoteDeleteTextures(PP_Resource context, int32_t n, const uint32_t* textures);
+  void NotePixelStore(PP_Resource context, uint32_t pname, int32_t param);
   void NoteViewportSet(PP_Resource context);
   void NoteScissorSet(PP_Resource context);
 
@@ -84,7 +88,7 @@ class Graphics {
 
  private:
   struct Context {
-    std::unique_ptr<GlContext> gl;  // used on the main thread only
+    std::unique_ptr<GlBackendContext> gl;  // used on the main thread only
     PP_Instance instance = 0;
     bool lost = false;
     PP_Size size = {0, 0};
@@ -94,8 +98,8 @@ class Graphics {
     PP_CompletionCallback swap_callback = {nullptr, nullptr, 0};
     // GL state as the module set it:
     int32_t unpack_alignment = 4;
-    std::map<GLuint, TextureImage> texture_images;
-    std::set<GLuint> live_textures;
+    std::map<uint32_t, TextureImage> texture_images;
+    std::set<uint32_t> live_textures;
     bool viewport_set = false;
     bool scissor_set = false;
   };
@@ -109,13 +113,14 @@ class Graphics {
   void QueueCompletion(PP_Resource context, uint64_t serial, std::chrono::milliseconds delay);
   void CompleteSwap(PP_Resource context, uint64_t serial);
   void DestroyContext(PP_Resource context);
-  Picture ReadBack(GlContext* gl);
+  Picture ReadBack(GlBackendContext* gl);
 
   MainLoop* loop_;            // not owned
   ResourceStore* resources_;  // not owned
   Recorder* recorder_;        // not owned
   std::function<bool(PP_Instance)> is_live_instance_;
-  EglDisplay display_;  // main thread; declared before contexts_ so it outlives them
+  // Main thread. Declared before contexts_ so that it outlives them (~Graphics ends them first).
+  std::unique_ptr<GlBackend> backend_;
 
   mutable std::mutex mu_;
   std::map<PP_Resource, Context> contexts_;          // guarded by mu_

@@ -21,13 +21,16 @@ bool OnMainThread(HostImpl& impl, const char* operation) {
 
 }  // namespace
 
-Host::Host() {
+Host::Host(GraphicsBackend backend) {
+  if (!GraphicsBackendBuilt(backend)) {
+    throw std::invalid_argument("wfhost::Host: this build has no EGL; only GraphicsBackend::kRecorder");
+  }
   Host* expected = nullptr;
   if (!g_host.compare_exchange_strong(expected, this)) {
     throw std::logic_error("wfhost::Host: another Host is alive; only one may exist at a time");
   }
   try {
-    impl_ = std::make_unique<HostImpl>();
+    impl_ = std::make_unique<HostImpl>(backend);
   } catch (...) {
     g_host = nullptr;
     throw;
@@ -44,6 +47,8 @@ Host::~Host() {
 }
 
 Host* Host::Current() { return g_host.load(); }
+
+GraphicsBackend Host::graphics_backend() const { return impl_->graphics().backend_kind(); }
 
 // ---- Module ----
 

@@ -1,7 +1,6 @@
 #include "host_impl.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -33,11 +32,9 @@ const char* ErrorName(int32_t code) {
 HostImpl* CurrentHostImpl() { return g_current_host.load(std::memory_order_acquire); }
 void SetCurrentHostImpl(HostImpl* host) { g_current_host.store(host, std::memory_order_release); }
 
-HostImpl::HostImpl()
-    : graphics_(&loop_, &resources_, &recorder_, [this](PP_Instance i) { return IsLiveInstance(i); }) {
-  // llvmpipe starts one thread per core by default; the machines running tests are shared. Set
-  // here, before any module thread exists, because setenv is not safe beside other threads.
-  setenv("LP_NUM_THREADS", "2", 0);
+HostImpl::HostImpl(GraphicsBackend backend)
+    : graphics_(MakeGlBackend(backend), &loop_, &resources_, &recorder_,
+                [this](PP_Instance i) { return IsLiveInstance(i); }) {
   resources_.SetFreedCallback([this](PP_Resource resource, ResourceKind kind) {
     if (kind == ResourceKind::kGraphics3D) graphics_.OnContextFreed(resource);
   });
@@ -59,8 +56,11 @@ const void* HostImpl::GetInterface(const char* name) {
   if (!name) return nullptr;
   for (const ServedInterface& served : ServedInterfaces()) {
     if (std::strcmp(served.name, name) != 0) continue;
-    std::lock_guard<std::mutex> lock(withheld_mu_);
-    return withheld_.count(name) ? nullptr : served.table;
+    {
+      std::lock_guard<std::mutex> lock(withheld_mu_);
+      if (withheld_.count(name)) return nullptr;
+    }
+    return served.table ? served.table : graphics_.OpenGLES2Table();
   }
   recorder_.AddUnknownInterface(name);
   return nullptr;

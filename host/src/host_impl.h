@@ -27,7 +27,7 @@ namespace wfhost {
 
 class HostImpl {
  public:
-  HostImpl();
+  explicit HostImpl(GraphicsBackend backend);
   ~HostImpl();
   HostImpl(const HostImpl&) = delete;
   HostImpl& operator=(const HostImpl&) = delete;

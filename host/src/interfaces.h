@@ -9,7 +9,7 @@ namespace wfhost {
 
 struct ServedInterface {
   const char* name;
-  const void* table;
+  const void* table;  // null: the table of the host's graphics backend (PPB_OpenGLES2)
 };
 
 // Every served table, in the order of ServedInterfaceNames().
@@ -33,7 +33,6 @@ const void* ViewInterface11();
 const void* ViewInterface12();
 const void* InstanceInterface();
 const void* Graphics3DInterface();
-const void* OpenGLES2Interface();
 
 }  // namespace wfhost
 

@@ -1,8 +1,8 @@
 #include "module_loader.h"
 
-#include <dlfcn.h>
-
 #include <vector>
+
+#include "shared_library.h"
 
 namespace wfhost {
 
@@ -10,26 +10,25 @@ LoadedModule::LoadedModule(void* handle, ModuleEntryPoints entry_points, std::st
     : handle_(handle), entry_points_(entry_points), name_(std::move(name)) {}
 
 LoadedModule::~LoadedModule() {
-  if (handle_) dlclose(handle_);
+  if (handle_) CloseSharedLibrary(handle_);
 }
 
 std::unique_ptr<LoadedModule> LoadedModule::Open(const std::string& path, std::string* error) {
-  dlerror();
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  std::string why;
+  void* handle = OpenSharedLibrary(path, &why);
   if (!handle) {
-    const char* why = dlerror();
-    *error = "cannot load module '" + path + "': " + (why ? why : "unknown dlopen failure");
+    *error = "cannot load module '" + path + "': " + why;
     return nullptr;
   }
   ModuleEntryPoints entry;
-  entry.initialize = reinterpret_cast<PP_InitializeModule_Func>(dlsym(handle, "PPP_InitializeModule"));
-  entry.get_interface = reinterpret_cast<PP_GetInterface_Func>(dlsym(handle, "PPP_GetInterface"));
-  entry.shutdown = reinterpret_cast<PP_ShutdownModule_Func>(dlsym(handle, "PPP_ShutdownModule"));
+  entry.initialize = reinterpret_cast<PP_InitializeModule_Func>(SharedLibrarySymbol(handle, "PPP_InitializeModule"));
+  entry.get_interface = reinterpret_cast<PP_GetInterface_Func>(SharedLibrarySymbol(handle, "PPP_GetInterface"));
+  entry.shutdown = reinterpret_cast<PP_ShutdownModule_Func>(SharedLibrarySymbol(handle, "PPP_ShutdownModule"));
   std::vector<std::string> missing;
   if (!entry.initialize) missing.push_back("PPP_InitializeModule");
   if (!entry.get_interface) missing.push_back("PPP_GetInterface");
   if (!missing.empty()) {
-    dlclose(handle);
+    CloseSharedLibrary(handle);
     std::string names = missing[0];
     if (missing.size() > 1) names += " and " + missing[1];
     *error = "module '" + path + "' does not export " + names;

@@ -1,4 +1,4 @@
-// One loaded module: the dlopen handle (or none, for entry points linked into the program) and
+// One loaded module: the library handle (or none, for entry points linked into the program) and
 // its three entry points.
 //
 // Threads: main thread.
@@ -14,11 +14,12 @@ namespace wfhost {
 
 class LoadedModule {
  public:
-  // dlopen(RTLD_NOW | RTLD_LOCAL) and dlsym of the exports. PPP_ShutdownModule is optional.
+  // Loads the file (dlopen, or LoadLibrary on Windows) and looks up the exports.
+  // PPP_ShutdownModule is optional.
   static std::unique_ptr<LoadedModule> Open(const std::string& path, std::string* error);
   static std::unique_ptr<LoadedModule> InProcess(const ModuleEntryPoints& entry_points,
                                                  const std::string& name, std::string* error);
-  ~LoadedModule();  // dlclose
+  ~LoadedModule();  // unloads the file
   LoadedModule(const LoadedModule&) = delete;
   LoadedModule& operator=(const LoadedModule&) = delete;
 
@@ -28,7 +29,7 @@ class LoadedModule {
  private:
   LoadedModule(void* handle, ModuleEntryPoints entry_points, std::string name);
 
-  void* handle_;  // owned dlopen handle; null for an in-process module
+  void* handle_;  // owned library handle; null for an in-process module
   ModuleEntryPoints entry_points_;
   std::string name_;
 };

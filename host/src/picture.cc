@@ -1,10 +1,6 @@
 #include "wfhost/picture.h"
 
-#include <png.h>
-
-#include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <ostream>
 
 namespace wfhost {
@@ -25,29 +21,6 @@ Rgba Picture::At(int32_t x, int32_t y) const {
   const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
   if (i + 3 >= rgba.size()) return {};
   return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
-}
-
-bool WritePng(const Picture& picture, const std::string& path, std::string* error) {
-  auto fail = [&](const std::string& why) {
-    if (error) *error = why;
-    return false;
-  };
-  if (picture.empty() ||
-      picture.rgba.size() != static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) * 4) {
-    return fail("picture has no pixels");
-  }
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-  if (!file) return fail("cannot open " + path + " for writing");
-
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(picture.width);
-  image.height = static_cast<png_uint_32>(picture.height);
-  image.format = PNG_FORMAT_RGBA;
-  if (!png_image_write_to_stdio(&image, file.get(), 0, picture.rgba.data(), 0, nullptr)) {
-    return fail(std::string("libpng: ") + image.message);
-  }
-  return true;
 }
 
 }  // namespace wfhost

@@ -129,10 +129,18 @@ std::string CurrentDevice(int kind) {
   return id;
 }
 
+int SetAppIdVariable(const char* value) {
+#if defined(_WIN32)
+  return _putenv_s("WRENFEATHER_APP_ID", value);
+#else
+  return setenv("WRENFEATHER_APP_ID", value, 1);
+#endif
+}
+
 void CallTest::SetUp() {
   korsurtc_reset();
   // Read by the module when it initializes: the appId is a setting, not a literal.
-  ASSERT_EQ(setenv("WRENFEATHER_APP_ID", kTestAppId, 1), 0);
+  ASSERT_EQ(SetAppIdVariable(kTestAppId), 0);
   host_ = std::make_unique<wfhost::Host>();
   const wfhost::Status loaded = LoadTheModule();
   ASSERT_TRUE(loaded.ok) << loaded.message;

@@ -70,6 +70,9 @@ Value KnownDevices();
 // The engine's current device identifier of a kind.
 std::string CurrentDevice(int kind);
 
+// Sets WRENFEATHER_APP_ID, which the module reads when it initializes. 0 on success.
+int SetAppIdVariable(const char* value);
+
 // The appId the module is given through its setting, in every test.
 extern const char kTestAppId[];
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "call_fixture.h"
+#include "tests/support/pixels.h"
 #include "wfhost/picture.h"
 
 namespace calltest {
@@ -45,6 +46,7 @@ void UseCamera(int engine, int patternId) {
 // Two elements in one channel: each shows the other's camera in its upper half and its own
 // camera in its lower half.
 TEST_F(CallTest, TwoElementsInOneChannelEachShowTheOther) {
+  WF_SKIP_WITHOUT_PIXELS();
   const PP_Instance a = Start({{"channel", "meeting"}});
   UseCamera(korsurtc_engine_id(0), 3);
   const PP_Instance b = Start({{"channel", "meeting"}});
@@ -77,6 +79,7 @@ TEST_F(CallTest, TwoElementsInOneChannelEachShowTheOther) {
 // Two remote users bound one after the other: two proxies on the remote stream, and frames of
 // both reach the one remote area.
 TEST_F(CallTest, TwoRemoteUsersShareTheRemoteArea) {
+  WF_SKIP_WITHOUT_PIXELS();
   const PP_Instance instance = Start({{"channel", "meeting"}});
   host_->ChangeView(instance, kWidth, kHeight);
   unsigned uids[2] = {};

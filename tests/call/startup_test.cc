@@ -297,7 +297,7 @@ namespace calltest {
 class LongAppIdTest : public CallTest {
  protected:
   wfhost::Status LoadTheModule() override {
-    EXPECT_EQ(setenv("WRENFEATHER_APP_ID", kLongAppId, 1), 0);
+    EXPECT_EQ(SetAppIdVariable(kLongAppId), 0);
     return CallTest::LoadTheModule();
   }
   static constexpr const char kLongAppId[] = "an-application-identifier-of-40-chars!!";

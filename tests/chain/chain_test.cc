@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/pixels.h"
 #include "wfhost/host.h"
 
 namespace {
@@ -76,6 +77,7 @@ TEST_F(ChainTest, OneSwapCompletesAndNothingIsLeftAfterwards) {
 }
 
 TEST_F(ChainTest, ThePresentedPictureShowsTheClearColourAndTheTriangle) {
+  WF_SKIP_WITHOUT_PIXELS();
   const std::optional<wfhost::Picture> picture = host_.ReadPresentedPicture(instance_);
   ASSERT_TRUE(picture.has_value());
   ASSERT_EQ(picture->width, kWidth);

@@ -1,5 +1,7 @@
 # The library's C exports, its Windows module-definition file and the control header must name
 # the same functions. Run as: cmake -DHEADER=... -DDEF=... -DLIB=... -DNM=... -P check_exports.cmake
+# Without LIB (the Windows build, whose DLL nm cannot list) only the header and the .def are
+# compared; the DLL's export table is checked against the .def by tests/windows.
 file(READ "${HEADER}" header)
 string(REGEX MATCHALL "KORSURTC_CONTROL_API[^(;]*\\(" declarations "${header}")
 set(declared createRtcEngine getErrorDescription)
@@ -26,17 +28,20 @@ endforeach()
 list(SORT defined)
 list(SORT ordinals)
 
-execute_process(COMMAND "${NM}" -D --defined-only "${LIB}" OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "nm failed on ${LIB}")
+set(exported ${declared})
+if(LIB)
+  execute_process(COMMAND "${NM}" -D --defined-only "${LIB}" OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "nm failed on ${LIB}")
+  endif()
+  string(REGEX MATCHALL "[ \t]T[ \t]+[A-Za-z][A-Za-z0-9_]*" exported_lines "${symbols}")
+  set(exported)
+  foreach(entry IN LISTS exported_lines)
+    string(REGEX REPLACE "^[ \t]T[ \t]+" "" name "${entry}")
+    list(APPEND exported ${name})
+  endforeach()
+  list(SORT exported)
 endif()
-string(REGEX MATCHALL "[ \t]T[ \t]+[A-Za-z][A-Za-z0-9_]*" exported_lines "${symbols}")
-set(exported)
-foreach(entry IN LISTS exported_lines)
-  string(REGEX REPLACE "^[ \t]T[ \t]+" "" name "${entry}")
-  list(APPEND exported ${name})
-endforeach()
-list(SORT exported)
 
 if(NOT declared STREQUAL defined)
   message(FATAL_ERROR "KORSURTC.def differs from the header:\n header: ${declared}\n def: ${defined}")

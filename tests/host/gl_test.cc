@@ -15,6 +15,7 @@
 #include "ppapi/c/ppb_instance.h"
 #include "ppapi/c/ppb_opengles2.h"
 #include "scratch_module.h"
+#include "tests/support/pixels.h"
 #include "wfhost/host.h"
 
 namespace {
@@ -42,8 +43,9 @@ struct SwapWait {
   PP_CompletionCallback Callback() { return PP_MakeCompletionCallback(&Done, this); }
 };
 
-// Every pixel of the picture has the colour, give or take rounding.
+// Every pixel of the picture has the colour, give or take rounding. An empty picture has none.
 ::testing::AssertionResult AllPixels(const Picture& picture, Rgba colour) {
+  if (picture.empty()) return ::testing::AssertionFailure() << "the picture is empty";
   for (int32_t y = 0; y < picture.height; ++y) {
     for (int32_t x = 0; x < picture.width; ++x) {
       if (!wfhost::Near(picture.At(x, y), colour, 1)) {
@@ -116,6 +118,7 @@ class GlTest : public ::testing::Test {
 };
 
 TEST_F(GlTest, ClearSwapAndReadBackThePresentedPicture) {
+  WF_SKIP_WITHOUT_PIXELS();
   const PP_Resource context = MakeContext(instance_, 64, 32);
   Clear(context, kRed);
   EXPECT_EQ(SwapAndWait(context), PP_OK);
@@ -136,6 +139,7 @@ TEST_F(GlTest, ClearSwapAndReadBackThePresentedPicture) {
 }
 
 TEST_F(GlTest, PictureRowsRunTopDownAndTheModulesScissorDoesNotClipThePresent) {
+  WF_SKIP_WITHOUT_PIXELS();
   const PP_Resource context = MakeContext(instance_, 8, 8);
   Clear(context, kRed);
   gl_->Enable(context, GL_SCISSOR_TEST);
@@ -151,6 +155,7 @@ TEST_F(GlTest, PictureRowsRunTopDownAndTheModulesScissorDoesNotClipThePresent) {
 }
 
 TEST_F(GlTest, DrawsWithAShaderProgramInTheInitialViewport) {
+  WF_SKIP_WITHOUT_PIXELS();
   const PP_Resource context = MakeContext(instance_, 16, 8);
   const GLuint program = gl_->CreateProgram(context);
   gl_->AttachShader(context, program,
@@ -190,6 +195,7 @@ TEST_F(GlTest, DrawsWithAShaderProgramInTheInitialViewport) {
 }
 
 TEST_F(GlTest, TwoContextsKeepTheirOwnPictures) {
+  WF_SKIP_WITHOUT_PIXELS();
   const PP_Instance other = NewInstance();
   const PP_Resource a = MakeContext(instance_, 10, 10);
   const PP_Resource b = MakeContext(other, 20, 5);
@@ -213,6 +219,7 @@ TEST_F(GlTest, TwoContextsKeepTheirOwnPictures) {
 }
 
 TEST_F(GlTest, FramebufferZeroIsTheContextsOwnBuffer) {
+  WF_SKIP_WITHOUT_PIXELS();
   const PP_Resource context = MakeContext(instance_, 8, 8);
   GLuint texture = 0;
   GLuint framebuffer = 0;
@@ -358,7 +365,9 @@ TEST_F(GlTest, CallsOffTheMainThreadAreRefusedAndCounted) {
   EXPECT_EQ(host_.ThreadViolationCount(), 4);
   EXPECT_THAT(host_.ThreadViolations(), ElementsAre("ClearColor", "Clear", "GetError", "PPB_Graphics3D.SwapBuffers"));
   EXPECT_EQ(SwapAndWait(context), PP_OK);
-  EXPECT_TRUE(AllPixels(Presented(instance_), kRed)) << "nothing from the other thread was drawn";
+  if (wfhost::PixelsAvailable()) {
+    EXPECT_TRUE(AllPixels(Presented(instance_), kRed)) << "nothing from the other thread was drawn";
+  }
 }
 
 TEST_F(GlTest, RecordsCallsAndTracksTextureState) {
@@ -485,13 +494,16 @@ TEST_F(GlTest, CapturesEveryCompletedSwapWhenAsked) {
 
   const std::vector<Picture> pictures = host_.TakeCapturedPictures(instance_);
   ASSERT_EQ(pictures.size(), 2u);
-  EXPECT_TRUE(AllPixels(pictures[0], kRed));
-  EXPECT_TRUE(AllPixels(pictures[1], kGreen));
+  if (wfhost::PixelsAvailable()) {  // the recorder captures empty pictures
+    EXPECT_TRUE(AllPixels(pictures[0], kRed));
+    EXPECT_TRUE(AllPixels(pictures[1], kGreen));
+  }
   EXPECT_EQ(host_.PixelReadbackCount(), 2);
   EXPECT_TRUE(host_.TakeCapturedPictures(instance_).empty());
 }
 
 TEST_F(GlTest, ResizeKeepsThePresentedPictureUntilTheNextSwap) {
+  WF_SKIP_WITHOUT_PIXELS();
   const int32_t attributes[] = {PP_GRAPHICS3DATTRIB_WIDTH, 16, PP_GRAPHICS3DATTRIB_HEIGHT, 16,
                                 PP_GRAPHICS3DATTRIB_DEPTH_SIZE, 24, PP_GRAPHICS3DATTRIB_NONE};
   const PP_Resource context = g3d_->Create(instance_, 0, attributes);

@@ -24,6 +24,13 @@ struct LoadFailure {
 
 void PrintTo(const LoadFailure& c, std::ostream* os) { *os << c.label; }
 
+// What the system's loader says about a file that is not there.
+#if defined(_WIN32)
+constexpr char kNoSuchFile[] = "error 126";  // ERROR_MOD_NOT_FOUND
+#else
+constexpr char kNoSuchFile[] = "No such file";
+#endif
+
 class LoadFailureTest : public ::testing::TestWithParam<LoadFailure> {};
 
 TEST_P(LoadFailureTest, AnswersAClearMessageAndStaysUsable) {
@@ -45,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
     Modules, LoadFailureTest,
     ::testing::Values(
         LoadFailure{"Missing", "/nonexistent/folder/wrenfeather.node",
-                    {"cannot load module", "/nonexistent/folder/wrenfeather.node", "No such file"}, {}},
+                    {"cannot load module", "/nonexistent/folder/wrenfeather.node", kNoSuchFile}, {}},
         LoadFailure{"NotAModule", WF_NO_EXPORTS_MODULE, {"does not export", "PPP_InitializeModule", "PPP_GetInterface"}, {}},
         LoadFailure{"HalfAModule", WF_HALF_MODULE, {"does not export PPP_GetInterface"}, {"PPP_InitializeModule"}},
         LoadFailure{"InitFails", WF_INIT_FAILS_MODULE, {"PPP_InitializeModule", "answered -7"}, {}}),

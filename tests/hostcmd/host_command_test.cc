@@ -13,6 +13,7 @@
 #include "host_command.h"
 #include "korsurtc/control.h"
 #include "png_reader.h"
+#include "tests/support/pixels.h"
 
 namespace hostcmd {
 namespace {
@@ -79,6 +80,7 @@ Progress LastProgress(const std::string& out) {
 }
 
 TEST(HostCommand, DemoWithoutArgumentsWritesBothPictures) {
+  WF_SKIP_WITHOUT_PIXELS();  // the command runs with this process's WFHOST_GL
   TempFolder folder;
   const CommandResult result = RunHostCommand({}, folder.path());
   ASSERT_EQ(0, result.status) << result.out << result.err;
@@ -165,6 +167,7 @@ TEST(HostCommand, RequestFileResponsesArePrintedAsJson) {
 }
 
 TEST(HostCommand, SeveralElementsInTwoChannels) {
+  WF_SKIP_WITHOUT_PIXELS();  // the command runs with this process's WFHOST_GL
   TempFolder folder;
   const CommandResult result = RunHostCommand(
       {"--element", "channel=first", "--element", "channel=second,size=320x240,scale=2", "--user",
@@ -187,6 +190,7 @@ TEST(HostCommand, SeveralElementsInTwoChannels) {
 }
 
 TEST(HostCommand, AnotherEngineFileIsTheOneTheModuleRunsWith) {
+  WF_SKIP_WITHOUT_PIXELS();  // the command runs with this process's WFHOST_GL
   // A copy elsewhere under another name, and a build without the control interface, whose file
   // name and soname both differ from the library the module links.
   TempFolder folder;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "tests/render/render_fixture.h"
+#include "tests/support/pixels.h"
 
 namespace wf_test {
 namespace {
@@ -17,6 +18,7 @@ constexpr int kTolerance = 3;
 class ColourTest : public RenderTest {};
 
 TEST_F(ColourTest, ColourBarsMatchTheCpuConversionAndSwappedChromaDoesNot) {
+  WF_SKIP_WITHOUT_PIXELS();
   struct Case {
     const char* name;
     bool swapChroma;

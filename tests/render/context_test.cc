@@ -5,6 +5,7 @@
 
 #include "plugin/render/shader_sources.h"
 #include "tests/render/render_fixture.h"
+#include "tests/support/pixels.h"
 
 namespace wf_test {
 namespace {
@@ -44,10 +45,12 @@ TEST_F(ContextTest, LossBeforeAnyFrameGivesANewContextAndAnEmptyBlackArea) {
   EXPECT_EQ(host_->ContextSize(context).width, 640);
   EXPECT_EQ(host_->ContextSize(context).height, 960);
   EXPECT_EQ(host_->CompletedSwapCount(instance_), swaps + 1) << "it draws at once";
-  const wfhost::Picture picture = Picture();
-  for (int y : {0, 479, 480, 959}) {
-    for (int x : {0, 320, 639}) {
-      EXPECT_TRUE(IsBlack(picture.At(x, y))) << x << ", " << y;
+  if (pixels()) {
+    const wfhost::Picture picture = Picture();
+    for (int y : {0, 479, 480, 959}) {
+      for (int x : {0, 320, 639}) {
+        EXPECT_TRUE(IsBlack(picture.At(x, y))) << x << ", " << y;
+      }
     }
   }
   EXPECT_EQ(Lines(PP_LOGLEVEL_LOG),
@@ -61,8 +64,10 @@ TEST_F(ContextTest, LossBeforeAnyFrameGivesANewContextAndAnEmptyBlackArea) {
 TEST_F(ContextTest, LossAfterFramesRebuildsTexturesAndTheNextFramesShowAgain) {
   renderer_->SetPositionSize(640, 960, 1.0f);
   DeliverBoth();
-  ASSERT_TRUE(LocalShown());
-  ASSERT_TRUE(RemoteShown());
+  if (pixels()) {
+    ASSERT_TRUE(LocalShown());
+    ASSERT_TRUE(RemoteShown());
+  }
   const std::array<float, 8> localQuad = VideoRendererTestPeer::Positions(*renderer_, LOCAL_STREAM);
   const std::array<float, 8> remoteQuad = VideoRendererTestPeer::Positions(*renderer_, REMOTE_STREAM);
 
@@ -84,8 +89,10 @@ TEST_F(ContextTest, LossAfterFramesRebuildsTexturesAndTheNextFramesShowAgain) {
   EXPECT_EQ(VideoRendererTestPeer::Positions(*renderer_, REMOTE_STREAM), remoteQuad);
 
   DeliverBoth();
-  EXPECT_TRUE(LocalShown());
-  EXPECT_TRUE(RemoteShown());
+  if (pixels()) {
+    EXPECT_TRUE(LocalShown());
+    EXPECT_TRUE(RemoteShown());
+  }
 }
 
 // Frames that came while no context existed are shown once a context is made and the next
@@ -122,14 +129,19 @@ TEST_F(ContextTest, FramesBeforeAContextAreShownOnceOneIsBound) {
     ASSERT_NE(context, 0);
     EXPECT_EQ(host_->LiveTextures(context).size(), 6u);
     DeliverBoth();
-    const wfhost::Picture picture = Picture();
-    EXPECT_FALSE(IsBlack(picture.At(400, 720)));
-    EXPECT_FALSE(IsBlack(picture.At(400, 240)));
+    if (pixels()) {
+      const wfhost::Picture picture = Picture();
+      EXPECT_FALSE(IsBlack(picture.At(400, 720)));
+      EXPECT_FALSE(IsBlack(picture.At(400, 240)));
+    }
     EXPECT_EQ(Lines(PP_LOGLEVEL_ERROR).size(), c.failFirstBind ? 1u : 0u);
   }
 }
 
 TEST_F(ContextTest, AProgramThatDoesNotBuildReportsCompileAndLinkWithTheInfoLog) {
+  if (host_->graphics_backend() == wfhost::GraphicsBackend::kRecorder) {
+    GTEST_SKIP() << "the GL recorder compiles every shader, so no build failure can be shown";
+  }
   renderer_.reset();
   corvale::ShaderSources broken;
   broken.fragment = "void main() { this is not a shader; }";

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/render/render_fixture.h"
+#include "tests/support/pixels.h"
 
 namespace wf_test {
 namespace {
@@ -66,6 +67,7 @@ class OrientationTest : public RenderTest {
 };
 
 TEST_F(OrientationTest, CornersOfAGradientFollowRotationAndMirroring) {
+  WF_SKIP_WITHOUT_PIXELS();
   renderer_->SetPositionSize(640, 960, 1.0f);
   TestFrame::Ptr frame = Frame(320, 240);
   frame->FillRgb([](int x, int y) {

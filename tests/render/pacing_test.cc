@@ -76,8 +76,10 @@ TEST_F(PacingTest, RemoteFramesAloneAreNotDrawnUntilSomeRender) {
   Settle();
   EXPECT_EQ(Draws(), 1u);
   EXPECT_EQ(Calls("DrawElements").size(), 2u);
-  const wfhost::Picture picture = Picture();
-  EXPECT_FALSE(IsBlack(picture.At(320, 240))) << "the remote picture is shown";
+  if (pixels()) {
+    const wfhost::Picture picture = Picture();
+    EXPECT_FALSE(IsBlack(picture.At(320, 240))) << "the remote picture is shown";
+  }
 }
 
 // A swap of a context that was lost ends with that context: its late completion must not

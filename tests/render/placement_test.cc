@@ -92,7 +92,7 @@ TEST_F(PlacementTest, QuadsAndPixelsFollowTheFitting) {
     EXPECT_FLOAT_EQ(edges.right, c.expected.right);
     EXPECT_FLOAT_EQ(edges.top, c.expected.top);
     EXPECT_FLOAT_EQ(edges.bottom, c.expected.bottom);
-    if (c.frameWidth > 0) {
+    if (c.frameWidth > 0 && pixels()) {
       const wfhost::Picture picture = Picture();
       ASSERT_EQ(picture.width, c.viewWidth);
       ASSERT_EQ(picture.height, c.viewHeight);
@@ -132,6 +132,7 @@ TEST_F(PlacementTest, PicturesFollowAViewChangeWithTheirNextFrame) {
     EXPECT_FLOAT_EQ(edges.left, -1.0f);
     EXPECT_FLOAT_EQ(edges.right, 1.0f);
     EXPECT_FLOAT_EQ(edges.top - edges.bottom, 300.0f / 360.0f);
+    if (!pixels()) continue;
     const wfhost::Picture picture = Picture();
     ASSERT_EQ(picture.width, 400);
     ExpectPictureAt(picture, stream, ToPixels(edges, picture.width, picture.height));
@@ -172,9 +173,11 @@ TEST_F(PlacementTest, BuffersAreSizedInDevicePixelsAndTheEngineToldTheAreas) {
 
     ASSERT_EQ(Deliver(LOCAL_STREAM, *frame), 0);
     Settle();
-    const wfhost::Picture picture = Picture();
-    EXPECT_EQ(picture.width, c.bufferWidth);
-    EXPECT_EQ(picture.height, c.bufferHeight);
+    if (pixels()) {
+      const wfhost::Picture picture = Picture();
+      EXPECT_EQ(picture.width, c.bufferWidth);
+      EXPECT_EQ(picture.height, c.bufferHeight);
+    }
   }
 
   // The same size again, even at another scale, changes nothing after the two lines.

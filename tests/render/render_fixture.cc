@@ -87,6 +87,8 @@ int RenderTest::Deliver(VideoRenderer& renderer, StreamIndex stream, TestFrame& 
 wfhost::Picture RenderTest::Picture(PP_Instance instance) {
   std::optional<wfhost::Picture> picture = host_->ReadPresentedPicture(instance ? instance : instance_);
   EXPECT_TRUE(picture.has_value()) << "no context bound";
+  // An empty picture would pass every "is black" and "is not black" check against nothing.
+  EXPECT_TRUE(picture && !picture->empty()) << "nothing was presented";
   return picture.value_or(wfhost::Picture());
 }
 

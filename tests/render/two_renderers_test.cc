@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "tests/render/render_fixture.h"
+#include "tests/support/pixels.h"
 
 namespace wf_test {
 namespace {
@@ -10,6 +11,7 @@ namespace {
 class TwoRenderersTest : public RenderTest {};
 
 TEST_F(TwoRenderersTest, EachShowsItsOwnStreamsWhenDrawingAlternately) {
+  WF_SKIP_WITHOUT_PIXELS();
   const PP_Instance other = NewInstance();
   std::shared_ptr<VideoRenderer> otherRenderer = VideoRenderer::Create(InstanceObject(other));
   renderer_->SetPositionSize(320, 480, 1.0f);

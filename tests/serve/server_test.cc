@@ -19,6 +19,7 @@
 #include "bridge_hub.h"
 #include "bridge_protocol.h"
 #include "http_server.h"
+#include "tests/support/pixels.h"
 #include "wfhost/host.h"
 
 namespace {
@@ -139,6 +140,7 @@ class ServerTest : public ::testing::Test {
 };
 
 TEST_F(ServerTest, AnElementLivesForItsConnection) {
+  WF_SKIP_WITHOUT_PIXELS();  // the page waits for a picture
   const uint16_t port = server_->port();
   struct Seen {
     std::vector<std::string> console;

@@ -1,6 +1,7 @@
 // wfhost::Host: the headless browser stand-in. It loads one module, serves the browser
 // interfaces to it, runs the main plugin thread as an explicit loop, gives every 3D context a
-// real OpenGL ES context (Mesa, surfaceless EGL) and records what the module did.
+// real OpenGL ES context (Mesa, surfaceless EGL) or, where there is none, a GL recorder, and
+// records what the module did.
 //
 // Threads: the thread that constructs the Host is the main plugin thread. Every Host operation
 // marked "main thread" must be called there (the loop, module loading, instances, GL queries);
@@ -33,6 +34,22 @@
 namespace wfhost {
 
 class HostImpl;
+
+// How the 3D contexts draw.
+// - kEgl: a real OpenGL ES context each (Mesa, surfaceless EGL); pictures have pixels.
+// - kRecorder: no GL. The GLES2 interface keeps what the module and tests read back (object
+//   names, bindings, compile and link status as success, uniform and attribute locations as
+//   small stable numbers, texture images, pixel store, viewport; glGetError answers no error)
+//   and draws nothing: presented pictures are empty. Calls are recorded as with kEgl.
+enum class GraphicsBackend { kEgl, kRecorder };
+
+// Whether this build has the backend: kRecorder always, kEgl where EGL is built (Linux).
+bool GraphicsBackendBuilt(GraphicsBackend backend);
+// The backend a Host gets by default: kEgl where built, unless the environment variable
+// WFHOST_GL is "recorder" when first asked; kRecorder otherwise (Windows).
+GraphicsBackend DefaultGraphicsBackend();
+// Whether a default Host draws pixels. Tests that read pictures skip without them.
+bool PixelsAvailable();
 
 // Success, or a one-line message saying what went wrong.
 struct Status {
@@ -76,7 +93,9 @@ class Host {
  public:
   static constexpr PP_Module kModuleId = 1;
 
-  Host();   // main thread becomes the calling thread; throws std::logic_error if a Host lives
+  // The calling thread becomes the main thread. Throws std::logic_error if a Host lives, and
+  // std::invalid_argument for a backend this build lacks.
+  explicit Host(GraphicsBackend backend = DefaultGraphicsBackend());
   ~Host();  // destroys live instances, unloads the module, ends every GL context
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
@@ -84,15 +103,20 @@ class Host {
   // The live Host, or null.
   static Host* Current();
 
+  GraphicsBackend graphics_backend() const;
+  bool pixels_available() const { return graphics_backend() == GraphicsBackend::kEgl; }
+
   // ---- Module (main thread) ----
-  // dlopen(RTLD_NOW | RTLD_LOCAL), look up the exports, call PPP_InitializeModule(kModuleId,
-  // getter). Errors: the file does not load (dlerror's text), a required export is missing
+  // Loads the file (dlopen(RTLD_NOW | RTLD_LOCAL); on Windows LoadLibraryEx, which finds the
+  // module's own DLLs beside it), looks up the exports, calls PPP_InitializeModule(kModuleId,
+  // getter). Errors: the file does not load (the system's text), a required export is missing
   // (named), PPP_InitializeModule answered non-zero (the code), a module is already loaded.
   Status LoadModule(const std::string& path);
   // The same for entry points linked into this program; `name` is used in messages.
   Status LoadModule(const ModuleEntryPoints& entry_points, const std::string& name = "in-process module");
   // Destroys live instances (DidDestroy), drops queued main-thread tasks (they may point into
-  // the module), calls PPP_ShutdownModule if exported, then dlclose. No-op without a module.
+  // the module), calls PPP_ShutdownModule if exported, then unloads the file. No-op without a
+  // module.
   void UnloadModule();
   bool module_loaded() const;
 
@@ -160,14 +184,16 @@ class Host {
   // Swaps completed with PP_OK on contexts the instance created. Any thread.
   int64_t CompletedSwapCount(PP_Instance instance) const;
   // Reads the instance's bound context's presented picture (RGBA, top row first). nullopt when
-  // nothing is bound; an empty picture when it has no size. Main thread.
+  // nothing is bound; an empty picture when it has no size or the backend draws no pixels
+  // (kRecorder). Main thread.
   std::optional<Picture> ReadPresentedPicture(PP_Instance instance);
   // The same for any live context, bound or not.
   std::optional<Picture> ReadContextPicture(PP_Resource context);
   // While on, every completed swap of the instance's contexts reads its picture into a list.
   void SetPictureCapture(PP_Instance instance, bool on);        // main thread
   std::vector<Picture> TakeCapturedPictures(PP_Instance instance);  // main thread
-  // Pixel read-backs done so far (proves that a swap reads no pixels by itself). Any thread.
+  // Pixel read-backs done so far (proves that a swap reads no pixels by itself); with kRecorder
+  // the read-backs asked for, each giving an empty picture. Any thread.
   int64_t PixelReadbackCount() const;
 
   // ---- Graphics: contexts and GL state (any thread unless noted) ----

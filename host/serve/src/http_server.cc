@@ -372,7 +372,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void SendFile(const http::request<http::string_body>& req, const std::filesystem::path& file) {
     http::file_body::value_type body;
     beast::error_code ec;
-    body.open(file.c_str(), beast::file_mode::scan, ec);
+    body.open(file.string().c_str(), beast::file_mode::scan, ec);
     if (ec) {
       SendBody(req, http::status::not_found, "text/plain; charset=utf-8", "no such file\n");
       return;

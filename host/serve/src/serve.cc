@@ -91,7 +91,9 @@ int RunServe(const ServeOptions& options) {
   stop_requested = 0;
   std::signal(SIGINT, RequestStop);
   std::signal(SIGTERM, RequestStop);
-  std::signal(SIGPIPE, SIG_IGN);
+#ifdef SIGPIPE
+  std::signal(SIGPIPE, SIG_IGN);  // Windows has no SIGPIPE: a closed socket only fails the write
+#endif
   printer.Line("Serving " + std::filesystem::absolute(folder).lexically_normal().string() + " at " + server.url());
   printer.Line("Open " + server.url() + " in a browser; Ctrl+C stops.");
 

@@ -1,23 +1,39 @@
 #include "simulated_peers.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 namespace wfserve {
 namespace {
 
-// The name the module's dependency has; dlopen with RTLD_NOLOAD finds the copy it loaded.
-constexpr char kEngineName[] = "libKORSURTC.so";
+#if defined(_WIN32)
+// The engine the module's import named, if it is loaded; no reference is taken.
+void* LoadedEngine() { return reinterpret_cast<void*>(GetModuleHandleW(L"KORSURTC.dll")); }
+void* Symbol(void* library, const char* name) {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+void ReleaseEngine(void*) {}
+#else
+// The name the module's dependency has; dlopen with RTLD_NOLOAD finds the copy it loaded (and
+// takes a reference, which ReleaseEngine gives back).
+void* LoadedEngine() { return dlopen("libKORSURTC.so", RTLD_NOW | RTLD_NOLOAD); }
+void* Symbol(void* library, const char* name) { return dlsym(library, name); }
+void ReleaseEngine(void* library) { dlclose(library); }
+#endif
 
 template <typename F>
 bool Find(void* library, const char* name, F* out) {
-  *out = reinterpret_cast<F>(dlsym(library, name));
+  *out = reinterpret_cast<F>(Symbol(library, name));
   return *out != nullptr;
 }
 
 }  // namespace
 
 std::unique_ptr<SimulatedPeers> SimulatedPeers::Attach(std::function<void(const std::string&)> log, std::string* why) {
-  void* library = dlopen(kEngineName, RTLD_NOW | RTLD_NOLOAD);
+  void* library = LoadedEngine();
   if (!library) {
     *why = "the module loaded no engine library";
     return nullptr;
@@ -26,8 +42,8 @@ std::unique_ptr<SimulatedPeers> SimulatedPeers::Attach(std::function<void(const 
   const bool found = Find(library, "korsurtc_add_user", &control.add_user) &&
                      Find(library, "korsurtc_remove_user", &control.remove_user) &&
                      Find(library, "korsurtc_last_error", &control.last_error);
-  // NOLOAD took a reference; the module's own keeps the library loaded while it is.
-  dlclose(library);
+  // The module's own reference keeps the library loaded while it is.
+  ReleaseEngine(library);
   if (!found) {
     *why = "the engine library has no control interface";
     return nullptr;

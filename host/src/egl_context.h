@@ -1,16 +1,17 @@
-// The host's side of one PPB_Graphics3D context: an EGL context on Mesa's surfaceless platform
-// that draws into a framebuffer object standing in for the module's default framebuffer, and a
-// second buffer that holds the presented picture.
+// The EGL backend's side of one PPB_Graphics3D context: an EGL context on Mesa's surfaceless
+// platform that draws into a framebuffer object standing in for the module's default
+// framebuffer, and a second buffer that holds the presented picture.
 //
 // Threads: main thread only, and every operation except the constructor's caller contract
 // requires this context to be current (EglDisplay::MakeCurrent).
-#ifndef WFHOST_SRC_GL_CONTEXT_H_
-#define WFHOST_SRC_GL_CONTEXT_H_
+#ifndef WFHOST_SRC_EGL_CONTEXT_H_
+#define WFHOST_SRC_EGL_CONTEXT_H_
 
 #include <memory>
 #include <string>
 
-#include "gl_headers.h"
+#include "egl_headers.h"
+#include "gl_backend.h"
 #include "wfhost/picture.h"
 
 namespace wfhost {
@@ -35,16 +36,16 @@ class EglDisplay {
   EGLContext current_ = EGL_NO_CONTEXT;
 };
 
-class GlContext {
+class EglContext : public GlBackendContext {
  public:
   // Creates the EGL context and makes it current. `share` may be null.
-  static std::unique_ptr<GlContext> Create(EglDisplay* display, const GlContext* share,
-                                           bool depth_stencil, std::string* error);
-  ~GlContext();  // makes itself current to free its objects, then destroys the EGL context
-  GlContext(const GlContext&) = delete;
-  GlContext& operator=(const GlContext&) = delete;
+  static std::unique_ptr<EglContext> Create(EglDisplay* display, const EglContext* share,
+                                            bool depth_stencil, std::string* error);
+  ~EglContext() override;  // makes itself current to free its objects, then destroys the EGL context
+  EglContext(const EglContext&) = delete;
+  EglContext& operator=(const EglContext&) = delete;
 
-  bool MakeCurrent() { return display_->MakeCurrent(context_); }
+  bool MakeCurrent() override { return display_->MakeCurrent(context_); }
 
   // The module's glBindFramebuffer: 0 means the context's own framebuffer object.
   void BindModuleFramebuffer(GLenum target, GLuint framebuffer);
@@ -54,14 +55,14 @@ class GlContext {
   void AfterFramebuffersDeleted(GLsizei n, const GLuint* framebuffers);
 
   // (Re)allocates the drawing buffer; its contents are undefined afterwards.
-  void Resize(GLsizei width, GLsizei height);
+  void Resize(int32_t width, int32_t height, bool set_viewport, bool set_scissor) override;
   // Copies the drawn buffer to the presented one. Module-visible GL state is left as it was.
-  void Present();
+  void Present() override;
   // The presented picture, top row first. Module-visible GL state is left as it was.
-  Picture ReadPresented();
+  Picture ReadPresented() override;
 
  private:
-  GlContext(EglDisplay* display, EGLContext context);
+  EglContext(EglDisplay* display, EGLContext context);
   GLuint MappedModuleFramebuffer() const { return module_framebuffer_ == 0 ? draw_fbo_ : module_framebuffer_; }
   void AllocateRenderbuffer(GLuint renderbuffer, GLenum format, GLsizei width, GLsizei height);
 
@@ -82,4 +83,4 @@ class GlContext {
 
 }  // namespace wfhost
 
-#endif  // WFHOST_SRC_GL_CONTEXT_H_
+#endif  // WFHOST_SRC_EGL_CONTEXT_H_

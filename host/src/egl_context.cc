@@ -1,4 +1,4 @@
-#include "gl_context.h"
+#include "egl_context.h"
 
 #include <dlfcn.h>
 #include <link.h>
@@ -129,9 +129,9 @@ void EglDisplay::ReleaseCurrent() {
   current_ = EGL_NO_CONTEXT;
 }
 
-GlContext::GlContext(EglDisplay* display, EGLContext context) : display_(display), context_(context) {}
+EglContext::EglContext(EglDisplay* display, EGLContext context) : display_(display), context_(context) {}
 
-std::unique_ptr<GlContext> GlContext::Create(EglDisplay* display, const GlContext* share,
+std::unique_ptr<EglContext> EglContext::Create(EglDisplay* display, const EglContext* share,
                                              bool depth_stencil, std::string* error) {
   // Asked for ES 2, Mesa answers with its newest ES; presenting needs ES 3's blit.
   const EGLint attributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
@@ -141,7 +141,7 @@ std::unique_ptr<GlContext> GlContext::Create(EglDisplay* display, const GlContex
     *error = "eglCreateContext failed with EGL error " + std::to_string(eglGetError());
     return nullptr;
   }
-  std::unique_ptr<GlContext> gl(new GlContext(display, context));
+  std::unique_ptr<EglContext> gl(new EglContext(display, context));
   if (!gl->MakeCurrent()) {
     *error = "eglMakeCurrent failed with EGL error " + std::to_string(eglGetError());
     return nullptr;
@@ -175,7 +175,7 @@ std::unique_ptr<GlContext> GlContext::Create(EglDisplay* display, const GlContex
   return gl;
 }
 
-GlContext::~GlContext() {
+EglContext::~EglContext() {
   if (MakeCurrent()) {
     const GLuint framebuffers[] = {draw_fbo_, presented_fbo_};
     glDeleteFramebuffers(2, framebuffers);
@@ -186,13 +186,13 @@ GlContext::~GlContext() {
   eglDestroyContext(display_->display(), context_);
 }
 
-void GlContext::BindModuleFramebuffer(GLenum target, GLuint framebuffer) {
+void EglContext::BindModuleFramebuffer(GLenum target, GLuint framebuffer) {
   glBindFramebuffer(target, framebuffer == 0 ? draw_fbo_ : framebuffer);
   // ES 2 has only GL_FRAMEBUFFER. No glGetError here: it would take the module's errors.
   if (target == GL_FRAMEBUFFER) module_framebuffer_ = framebuffer;
 }
 
-void GlContext::AfterFramebuffersDeleted(GLsizei n, const GLuint* framebuffers) {
+void EglContext::AfterFramebuffersDeleted(GLsizei n, const GLuint* framebuffers) {
   for (GLsizei i = 0; framebuffers && i < n; ++i) {
     if (framebuffers[i] != 0 && framebuffers[i] == module_framebuffer_) module_framebuffer_ = 0;
   }
@@ -201,20 +201,24 @@ void GlContext::AfterFramebuffersDeleted(GLsizei n, const GLuint* framebuffers) 
   if (bound == 0) glBindFramebuffer(GL_FRAMEBUFFER, MappedModuleFramebuffer());
 }
 
-void GlContext::AllocateRenderbuffer(GLuint renderbuffer, GLenum format, GLsizei width, GLsizei height) {
+void EglContext::AllocateRenderbuffer(GLuint renderbuffer, GLenum format, GLsizei width, GLsizei height) {
   glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
   glRenderbufferStorage(GL_RENDERBUFFER, format, width, height);
 }
 
-void GlContext::Resize(GLsizei width, GLsizei height) {
-  ScopedRenderbufferBinding keep_binding;
-  AllocateRenderbuffer(color_rb_, GL_RGBA8, width, height);
-  if (depth_stencil_rb_) AllocateRenderbuffer(depth_stencil_rb_, GL_DEPTH24_STENCIL8, width, height);
+void EglContext::Resize(int32_t width, int32_t height, bool set_viewport, bool set_scissor) {
+  {
+    ScopedRenderbufferBinding keep_binding;
+    AllocateRenderbuffer(color_rb_, GL_RGBA8, width, height);
+    if (depth_stencil_rb_) AllocateRenderbuffer(depth_stencil_rb_, GL_DEPTH24_STENCIL8, width, height);
+  }
   width_ = width;
   height_ = height;
+  if (set_viewport) glViewport(0, 0, width, height);
+  if (set_scissor) glScissor(0, 0, width, height);
 }
 
-void GlContext::Present() {
+void EglContext::Present() {
   if (width_ != presented_width_ || height_ != presented_height_) {
     ScopedRenderbufferBinding keep_binding;
     AllocateRenderbuffer(presented_rb_, GL_RGBA8, width_, height_);
@@ -229,7 +233,7 @@ void GlContext::Present() {
   glBindFramebuffer(GL_FRAMEBUFFER, MappedModuleFramebuffer());
 }
 
-Picture GlContext::ReadPresented() {
+Picture EglContext::ReadPresented() {
   Picture picture;
   if (presented_width_ <= 0 || presented_height_ <= 0) return picture;
   const size_t row = static_cast<size_t>(presented_width_) * 4;

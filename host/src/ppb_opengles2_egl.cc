@@ -1,55 +1,30 @@
-// "PPB_OpenGLES2;1.0": all 142 members forward to Mesa's GL after making the member's context
-// current. A call off the main thread is refused and counted; a call on context 0, a dead or a
-// lost context is ignored and value-returning members answer 0, as browsers do.
+// The EGL backend's "PPB_OpenGLES2;1.0": all 142 members forward to Mesa's GL after making the
+// member's context current. A call off the main thread is refused and counted; a call on
+// context 0, a dead or a lost context is ignored and value-returning members answer 0, as
+// browsers do.
 //
 // Most members are the generic GlThunk; the few below it keep the module's view of GL that of a
 // plain ES 2.0 context with a default framebuffer, or feed the GL state tests query.
-#include "gl_headers.h"  // first: the PPAPI table then takes the Khronos GL types
+#include "egl_headers.h"  // first: the PPAPI table then takes the Khronos GL types
 
 #include <cstdint>
 #include <string>
-#include <type_traits>
 #include <utility>
 
-#include "host_impl.h"
-#include "interfaces.h"
+#include "egl_context.h"
+#include "gl_entry.h"
 #include "ppapi/c/ppb_opengles2.h"
 
 namespace wfhost {
 namespace {
 
-template <typename T>
-double ArgNumber(T value) {
-  if constexpr (std::is_pointer_v<T>) {
-    return static_cast<double>(reinterpret_cast<uintptr_t>(value));
-  } else {
-    return static_cast<double>(value);
-  }
-}
+using Entry = GlEntry<EglContext>;
 
-// The host and context a member may serve, or null when the call is to be ignored.
-struct GlEntry {
-  HostImpl* host = nullptr;
-  GlContext* gl = nullptr;
-  explicit operator bool() const { return gl != nullptr; }
-};
-
-GlEntry Enter(PP_Resource context, const char* name) {
-  GlEntry entry;
-  entry.host = CurrentHostImpl();
-  if (!entry.host) return entry;
-  if (!entry.host->loop().IsMainThread()) {
-    entry.host->recorder().AddThreadViolation(name);
-    return entry;
-  }
-  entry.gl = entry.host->graphics().EnterGl(context);
-  return entry;
-}
+Entry Enter(PP_Resource context, const char* name) { return EnterGl<EglContext>(context, name); }
 
 template <typename... A>
-void Record(const GlEntry& entry, const char* name, PP_Resource context, std::string text, A... args) {
-  if (!entry.host->recorder().gl_recording()) return;
-  entry.host->recorder().AddGlCall(GlCall{name, context, {ArgNumber(args)...}, std::move(text)});
+void Record(const Entry& entry, const char* name, PP_Resource context, std::string text, A... args) {
+  RecordGl(entry, name, context, std::move(text), args...);
 }
 
 template <auto Fn, const char* Name, typename Signature = decltype(Fn)>
@@ -58,7 +33,7 @@ struct GlThunk;
 template <auto Fn, const char* Name, typename R, typename... A>
 struct GlThunk<Fn, Name, R (*)(A...)> {
   static R Call(PP_Resource context, A... args) {
-    const GlEntry entry = Enter(context, Name);
+    const Entry entry = Enter(context, Name);
     if (!entry) return R();
     Record(entry, Name, context, std::string(), args...);
     return Fn(args...);
@@ -91,21 +66,18 @@ struct GlThunk<Fn, Name, R (*)(A...)> {
   X(UniformMatrix2fv) X(UniformMatrix3fv) X(UniformMatrix4fv) X(UseProgram) X(ValidateProgram) \
   X(VertexAttrib1f) X(VertexAttrib1fv) X(VertexAttrib2f) X(VertexAttrib2fv) X(VertexAttrib3f) \
   X(VertexAttrib3fv) X(VertexAttrib4f) X(VertexAttrib4fv) X(VertexAttribPointer)
-#define WF_GL_NAME(name) constexpr char k##name[] = #name;
-WF_GL_PLAIN_MEMBERS(WF_GL_NAME)
-#undef WF_GL_NAME
 
 // ---- Members with host behaviour ----
 
 void BindFramebuffer(PP_Resource context, GLenum target, GLuint framebuffer) {
-  const GlEntry entry = Enter(context, "BindFramebuffer");
+  const Entry entry = Enter(context, "BindFramebuffer");
   if (!entry) return;
   Record(entry, "BindFramebuffer", context, std::string(), target, framebuffer);
   entry.gl->BindModuleFramebuffer(target, framebuffer);
 }
 
 void DeleteFramebuffers(PP_Resource context, GLsizei n, const GLuint* framebuffers) {
-  const GlEntry entry = Enter(context, "DeleteFramebuffers");
+  const Entry entry = Enter(context, "DeleteFramebuffers");
   if (!entry) return;
   Record(entry, "DeleteFramebuffers", context, std::string(), n, framebuffers);
   glDeleteFramebuffers(n, framebuffers);
@@ -113,7 +85,7 @@ void DeleteFramebuffers(PP_Resource context, GLsizei n, const GLuint* framebuffe
 }
 
 void GetIntegerv(PP_Resource context, GLenum pname, GLint* params) {
-  const GlEntry entry = Enter(context, "GetIntegerv");
+  const Entry entry = Enter(context, "GetIntegerv");
   if (!entry) return;
   Record(entry, "GetIntegerv", context, std::string(), pname, params);
   glGetIntegerv(pname, params);
@@ -123,7 +95,7 @@ void GetIntegerv(PP_Resource context, GLenum pname, GLint* params) {
 }
 
 const GLubyte* GetString(PP_Resource context, GLenum name) {
-  const GlEntry entry = Enter(context, "GetString");
+  const Entry entry = Enter(context, "GetString");
   if (!entry) return nullptr;
   Record(entry, "GetString", context, std::string(), name);
   // Mesa answers ES 3.2; the module gets an ES 2.0 binding and must not count on more.
@@ -135,7 +107,7 @@ const GLubyte* GetString(PP_Resource context, GLenum name) {
 }
 
 void PixelStorei(PP_Resource context, GLenum pname, GLint param) {
-  const GlEntry entry = Enter(context, "PixelStorei");
+  const Entry entry = Enter(context, "PixelStorei");
   if (!entry) return;
   Record(entry, "PixelStorei", context, std::string(), pname, param);
   glPixelStorei(pname, param);
@@ -144,7 +116,7 @@ void PixelStorei(PP_Resource context, GLenum pname, GLint param) {
 
 void TexImage2D(PP_Resource context, GLenum target, GLint level, GLint internalformat, GLsizei width,
                 GLsizei height, GLint border, GLenum format, GLenum type, const void* pixels) {
-  const GlEntry entry = Enter(context, "TexImage2D");
+  const Entry entry = Enter(context, "TexImage2D");
   if (!entry) return;
   Record(entry, "TexImage2D", context, std::string(), target, level, internalformat, width, height, border,
          format, type, pixels);
@@ -158,46 +130,37 @@ void TexImage2D(PP_Resource context, GLenum target, GLint level, GLint internalf
 }
 
 void ShaderSource(PP_Resource context, GLuint shader, GLsizei count, const char** str, const GLint* length) {
-  const GlEntry entry = Enter(context, "ShaderSource");
+  const Entry entry = Enter(context, "ShaderSource");
   if (!entry) return;
   if (entry.host->recorder().gl_recording()) {
-    std::string text;
-    for (GLsizei i = 0; str && i < count; ++i) {
-      if (!str[i]) continue;
-      if (length && length[i] >= 0) {
-        text.append(str[i], static_cast<size_t>(length[i]));
-      } else {
-        text.append(str[i]);
-      }
-    }
-    Record(entry, "ShaderSource", context, std::move(text), shader, count, str, length);
+    Record(entry, "ShaderSource", context, JoinShaderSource(count, str, length), shader, count, str, length);
   }
   glShaderSource(shader, count, str, length);
 }
 
 GLint GetUniformLocation(PP_Resource context, GLuint program, const char* name) {
-  const GlEntry entry = Enter(context, "GetUniformLocation");
+  const Entry entry = Enter(context, "GetUniformLocation");
   if (!entry) return 0;
   Record(entry, "GetUniformLocation", context, name ? name : "", program, name);
   return glGetUniformLocation(program, name);
 }
 
 GLint GetAttribLocation(PP_Resource context, GLuint program, const char* name) {
-  const GlEntry entry = Enter(context, "GetAttribLocation");
+  const Entry entry = Enter(context, "GetAttribLocation");
   if (!entry) return 0;
   Record(entry, "GetAttribLocation", context, name ? name : "", program, name);
   return glGetAttribLocation(program, name);
 }
 
 void BindAttribLocation(PP_Resource context, GLuint program, GLuint index, const char* name) {
-  const GlEntry entry = Enter(context, "BindAttribLocation");
+  const Entry entry = Enter(context, "BindAttribLocation");
   if (!entry) return;
   Record(entry, "BindAttribLocation", context, name ? name : "", program, index, name);
   glBindAttribLocation(program, index, name);
 }
 
 void Viewport(PP_Resource context, GLint x, GLint y, GLsizei width, GLsizei height) {
-  const GlEntry entry = Enter(context, "Viewport");
+  const Entry entry = Enter(context, "Viewport");
   if (!entry) return;
   Record(entry, "Viewport", context, std::string(), x, y, width, height);
   glViewport(x, y, width, height);
@@ -205,7 +168,7 @@ void Viewport(PP_Resource context, GLint x, GLint y, GLsizei width, GLsizei heig
 }
 
 void Scissor(PP_Resource context, GLint x, GLint y, GLsizei width, GLsizei height) {
-  const GlEntry entry = Enter(context, "Scissor");
+  const Entry entry = Enter(context, "Scissor");
   if (!entry) return;
   Record(entry, "Scissor", context, std::string(), x, y, width, height);
   glScissor(x, y, width, height);
@@ -213,7 +176,7 @@ void Scissor(PP_Resource context, GLint x, GLint y, GLsizei width, GLsizei heigh
 }
 
 void GenTextures(PP_Resource context, GLsizei n, GLuint* textures) {
-  const GlEntry entry = Enter(context, "GenTextures");
+  const Entry entry = Enter(context, "GenTextures");
   if (!entry) return;
   Record(entry, "GenTextures", context, std::string(), n, textures);
   glGenTextures(n, textures);
@@ -221,7 +184,7 @@ void GenTextures(PP_Resource context, GLsizei n, GLuint* textures) {
 }
 
 void DeleteTextures(PP_Resource context, GLsizei n, const GLuint* textures) {
-  const GlEntry entry = Enter(context, "DeleteTextures");
+  const Entry entry = Enter(context, "DeleteTextures");
   if (!entry) return;
   Record(entry, "DeleteTextures", context, std::string(), n, textures);
   glDeleteTextures(n, textures);
@@ -230,7 +193,7 @@ void DeleteTextures(PP_Resource context, GLsizei n, const GLuint* textures) {
 
 PPB_OpenGLES2_1_0 MakeTable() {
   PPB_OpenGLES2_1_0 table{};
-#define WF_GL_FILL(name) table.name = &GlThunk<&gl##name, k##name>::Call;
+#define WF_GL_FILL(name) table.name = &GlThunk<&gl##name, gl_names::k##name>::Call;
   WF_GL_PLAIN_MEMBERS(WF_GL_FILL)
 #undef WF_GL_FILL
   table.BindFramebuffer = &BindFramebuffer;
@@ -252,7 +215,7 @@ PPB_OpenGLES2_1_0 MakeTable() {
 
 }  // namespace
 
-const void* OpenGLES2Interface() {
+const void* EglOpenGLES2Interface() {
   static const PPB_OpenGLES2_1_0 kTable = MakeTable();
   return &kTable;
 }
