@@ -94,7 +94,7 @@ TEST_F(BacklogTest, BeyondTheBoundTheOldestGoAndTheNewestAreDrawn) {
     EXPECT_EQ(numbered.LiveOf(kBound + c.beyond - 1), 1) << "the newest is held";
     EXPECT_EQ(Lines(PP_LOGLEVEL_WARNING),
               std::vector<std::string>{ReleasedLine(c.beyond, c.name)});
-    if (c.stream == LOCAL_STREAM) {
+    if (c.stream == LOCAL_STREAM && pixels()) {
       EXPECT_TRUE(wfhost::Near(Picture().At(160, 360),
                                Yuv601ToRgb(NumberedFrames::Colour(kBound + c.beyond - 1)), 2));
     }

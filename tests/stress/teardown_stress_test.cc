@@ -141,7 +141,11 @@ class TeardownStressTest : public ::testing::Test {
  protected:
   void SetUp() override {
     korsurtc_reset();
+#if defined(_WIN32)
+    ASSERT_EQ(_putenv_s("WRENFEATHER_APP_ID", "stress-tests"), 0);
+#else
     ASSERT_EQ(setenv("WRENFEATHER_APP_ID", "stress-tests", 1), 0);
+#endif
     // A fast, small camera: many local frames per round, little pixel work.
     korsurtc_source_spec camera{};
     camera.width = 96;
