@@ -45,9 +45,4 @@ FrameBacklog::Taken FrameBacklog::Take() {
   return taken;
 }
 
-std::size_t FrameBacklog::WaitingCount() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return waiting_.size();
-}
-
 }  // namespace corvale

@@ -50,10 +50,9 @@ class FrameBacklog {
   Pushed Push(const DeliveredFrame& copy);
   // Main thread.
   Taken Take();
-  std::size_t WaitingCount() const;
 
  private:
-  mutable std::mutex mutex_;
+  std::mutex mutex_;
   std::deque<DeliveredFrame> waiting_;  // owned copies, oldest first; guarded by mutex_
   uint32_t released_ = 0;               // in this episode; guarded by mutex_
   bool reported_ = false;               // this episode's count was taken; guarded by mutex_
