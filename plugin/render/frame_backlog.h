@@ -1,7 +1,7 @@
 // FrameBacklog: the frame copies of one stream that wait for the main thread, oldest first.
 //
 // Each copy that DeliverFrame pushes below the bound gets one posted FrameDelivered, which
-// takes the oldest waiting copy, so every delivered frame is drawn from in order. A main
+// takes the oldest waiting copy, so every delivered frame is taken over in order. A main
 // thread that runs no callbacks for a while would let 1920 x 1080 copies pile up at about
 // 90 MB per second per stream, and a 32-bit process would run out of address space within
 // seconds; so at most kMaxWaiting copies wait. A push beyond that releases the oldest waiting
