@@ -4,8 +4,9 @@
 // adopt). After each operation what was set reads back; after the input every reference is
 // given back (no live var, no stray release) and every graph still converts to a value.
 //
-// A Set that would close a cycle is undone at once: reference counting cannot free a cycle,
-// in a browser as here, so the program keeps its graphs acyclic.
+// A Set that would close a cycle is not made: reference counting cannot free a cycle, in a
+// browser as here, so the program keeps its graphs acyclic. Graphs share nodes freely, so
+// every walk visits a node once.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <array>
@@ -15,6 +16,10 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "fuzz/page_values.h"
 #include "ppapi/c/ppp.h"
@@ -47,8 +52,52 @@ struct Slot {
   pp::Var var;
 };
 
-// The host copies a graph only while it has no cycle.
-bool Acyclic(const pp::Var& var) { return g_host->VarToValue(var.pp_var()).has_value(); }
+bool IsContainer(const pp::Var& var) { return var.is_array() || var.is_dictionary(); }
+
+// The values a container holds, read through the var layer itself.
+std::vector<pp::Var> Children(const pp::Var& var) {
+  std::vector<pp::Var> children;
+  if (var.is_array()) {
+    const pp::VarArray array(var);
+    for (uint32_t i = 0; i < array.GetLength(); ++i) children.push_back(array.Get(i));
+  } else if (var.is_dictionary()) {
+    const pp::VarDictionary dictionary(var);
+    const pp::VarArray keys = dictionary.GetKeys();
+    for (uint32_t i = 0; i < keys.GetLength(); ++i) children.push_back(dictionary.Get(keys.Get(i)));
+  }
+  return children;
+}
+
+// Whether `target` is `from` or lies inside it.
+bool Reaches(const pp::Var& from, const pp::Var& target) {
+  if (!IsContainer(from) || !IsContainer(target)) return false;
+  std::unordered_set<int64_t> seen;
+  std::vector<pp::Var> stack = {from};
+  while (!stack.empty()) {
+    const pp::Var var = stack.back();
+    stack.pop_back();
+    if (var.pp_var().value.as_id == target.pp_var().value.as_id) return true;
+    if (!IsContainer(var) || !seen.insert(var.pp_var().value.as_id).second) continue;
+    for (pp::Var& child : Children(var)) stack.push_back(std::move(child));
+  }
+  return false;
+}
+
+// The number of values the graph has when shared nodes are counted each time they occur,
+// as a copy into a value makes them; stops counting past `limit`.
+uint64_t TreeSize(const pp::Var& var, std::unordered_map<int64_t, uint64_t>* memo, uint64_t limit) {
+  if (!IsContainer(var)) return 1;
+  const int64_t id = var.pp_var().value.as_id;
+  const auto known = memo->find(id);
+  if (known != memo->end()) return known->second;
+  uint64_t size = 1;
+  for (const pp::Var& child : Children(var)) {
+    size += TreeSize(child, memo, limit);
+    if (size > limit) break;
+  }
+  (*memo)[id] = size;
+  return size;
+}
 
 void ExpectSame(const pp::Var& got, const pp::Var& want, const char* what) {
   if (want.is_double() && want.AsDouble() != want.AsDouble()) {
@@ -101,10 +150,10 @@ void RunProgram(FuzzedDataProvider& data) {
         if (a.var.is_array()) {
           pp::VarArray array(a.var);
           const uint32_t index = data.ConsumeIntegralInRange<uint32_t>(0, 40);
+          if (Reaches(b.var, a.var)) break;
           if (!array.Set(index, b.var)) Fail("VarArray::Set refused");
           if (array.GetLength() <= index) Fail("VarArray::Set did not grow the array");
           ExpectSame(array.Get(index), b.var, "VarArray::Get");
-          if (!Acyclic(a.var)) array.Set(index, pp::Var());
         }
         break;
       case 7:
@@ -125,11 +174,11 @@ void RunProgram(FuzzedDataProvider& data) {
           pp::VarDictionary dictionary(a.var);
           // Keys are strings; bytes that are not UTF-8 make a null key, which is refused.
           const pp::Var k = key();
+          if (Reaches(b.var, a.var)) break;
           if (dictionary.Set(k, b.var) != k.is_string()) Fail("VarDictionary::Set");
           if (!k.is_string()) break;
           if (!dictionary.HasKey(k)) Fail("VarDictionary::HasKey after Set");
           ExpectSame(dictionary.Get(k), b.var, "VarDictionary::Get");
-          if (!Acyclic(a.var)) dictionary.Delete(k);
         }
         break;
       case 10:
@@ -191,7 +240,12 @@ void RunProgram(FuzzedDataProvider& data) {
     }
   }
   for (const Slot& s : slots) {
-    if (!g_host->VarToValue(s.var.pp_var())) Fail("a graph no longer converts");
+    // A copy into a value reads every node (a dead one fails it); shared nodes make copies
+    // grow fast, so only graphs of modest size are copied.
+    std::unordered_map<int64_t, uint64_t> memo;
+    if (TreeSize(s.var, &memo, 20000) <= 20000 && !g_host->VarToValue(s.var.pp_var())) {
+      Fail("a graph no longer converts");
+    }
   }
 }
 
