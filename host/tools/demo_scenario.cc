@@ -30,17 +30,17 @@ std::string Number(double value) {
   return text;
 }
 
-korsurtc_source_spec SourceSpec(const SourceOptions& source) {
-  korsurtc_source_spec spec;
-  std::memset(&spec, 0, sizeof spec);
-  spec.width = source.width;
-  spec.height = source.height;
-  spec.rotation = source.rotation;
-  spec.mirrored = source.mirrored ? 1 : 0;
-  spec.patternId = source.pattern;
-  spec.y4mPath = source.clip.empty() ? nullptr : source.clip.c_str();
-  spec.frameIntervalUs = source.fps > 0 ? static_cast<int>(1e6 / source.fps + 0.5) : 0;
-  return spec;
+korsurtc_source_desc SourceSpec(const SourceOptions& source) {
+  korsurtc_source_desc desc;
+  std::memset(&desc, 0, sizeof desc);
+  desc.width = source.width;
+  desc.height = source.height;
+  desc.rotation = source.rotation;
+  desc.mirrored = source.mirrored ? 1 : 0;
+  desc.patternId = source.pattern;
+  desc.y4mPath = source.clip.empty() ? nullptr : source.clip.c_str();
+  desc.frameIntervalUs = source.fps > 0 ? static_cast<int>(1e6 / source.fps + 0.5) : 0;
+  return desc;
 }
 
 // "pattern 5 at 320x240, rotation 90, mirrored" or "clip movie.y4m, ...".
@@ -69,8 +69,8 @@ int DemoScenario::SetUpEngine() {
     return kExitOk;
   }
   if (options_->camera) {
-    const korsurtc_source_spec spec = SourceSpec(*options_->camera);
-    if (control_->set_default_camera(&spec) != 0) {
+    const korsurtc_source_desc desc = SourceSpec(*options_->camera);
+    if (control_->set_default_camera(&desc) != 0) {
       printer_->Error("--camera: the engine refused the camera: " + std::string(control_->last_error()));
       return kExitUsage;
     }
@@ -87,18 +87,18 @@ int DemoScenario::SetUpEngine() {
         video.height = kDefaultUserHeight;
       }
     }
-    korsurtc_user_spec spec;
-    std::memset(&spec, 0, sizeof spec);
-    spec.uid = user.uid;
-    spec.video = SourceSpec(video);
-    spec.noVideo = user.no_video ? 1 : 0;
-    spec.joinAfterMs = static_cast<int>(user.join_after * 1000.0);
-    spec.leaveAfterMs = static_cast<int>(user.leave_after * 1000.0);
+    korsurtc_user_desc desc;
+    std::memset(&desc, 0, sizeof desc);
+    desc.uid = user.uid;
+    desc.video = SourceSpec(video);
+    desc.noVideo = user.no_video ? 1 : 0;
+    desc.joinAfterMs = static_cast<int>(user.join_after * 1000.0);
+    desc.leaveAfterMs = static_cast<int>(user.leave_after * 1000.0);
     const std::string secret = user.secret.value_or("");
-    spec.encryptionMode = secret.empty() ? nullptr : kElementEncryption;
-    spec.encryptionSecret = secret.empty() ? nullptr : secret.c_str();
+    desc.encryptionMode = secret.empty() ? nullptr : kElementEncryption;
+    desc.encryptionSecret = secret.empty() ? nullptr : secret.c_str();
     unsigned uid = 0;
-    if (control_->add_user(user.channel.c_str(), &spec, &uid) != 0) {
+    if (control_->add_user(user.channel.c_str(), &desc, &uid) != 0) {
       printer_->Error("--user: the engine refused simulated user " + std::to_string(i + 1) + ": " +
                       control_->last_error());
       return kExitUsage;

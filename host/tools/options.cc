@@ -125,7 +125,7 @@ ParseOutcome ParseOptions(int argc, char** argv, const std::string& program_fold
   app.add_option("--element", element_specs,
                  "embed an element (repeatable; without it there is one element from the "
                  "options above)")
-      ->type_name("SPEC")
+      ->type_name("KEY=VALUE,...")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->allow_extra_args(false)
       ->group("Element");
@@ -138,13 +138,13 @@ ParseOutcome ParseOptions(int argc, char** argv, const std::string& program_fold
   app.add_option("--user", user_specs,
                  "put a simulated remote user in a channel (repeatable; default: one user "
                  "with pattern 5 at 320x240 in the first element's channel)")
-      ->type_name("SPEC")
+      ->type_name("KEY=VALUE,...")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->allow_extra_args(false)
       ->group("Simulated engine");
   app.add_flag("--no-user", no_user, "no simulated user at all")->group("Simulated engine");
   app.add_option("--camera", camera_spec, "what the engine's camera shows (the local preview)")
-      ->type_name("SPEC")
+      ->type_name("KEY=VALUE,...")
       ->group("Simulated engine");
 
   app.add_option("--seconds", seconds, "how long the call runs")
@@ -197,9 +197,9 @@ ParseOutcome ParseOptions(int argc, char** argv, const std::string& program_fold
     if (element_specs.empty()) {
       options->elements.push_back(base);
     }
-    for (const std::string& spec : element_specs) {
+    for (const std::string& desc : element_specs) {
       ElementOptions element = base;
-      Check("--element '" + spec + "'", ParseElementSpec(spec, &element));
+      Check("--element '" + desc + "'", ParseElementSpec(desc, &element));
       options->elements.push_back(std::move(element));
     }
 
@@ -217,9 +217,9 @@ ParseOutcome ParseOptions(int argc, char** argv, const std::string& program_fold
     // The default user joins the first element's channel; an element without a channel (which
     // the module refuses) gets none.
     if (!no_user && user_specs.empty() && !options->elements.front().channel.empty()) user_specs.push_back("");
-    for (const std::string& spec : user_specs) {
+    for (const std::string& desc : user_specs) {
       UserOptions user;
-      Check("--user '" + spec + "'", ParseUserSpec(spec, &user));
+      Check("--user '" + desc + "'", ParseUserSpec(desc, &user));
       if (user.channel.empty()) user.channel = options->elements.front().channel;
       if (!user.secret) user.secret = ChannelSecret(options->elements, user.channel);
       options->users.push_back(std::move(user));

@@ -19,12 +19,12 @@ struct Item {
   bool has_value = false;
 };
 
-std::vector<Item> SplitSpec(const std::string& spec) {
+std::vector<Item> SplitSpec(const std::string& desc) {
   std::vector<Item> items;
   size_t start = 0;
-  while (start <= spec.size()) {
-    const size_t comma = spec.find(',', start);
-    const std::string part = spec.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+  while (start <= desc.size()) {
+    const size_t comma = desc.find(',', start);
+    const std::string part = desc.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     if (!part.empty()) {
       Item item;
       const size_t eq = part.find('=');
@@ -150,8 +150,8 @@ std::string ParseSeconds(const std::string& text, double* seconds) {
   return {};
 }
 
-std::string ParseElementSpec(const std::string& spec, ElementOptions* element) {
-  for (const Item& item : SplitSpec(spec)) {
+std::string ParseElementSpec(const std::string& desc, ElementOptions* element) {
+  for (const Item& item : SplitSpec(desc)) {
     std::string error;
     if (item.key == "channel") {
       if ((error = NeedsValue(item)).empty()) element->channel = item.value;
@@ -171,8 +171,8 @@ std::string ParseElementSpec(const std::string& spec, ElementOptions* element) {
   return {};
 }
 
-std::string ParseUserSpec(const std::string& spec, UserOptions* user) {
-  for (const Item& item : SplitSpec(spec)) {
+std::string ParseUserSpec(const std::string& desc, UserOptions* user) {
+  for (const Item& item : SplitSpec(desc)) {
     std::string error;
     long long number = 0;
     if (SourceKey(item, &user->video, &error)) {
@@ -204,8 +204,8 @@ std::string ParseUserSpec(const std::string& spec, UserOptions* user) {
   return {};
 }
 
-std::string ParseSourceSpec(const std::string& spec, SourceOptions* source) {
-  for (const Item& item : SplitSpec(spec)) {
+std::string ParseSourceSpec(const std::string& desc, SourceOptions* source) {
+  for (const Item& item : SplitSpec(desc)) {
     std::string error;
     if (!SourceKey(item, source, &error)) {
       error = UnknownKey(item, "size, rotation, mirrored, pattern, clip, fps");

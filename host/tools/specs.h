@@ -17,10 +17,10 @@ std::string ParseScale(const std::string& text, float* scale);
 std::string ParseSeconds(const std::string& text, double* seconds);
 
 // Specs: comma-separated items, each "key=value" or, for a yes/no key, the bare key. An empty
-// spec keeps every field as it is. Unknown keys are errors.
-std::string ParseElementSpec(const std::string& spec, ElementOptions* element);
-std::string ParseUserSpec(const std::string& spec, UserOptions* user);
-std::string ParseSourceSpec(const std::string& spec, SourceOptions* source);
+// desc keeps every field as it is. Unknown keys are errors.
+std::string ParseElementSpec(const std::string& desc, ElementOptions* element);
+std::string ParseUserSpec(const std::string& desc, UserOptions* user);
+std::string ParseSourceSpec(const std::string& desc, SourceOptions* source);
 
 }  // namespace wfhost_tool
 

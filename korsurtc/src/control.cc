@@ -59,21 +59,21 @@ bool validStream(int stream) {
   return stream == KORSURTC_STREAM_LOCAL || stream == KORSURTC_STREAM_REMOTE;
 }
 
-// The frame a korsurtc_frame_spec describes; null (with the error recorded) when it is bad.
-std::shared_ptr<FrameBuffer> buildFrame(const korsurtc_frame_spec& spec) {
-  std::shared_ptr<FrameBuffer> frame = FrameBuffer::make(spec.width, spec.height, spec.stride);
+// The frame a korsurtc_frame_desc describes; null (with the error recorded) when it is bad.
+std::shared_ptr<FrameBuffer> buildFrame(const korsurtc_frame_desc& desc) {
+  std::shared_ptr<FrameBuffer> frame = FrameBuffer::make(desc.width, desc.height, desc.stride);
   if (!frame) {
     failWith(KORSURTC_ERR_INVALID_ARGUMENT,
              "frame size must be 1..8192 and each stride at least its plane's width");
     return nullptr;
   }
   uint8_t* planes[3] = {frame->plane[0].data(), frame->plane[1].data(), frame->plane[2].data()};
-  switch (spec.fill) {
+  switch (desc.fill) {
     case KORSURTC_FILL_PATTERN:
-      drawPattern(spec.patternId, spec.frameNumber, spec.width, spec.height, planes, frame->stride);
+      drawPattern(desc.patternId, desc.frameNumber, desc.width, desc.height, planes, frame->stride);
       break;
     case KORSURTC_FILL_SOLID:
-      fillSolid(Yuv{spec.yuv[0], spec.yuv[1], spec.yuv[2]}, spec.width, spec.height, planes,
+      fillSolid(Yuv{desc.yuv[0], desc.yuv[1], desc.yuv[2]}, desc.width, desc.height, planes,
                 frame->stride);
       break;
     case KORSURTC_FILL_PLANES:
@@ -81,20 +81,20 @@ std::shared_ptr<FrameBuffer> buildFrame(const korsurtc_frame_spec& spec) {
         const int rows = frame->planeHeight(p);
         const int columns = frame->planeWidth(p);
         if (rows == 0 || columns == 0) continue;
-        if (spec.planes[p] == nullptr) {
+        if (desc.planes[p] == nullptr) {
           failWith(KORSURTC_ERR_INVALID_ARGUMENT, "plane " + std::to_string(p) + " is null");
           return nullptr;
         }
         // The caller's rows are read with the frame's strides; the padding stays the pad byte.
         for (int y = 0; y < rows; ++y) {
           std::memcpy(planes[p] + static_cast<size_t>(y) * frame->stride[p],
-                      spec.planes[p] + static_cast<size_t>(y) * frame->stride[p],
+                      desc.planes[p] + static_cast<size_t>(y) * frame->stride[p],
                       static_cast<size_t>(columns));
         }
       }
       break;
     default:
-      failWith(KORSURTC_ERR_INVALID_ARGUMENT, "unknown fill " + std::to_string(spec.fill));
+      failWith(KORSURTC_ERR_INVALID_ARGUMENT, "unknown fill " + std::to_string(desc.fill));
       return nullptr;
   }
   return frame;
@@ -232,17 +232,17 @@ int korsurtc_inject_event(int engine, const char* event, const int64_t* ints, in
 
 // ---- Frames ---------------------------------------------------------------------------------
 
-int korsurtc_deliver_frame(int engine, int stream, unsigned uid, const korsurtc_frame_spec* spec) {
-  if (spec == nullptr) return failWith(KORSURTC_ERR_INVALID_ARGUMENT, "spec is null");
+int korsurtc_deliver_frame(int engine, int stream, unsigned uid, const korsurtc_frame_desc* desc) {
+  if (desc == nullptr) return failWith(KORSURTC_ERR_INVALID_ARGUMENT, "desc is null");
   if (!validStream(stream)) return failWith(KORSURTC_ERR_INVALID_ARGUMENT, "unknown stream");
   std::shared_ptr<EngineCore> core = findEngine(engine);
   if (!core) return noEngine(engine);
-  std::shared_ptr<FrameBuffer> pixels = buildFrame(*spec);
+  std::shared_ptr<FrameBuffer> pixels = buildFrame(*desc);
   if (!pixels) return KORSURTC_ERR_INVALID_ARGUMENT;
   SourceFrame frame;
   frame.pixels = std::move(pixels);
-  frame.rotation = spec->rotation;
-  frame.mirrored = spec->mirrored != 0;
+  frame.rotation = desc->rotation;
+  frame.mirrored = desc->mirrored != 0;
   const int result = core->deliverNow(stream, uid, frame);
   if (result == KORSURTC_ERR_NO_RENDERER || result == KORSURTC_ERR_TIMED_OUT ||
       result == KORSURTC_ERR_NO_SUCH_ENGINE) {
@@ -286,21 +286,21 @@ int korsurtc_draw_pattern(int patternId, unsigned frameNumber, int width, int he
 
 // ---- Video sources --------------------------------------------------------------------------
 
-int korsurtc_set_camera(int engine, const korsurtc_source_spec* spec) {
+int korsurtc_set_camera(int engine, const korsurtc_source_desc* desc) {
   std::shared_ptr<EngineCore> core = findEngine(engine);
   if (!core) return noEngine(engine);
   std::unique_ptr<VideoSource> camera;
   std::string error;
   const int status =
-      VideoSource::create(SourceSpec::from(spec), defaultCameraPattern(core->id()), &camera, &error);
+      VideoSource::create(SourceSpec::from(desc), defaultCameraPattern(core->id()), &camera, &error);
   if (status != KORSURTC_OK) return failWith(status, error);
   core->setCamera(std::move(camera));
   succeed();
   return KORSURTC_OK;
 }
 
-int korsurtc_set_default_camera(const korsurtc_source_spec* spec) {
-  const SourceSpec checked = SourceSpec::from(spec);
+int korsurtc_set_default_camera(const korsurtc_source_desc* desc) {
+  const SourceSpec checked = SourceSpec::from(desc);
   std::unique_ptr<VideoSource> probe;
   std::string error;
   const int status = VideoSource::create(checked, 1, &probe, &error);
@@ -312,29 +312,29 @@ int korsurtc_set_default_camera(const korsurtc_source_spec* spec) {
 
 // ---- Channels and simulated users -----------------------------------------------------------
 
-int korsurtc_add_user(const char* channel, const korsurtc_user_spec* spec, unsigned* uidOut) {
+int korsurtc_add_user(const char* channel, const korsurtc_user_desc* desc, unsigned* uidOut) {
   if (channel == nullptr || *channel == '\0' || std::strlen(channel) > 64) {
     return failWith(KORSURTC_ERR_INVALID_ARGUMENT, "channel must have 1 to 64 bytes");
   }
-  if (spec == nullptr) return failWith(KORSURTC_ERR_INVALID_ARGUMENT, "spec is null");
+  if (desc == nullptr) return failWith(KORSURTC_ERR_INVALID_ARGUMENT, "desc is null");
   std::unique_ptr<VideoSource> video;
   std::string error;
-  const int pattern = spec->video.patternId != 0 ? spec->video.patternId
+  const int pattern = desc->video.patternId != 0 ? desc->video.patternId
                                                  : SimUsers::get().nextDefaultPattern();
-  int status = VideoSource::create(SourceSpec::from(&spec->video), pattern, &video, &error);
+  int status = VideoSource::create(SourceSpec::from(&desc->video), pattern, &video, &error);
   if (status != KORSURTC_OK) return failWith(status, error);
   SimUserConfig config;
   config.channel = channel;
-  config.uid = spec->uid != 0 ? spec->uid : ChannelBus::get().freshUid();
-  config.sendsVideo = spec->noVideo == 0;
-  config.joinAfterMs = spec->joinAfterMs;
-  config.leaveAfterMs = spec->leaveAfterMs;
-  std::string mode = spec->encryptionMode != nullptr ? spec->encryptionMode : "";
+  config.uid = desc->uid != 0 ? desc->uid : ChannelBus::get().freshUid();
+  config.sendsVideo = desc->noVideo == 0;
+  config.joinAfterMs = desc->joinAfterMs;
+  config.leaveAfterMs = desc->leaveAfterMs;
+  std::string mode = desc->encryptionMode != nullptr ? desc->encryptionMode : "";
   if (!mode.empty() && mode != "aes-128-xts" && mode != "aes-256-xts") {
     return failWith(KORSURTC_ERR_INVALID_ENCRYPTION_MODE, "unknown encryption mode " + mode);
   }
   config.encryptionKey =
-      encryptionKey(mode, spec->encryptionSecret != nullptr ? spec->encryptionSecret : "");
+      encryptionKey(mode, desc->encryptionSecret != nullptr ? desc->encryptionSecret : "");
   status = SimUsers::get().add(config, std::move(video), &error);
   if (status != KORSURTC_OK) return failWith(status, error);
   if (uidOut != nullptr) *uidOut = config.uid;

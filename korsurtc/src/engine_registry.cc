@@ -96,10 +96,10 @@ bool EngineRegistry::restartIdsIfEmpty() {
   return true;
 }
 
-void EngineRegistry::setDefaultCamera(const SourceSpec& spec) {
+void EngineRegistry::setDefaultCamera(const SourceSpec& desc) {
   RegistryState& s = state();
   std::lock_guard<std::mutex> lock(s.mutex);
-  s.defaultCamera = spec;
+  s.defaultCamera = desc;
 }
 
 SourceSpec EngineRegistry::defaultCamera() const {

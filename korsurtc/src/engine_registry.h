@@ -27,8 +27,8 @@ class EngineRegistry {
   // Restarts the ids when no engine is alive; answers whether it did.
   bool restartIdsIfEmpty();
 
-  // The camera spec new engines start with (checked by the caller).
-  void setDefaultCamera(const SourceSpec& spec);
+  // The camera desc new engines start with (checked by the caller).
+  void setDefaultCamera(const SourceSpec& desc);
   SourceSpec defaultCamera() const;
 
  private:

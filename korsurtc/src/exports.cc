@@ -10,7 +10,7 @@ namespace korsurtc {
 
 namespace {
 
-// The engine's camera from the default spec; a default that no longer loads (a clip removed
+// The engine's camera from the default desc; a default that no longer loads (a clip removed
 // since) falls back to the plain pattern.
 std::unique_ptr<VideoSource> makeCamera(int id) {
   std::unique_ptr<VideoSource> camera;

@@ -18,41 +18,41 @@ int64_t nowMs() {
 
 }  // namespace
 
-SourceSpec SourceSpec::from(const korsurtc_source_spec* spec) {
+SourceSpec SourceSpec::from(const korsurtc_source_desc* desc) {
   SourceSpec out;
-  if (spec == nullptr) return out;
-  out.width = spec->width;
-  out.height = spec->height;
-  for (int p = 0; p < 3; ++p) out.pad[p] = spec->pad[p];
-  out.rotation = spec->rotation;
-  out.mirrored = spec->mirrored != 0;
-  out.patternId = spec->patternId;
-  if (spec->y4mPath != nullptr) out.y4mPath = spec->y4mPath;
-  out.frameIntervalUs = spec->frameIntervalUs;
+  if (desc == nullptr) return out;
+  out.width = desc->width;
+  out.height = desc->height;
+  for (int p = 0; p < 3; ++p) out.pad[p] = desc->pad[p];
+  out.rotation = desc->rotation;
+  out.mirrored = desc->mirrored != 0;
+  out.patternId = desc->patternId;
+  if (desc->y4mPath != nullptr) out.y4mPath = desc->y4mPath;
+  out.frameIntervalUs = desc->frameIntervalUs;
   return out;
 }
 
-int VideoSource::create(const SourceSpec& spec, int defaultPattern,
+int VideoSource::create(const SourceSpec& desc, int defaultPattern,
                         std::unique_ptr<VideoSource>* out, std::string* error) {
-  if (spec.width < 0 || spec.height < 0 || spec.width > 8192 || spec.height > 8192 ||
-      (spec.width == 0) != (spec.height == 0)) {
+  if (desc.width < 0 || desc.height < 0 || desc.width > 8192 || desc.height > 8192 ||
+      (desc.width == 0) != (desc.height == 0)) {
     *error = "source size must be 1..8192 on both sides, or 0 x 0 for the default";
     return KORSURTC_ERR_INVALID_ARGUMENT;
   }
   for (int p = 0; p < 3; ++p) {
-    if (spec.pad[p] < 0 || spec.pad[p] > 4096) {
+    if (desc.pad[p] < 0 || desc.pad[p] > 4096) {
       *error = "row padding must be 0..4096 bytes";
       return KORSURTC_ERR_INVALID_ARGUMENT;
     }
   }
-  if (spec.frameIntervalUs < 0 || spec.frameIntervalUs > 10000000) {
+  if (desc.frameIntervalUs < 0 || desc.frameIntervalUs > 10000000) {
     *error = "frame interval must be 0..10000000 microseconds";
     return KORSURTC_ERR_INVALID_ARGUMENT;
   }
   std::unique_ptr<VideoSource> source(
-      new VideoSource(spec, spec.patternId != 0 ? spec.patternId : defaultPattern));
-  if (!spec.y4mPath.empty()) {
-    const int status = loadY4m(spec.y4mPath, spec.pad, &source->clip_, error);
+      new VideoSource(desc, desc.patternId != 0 ? desc.patternId : defaultPattern));
+  if (!desc.y4mPath.empty()) {
+    const int status = loadY4m(desc.y4mPath, desc.pad, &source->clip_, error);
     if (status != KORSURTC_OK) return status;
   }
   *out = std::move(source);

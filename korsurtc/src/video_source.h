@@ -9,7 +9,7 @@
 #include "korsurtc/src/frame_buffer.h"
 #include "korsurtc/src/y4m.h"
 
-struct korsurtc_source_spec;
+struct korsurtc_source_desc;
 
 namespace korsurtc {
 
@@ -23,7 +23,7 @@ struct SourceSpec {
   std::string y4mPath;
   int frameIntervalUs = 0;  // 0: the clip's rate, or the producer's
 
-  static SourceSpec from(const korsurtc_source_spec* spec);  // null: the defaults
+  static SourceSpec from(const korsurtc_source_desc* desc);  // null: the defaults
 };
 
 // One frame on its way to renderers: shared, immutable pixels with the stream's orientation.
@@ -37,7 +37,7 @@ struct SourceFrame {
 class VideoSource {
  public:
   // Checks the settings and reads a clip whole; a bad one answers KORSURTC_ERR_* and *error.
-  static int create(const SourceSpec& spec, int defaultPattern, std::unique_ptr<VideoSource>* out,
+  static int create(const SourceSpec& desc, int defaultPattern, std::unique_ptr<VideoSource>* out,
                     std::string* error);
   // The plain pattern at the producer's size and rate; cannot fail.
   static std::unique_ptr<VideoSource> pattern(int patternId);
@@ -47,10 +47,10 @@ class VideoSource {
   // Microseconds between frames: the set interval, the clip's rate, or defaultFps.
   int intervalUs(int defaultFps) const;
 
-  const SourceSpec& spec() const { return spec_; }
+  const SourceSpec& desc() const { return spec_; }
 
  private:
-  VideoSource(SourceSpec spec, int patternId) : spec_(std::move(spec)), patternId_(patternId) {}
+  VideoSource(SourceSpec desc, int patternId) : spec_(std::move(desc)), patternId_(patternId) {}
 
   SourceSpec spec_;
   int patternId_;

@@ -38,7 +38,7 @@ bool HalfShows(const wfhost::Picture& picture, int top, const wfhost::Rgba& colo
 }
 
 void UseCamera(int engine, int patternId) {
-  korsurtc_source_spec camera{};
+  korsurtc_source_desc camera{};
   camera.patternId = patternId;
   ASSERT_EQ(korsurtc_set_camera(engine, &camera), 0) << korsurtc_last_error();
 }
@@ -85,7 +85,7 @@ TEST_F(CallTest, TwoRemoteUsersShareTheRemoteArea) {
   unsigned uids[2] = {};
   const int patterns[2] = {5, 7};
   for (int i = 0; i < 2; ++i) {
-    korsurtc_user_spec user{};  // 320 x 240 video: the remote area's size
+    korsurtc_user_desc user{};  // 320 x 240 video: the remote area's size
     user.video.patternId = patterns[i];
     ASSERT_EQ(korsurtc_add_user("meeting", &user, &uids[i]), 0) << korsurtc_last_error();
   }

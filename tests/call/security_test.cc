@@ -70,7 +70,7 @@ TEST_F(CallTest, TheSecretNeverReachesAnyConsoleLine) {
     const PP_Instance instance =
         Start({{"channel", "vault"}, {"secret", c.secret}, {"logging", c.logging}});
     host_->ChangeView(instance, 320, 480);
-    korsurtc_user_spec user{};
+    korsurtc_user_desc user{};
     user.encryptionMode = "aes-256-xts";
     user.encryptionSecret = c.secret.c_str();
     unsigned uid = 0;

@@ -25,9 +25,9 @@ std::vector<unsigned> UnboundUids(size_t mark) {
 }
 
 unsigned AddUser(const char* channel) {
-  korsurtc_user_spec spec{};
+  korsurtc_user_desc desc{};
   unsigned uid = 0;
-  EXPECT_EQ(korsurtc_add_user(channel, &spec, &uid), 0) << korsurtc_last_error();
+  EXPECT_EQ(korsurtc_add_user(channel, &desc, &uid), 0) << korsurtc_last_error();
   return uid;
 }
 
@@ -131,7 +131,7 @@ TEST_F(CallTest, NothingReachesThePluginAfterRelease) {
   host_->ChangeView(instance, 320, 480);
   AddUser("room");
   ASSERT_EQ(korsurtc_wait_calls("setupRemoteVideo({view=REMOTE_VIEW", 1, 5000), 0);
-  korsurtc_user_spec late{};
+  korsurtc_user_desc late{};
   late.joinAfterMs = 50;
   unsigned lateUid = 0;
   ASSERT_EQ(korsurtc_add_user("room", &late, &lateUid), 0);
@@ -181,11 +181,11 @@ TEST_F(CallTest, NothingLeftAfterACall) {
   const PP_Instance instance =
       Start({{"channel", "room"}, {"secret", "s3cret"}, {"logging", "on"}});
   host_->ChangeView(instance, 320, 480);
-  korsurtc_user_spec spec{};
-  spec.encryptionMode = "aes-256-xts";
-  spec.encryptionSecret = "s3cret";
+  korsurtc_user_desc desc{};
+  desc.encryptionMode = "aes-256-xts";
+  desc.encryptionSecret = "s3cret";
   unsigned uid = 0;
-  ASSERT_EQ(korsurtc_add_user("room", &spec, &uid), 0);
+  ASSERT_EQ(korsurtc_add_user("room", &desc, &uid), 0);
   ASSERT_EQ(korsurtc_wait_frames(KORSURTC_LATEST_ENGINE, KORSURTC_STREAM_REMOTE, uid, 5, 5000),
             0);
   for (const char* command :

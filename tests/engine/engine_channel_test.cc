@@ -99,7 +99,7 @@ TEST_F(EngineTest, OnlyUsersWithTheSameEncryptionSeeEachOther) {
   };
   std::vector<unsigned> uids;
   for (const Case& c : cases) {
-    korsurtc_user_spec user{};
+    korsurtc_user_desc user{};
     user.encryptionMode = c.mode;
     user.encryptionSecret = c.secret;
     unsigned uid = 0;
@@ -140,7 +140,7 @@ TEST_P(SimulatedUserVideo, ReachesTheRemoteRendererAsSent) {
   const UserVideo& v = GetParam();
   TestEngine& e = newEngine();
   e.startCall("sim");
-  korsurtc_user_spec user{};
+  korsurtc_user_desc user{};
   user.video.width = v.width;
   user.video.height = v.height;
   for (int p = 0; p < 3; ++p) user.video.pad[p] = v.pad[p];
@@ -191,14 +191,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(EngineTest, SimulatedUsersJoinAndLeaveAtTheirTimes) {
   TestEngine& e = newEngine();
   e.startCall("timed");
-  korsurtc_user_spec late{};
+  korsurtc_user_desc late{};
   late.joinAfterMs = 150;  // long enough to look before it joins, even on a loaded machine
   late.leaveAfterMs = 20;
   unsigned lateUid = 0;
   ASSERT_EQ(0, korsurtc_add_user("timed", &late, &lateUid));
   EXPECT_EQ(0, korsurtc_user_in_channel(lateUid));  // not yet
 
-  korsurtc_user_spec silent{};
+  korsurtc_user_desc silent{};
   silent.noVideo = 1;
   unsigned silentUid = 0;
   ASSERT_EQ(0, korsurtc_add_user("timed", &silent, &silentUid));
@@ -223,7 +223,7 @@ TEST_F(EngineTest, SimulatedUsersJoinAndLeaveAtTheirTimes) {
 TEST_F(EngineTest, AUserUidMustBeFree) {
   TestEngine& e = newEngine();
   e.startCall("uids");
-  korsurtc_user_spec user{};
+  korsurtc_user_desc user{};
   user.uid = e.info().uid;  // the engine's own
   EXPECT_EQ(KORSURTC_ERR_INVALID_ARGUMENT, korsurtc_add_user("uids", &user, nullptr));
   user.uid = 4242;
@@ -237,7 +237,7 @@ TEST_F(EngineTest, AUserUidMustBeFree) {
 TEST_F(EngineTest, UnbindingARemoteUserGivesItsRendererBackAndDropsItsFrames) {
   TestEngine& e = newEngine();
   e.startCall("unbind");
-  korsurtc_user_spec user{};
+  korsurtc_user_desc user{};
   user.video.frameIntervalUs = 2000;
   unsigned uid = 0;
   ASSERT_EQ(0, korsurtc_add_user("unbind", &user, &uid));

@@ -119,7 +119,7 @@ TEST_F(EngineTest, AClipPlaysInALoopAsAUsersVideo) {
     const std::string& path = file.path();
     TestEngine& e = newEngine();
     e.startCall("clip" + std::to_string(size.first));
-    korsurtc_user_spec user{};
+    korsurtc_user_desc user{};
     user.video.y4mPath = path.c_str();
     user.video.pad[0] = 4;
     user.video.frameIntervalUs = 2000;
@@ -151,7 +151,7 @@ TEST_F(EngineTest, AClipCanBeTheEnginesCamera) {
   TestEngine& e = newEngine();
   e.startCall("camera");
   ASSERT_TRUE(e.factory.waitFrames(LOCAL_VIEW, 1, kWait));
-  korsurtc_source_spec camera{};
+  korsurtc_source_desc camera{};
   camera.y4mPath = path.c_str();
   camera.frameIntervalUs = 2000;
   ASSERT_EQ(0, korsurtc_set_camera(e.id, &camera));
@@ -214,14 +214,14 @@ TEST_F(EngineTest, BadClipsAreRefusedWithAClearError) {
     const std::string name = "bad" + std::to_string(index++) + ".y4m";
     const ScopedFile file(name, clip.bytes);
     const std::string& path = file.path();
-    korsurtc_user_spec user{};
+    korsurtc_user_desc user{};
     user.video.y4mPath = path.c_str();
     EXPECT_EQ(clip.status, korsurtc_add_user("bad", &user, nullptr));
     const std::string error = korsurtc_last_error();
     EXPECT_NE(std::string::npos, error.find(path)) << error;
     EXPECT_NE(std::string::npos, error.find(clip.mentions)) << error;
 
-    korsurtc_source_spec camera{};
+    korsurtc_source_desc camera{};
     camera.y4mPath = path.c_str();
     EXPECT_EQ(clip.status, korsurtc_set_camera(e.id, &camera));
     EXPECT_EQ(clip.status, korsurtc_set_default_camera(&camera));

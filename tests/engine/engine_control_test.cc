@@ -129,11 +129,11 @@ class CopyFailures : public EngineTest {
     return e;
   }
   static int deliver(const TestEngine& e) {
-    korsurtc_frame_spec spec{};
-    spec.width = 16;
-    spec.height = 16;
-    spec.fill = KORSURTC_FILL_SOLID;
-    return korsurtc_deliver_frame(e.id, KORSURTC_STREAM_LOCAL, 0, &spec);
+    korsurtc_frame_desc desc{};
+    desc.width = 16;
+    desc.height = 16;
+    desc.fill = KORSURTC_FILL_SOLID;
+    return korsurtc_deliver_frame(e.id, KORSURTC_STREAM_LOCAL, 0, &desc);
   }
 };
 
@@ -240,17 +240,17 @@ TEST_F(CopyFailures, InjectedFramesCarryTheCallersPlanesStridesAndOrientation) {
     const int rows = p == 0 ? height : height / 2;
     for (int i = 0; i < stride[p] * rows; ++i) planes[p].push_back(static_cast<uint8_t>(p * 60 + i));
   }
-  korsurtc_frame_spec spec{};
-  spec.width = width;
-  spec.height = height;
+  korsurtc_frame_desc desc{};
+  desc.width = width;
+  desc.height = height;
   for (int p = 0; p < 3; ++p) {
-    spec.stride[p] = stride[p];
-    spec.planes[p] = planes[p].data();
+    desc.stride[p] = stride[p];
+    desc.planes[p] = planes[p].data();
   }
-  spec.rotation = 90;
-  spec.mirrored = 1;
-  spec.fill = KORSURTC_FILL_PLANES;
-  ASSERT_EQ(0, korsurtc_deliver_frame(e.id, KORSURTC_STREAM_LOCAL, 0, &spec));
+  desc.rotation = 90;
+  desc.mirrored = 1;
+  desc.fill = KORSURTC_FILL_PLANES;
+  ASSERT_EQ(0, korsurtc_deliver_frame(e.id, KORSURTC_STREAM_LOCAL, 0, &desc));
 
   const FrameRecord frame = e.factory.lastFrame(LOCAL_VIEW);
   EXPECT_EQ(width, frame.width);
@@ -271,21 +271,21 @@ TEST_F(CopyFailures, InjectedFramesCarryTheCallersPlanesStridesAndOrientation) {
   }
   EXPECT_EQ(std::vector<uint8_t>(4 * height, KORSURTC_PAD_BYTE), frame.padding);
 
-  spec.fill = KORSURTC_FILL_SOLID;
-  spec.yuv[0] = 81;
-  spec.yuv[1] = 90;
-  spec.yuv[2] = 240;
-  ASSERT_EQ(0, korsurtc_deliver_frame(e.id, KORSURTC_STREAM_LOCAL, 0, &spec));
+  desc.fill = KORSURTC_FILL_SOLID;
+  desc.yuv[0] = 81;
+  desc.yuv[1] = 90;
+  desc.yuv[2] = 240;
+  ASSERT_EQ(0, korsurtc_deliver_frame(e.id, KORSURTC_STREAM_LOCAL, 0, &desc));
   EXPECT_EQ(std::vector<uint8_t>(width * height, 81), e.factory.lastFrame(LOCAL_VIEW).planes[0]);
   EXPECT_EQ(std::vector<uint8_t>(width * height / 4, 240), e.factory.lastFrame(LOCAL_VIEW).planes[2]);
 
-  EXPECT_EQ(KORSURTC_ERR_NO_RENDERER, korsurtc_deliver_frame(e.id, KORSURTC_STREAM_REMOTE, 5, &spec));
-  spec.stride[0] = 15;  // narrower than the picture
-  EXPECT_EQ(KORSURTC_ERR_INVALID_ARGUMENT, korsurtc_deliver_frame(e.id, KORSURTC_STREAM_LOCAL, 0, &spec));
-  spec.stride[0] = 0;
-  spec.fill = 9;
-  EXPECT_EQ(KORSURTC_ERR_INVALID_ARGUMENT, korsurtc_deliver_frame(e.id, KORSURTC_STREAM_LOCAL, 0, &spec));
-  EXPECT_EQ(KORSURTC_ERR_INVALID_ARGUMENT, korsurtc_deliver_frame(e.id, 2, 0, &spec));
+  EXPECT_EQ(KORSURTC_ERR_NO_RENDERER, korsurtc_deliver_frame(e.id, KORSURTC_STREAM_REMOTE, 5, &desc));
+  desc.stride[0] = 15;  // narrower than the picture
+  EXPECT_EQ(KORSURTC_ERR_INVALID_ARGUMENT, korsurtc_deliver_frame(e.id, KORSURTC_STREAM_LOCAL, 0, &desc));
+  desc.stride[0] = 0;
+  desc.fill = 9;
+  EXPECT_EQ(KORSURTC_ERR_INVALID_ARGUMENT, korsurtc_deliver_frame(e.id, KORSURTC_STREAM_LOCAL, 0, &desc));
+  EXPECT_EQ(KORSURTC_ERR_INVALID_ARGUMENT, korsurtc_deliver_frame(e.id, 2, 0, &desc));
 }
 
 TEST_F(EngineTest, TheCallLogHoldsEveryPluginCallInOrderWithItsArguments) {
@@ -350,7 +350,7 @@ TEST_F(EngineTest, TheCallLogHoldsEveryPluginCallInOrderWithItsArguments) {
 TEST_F(EngineTest, SizeObserversRecordWhatRenderersTellThem) {
   TestEngine& e = newEngine();
   e.startCall("sizes");
-  korsurtc_user_spec user{};
+  korsurtc_user_desc user{};
   unsigned uid = 0;
   ASSERT_EQ(0, korsurtc_add_user("sizes", &user, &uid));
   ASSERT_TRUE(e.factory.waitRendererFrames(REMOTE_VIEW, 0, 1, kWait));
@@ -418,13 +418,13 @@ TEST_F(EngineTest, CopiesAreIndependentAndCountedUntilReleased) {
   ASSERT_EQ(0, e.engine->setupLocalVideo(&local));
   ASSERT_EQ(0, korsurtc_wait_renderers(1, kWait));
 
-  korsurtc_frame_spec spec{};
-  spec.width = 18;
-  spec.height = 10;
-  spec.stride[0] = 24;
-  spec.fill = KORSURTC_FILL_SOLID;
-  spec.yuv[0] = 50;
-  for (int i = 0; i < 3; ++i) ASSERT_EQ(0, korsurtc_deliver_frame(e.id, KORSURTC_STREAM_LOCAL, 0, &spec));
+  korsurtc_frame_desc desc{};
+  desc.width = 18;
+  desc.height = 10;
+  desc.stride[0] = 24;
+  desc.fill = KORSURTC_FILL_SOLID;
+  desc.yuv[0] = 50;
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(0, korsurtc_deliver_frame(e.id, KORSURTC_STREAM_LOCAL, 0, &desc));
   EXPECT_EQ(3, counts().copies);
   EXPECT_EQ(3, counts().frames);  // the lent frames are gone, the copies live
 

@@ -78,7 +78,7 @@ class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     korsurtc_reset();
-    korsurtc_source_spec camera{};
+    korsurtc_source_desc camera{};
     camera.width = 64;
     camera.height = 48;
     camera.frameIntervalUs = 2000;

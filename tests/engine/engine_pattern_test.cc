@@ -119,7 +119,7 @@ TEST_F(EngineTest, EveryEngineAndEveryUserShowsItsOwnColour) {
   ASSERT_EQ(0, b.initialize());
   ASSERT_EQ(0, b.engine->enableVideo());
   ASSERT_EQ(0, b.engine->joinChannel("", "colours", nullptr, 0));  // sends, draws nothing
-  korsurtc_user_spec user{};
+  korsurtc_user_desc user{};
   user.video.frameIntervalUs = 2000;
   ASSERT_EQ(0, korsurtc_add_user("colours", &user, nullptr));
   ASSERT_EQ(0, korsurtc_add_user("colours", &user, nullptr));

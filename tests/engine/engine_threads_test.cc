@@ -11,7 +11,7 @@ TEST_F(EngineTest, CallbacksArriveOnEngineThreadsNeverTheCallers) {
   TestEngine& e = newEngine();
   const std::thread::id caller = std::this_thread::get_id();
   e.startCall("threads");
-  korsurtc_user_spec user{};
+  korsurtc_user_desc user{};
   unsigned uid = 0;
   ASSERT_EQ(0, korsurtc_add_user("threads", &user, &uid));
   ASSERT_TRUE(e.factory.waitFrames(LOCAL_VIEW, 3, kWait));
@@ -41,7 +41,7 @@ TEST_F(EngineTest, CallbacksArriveOnEngineThreadsNeverTheCallers) {
 TEST_F(EngineTest, ReleaseJoinsEveryThreadAndGivesBackEveryRendererBeforeReturning) {
   TestEngine& e = newEngine();
   e.startCall("release");
-  korsurtc_user_spec user{};
+  korsurtc_user_desc user{};
   ASSERT_EQ(0, korsurtc_add_user("release", &user, nullptr));
   ASSERT_TRUE(e.factory.waitFrames(REMOTE_VIEW, 2, kWait));
   ASSERT_TRUE(e.factory.waitFrames(LOCAL_VIEW, 2, kWait));

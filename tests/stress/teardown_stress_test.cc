@@ -71,20 +71,20 @@ int Pick(std::mt19937& random, int low, int high) {
 // Frames built and delivered by the engine's event thread to whatever renderer it holds for
 // the stream: small, of changing sizes, orientations and strides.
 void DeliverOne(std::mt19937& random) {
-  korsurtc_frame_spec spec{};
-  spec.width = 2 * Pick(random, 8, 48);
-  spec.height = 2 * Pick(random, 8, 48);
-  spec.stride[0] = Pick(random, 0, 1) ? spec.width + 16 : 0;
-  spec.rotation = 90 * Pick(random, -1, 3);
-  spec.mirrored = Pick(random, 0, 1);
-  spec.fill = KORSURTC_FILL_SOLID;
-  spec.yuv[0] = static_cast<unsigned char>(Pick(random, 16, 235));
-  spec.yuv[1] = spec.yuv[2] = 128;
+  korsurtc_frame_desc desc{};
+  desc.width = 2 * Pick(random, 8, 48);
+  desc.height = 2 * Pick(random, 8, 48);
+  desc.stride[0] = Pick(random, 0, 1) ? desc.width + 16 : 0;
+  desc.rotation = 90 * Pick(random, -1, 3);
+  desc.mirrored = Pick(random, 0, 1);
+  desc.fill = KORSURTC_FILL_SOLID;
+  desc.yuv[0] = static_cast<unsigned char>(Pick(random, 16, 235));
+  desc.yuv[1] = desc.yuv[2] = 128;
   const bool local = Pick(random, 0, 1) == 0;
   // Answers an error while no engine or renderer is there: that is part of the load.
   static_cast<void>(korsurtc_deliver_frame(
       KORSURTC_LATEST_ENGINE, local ? KORSURTC_STREAM_LOCAL : KORSURTC_STREAM_REMOTE,
-      static_cast<unsigned>(Pick(random, 1, 4)), &spec));
+      static_cast<unsigned>(Pick(random, 1, 4)), &desc));
   std::this_thread::sleep_for(std::chrono::microseconds(Pick(random, 0, 1000)));
 }
 
@@ -105,13 +105,13 @@ void FireOne(std::mt19937& random) {
 
 // Simulated users joining and leaving the channel, each sending video on its own thread.
 void ChurnUsers(std::mt19937& random) {
-  korsurtc_user_spec spec{};
-  spec.video.width = 2 * Pick(random, 8, 40);
-  spec.video.height = 2 * Pick(random, 8, 30);
-  spec.video.frameIntervalUs = 5000;
-  spec.leaveAfterMs = Pick(random, 5, 60);
+  korsurtc_user_desc desc{};
+  desc.video.width = 2 * Pick(random, 8, 40);
+  desc.video.height = 2 * Pick(random, 8, 30);
+  desc.video.frameIntervalUs = 5000;
+  desc.leaveAfterMs = Pick(random, 5, 60);
   unsigned uid = 0;
-  if (korsurtc_add_user(kChannel, &spec, &uid) == 0) {
+  if (korsurtc_add_user(kChannel, &desc, &uid) == 0) {
     std::this_thread::sleep_for(milliseconds(Pick(random, 5, 40)));
     static_cast<void>(korsurtc_remove_user(uid));
   }
@@ -147,7 +147,7 @@ class TeardownStressTest : public ::testing::Test {
     ASSERT_EQ(setenv("WRENFEATHER_APP_ID", "stress-tests", 1), 0);
 #endif
     // A fast, small camera: many local frames per round, little pixel work.
-    korsurtc_source_spec camera{};
+    korsurtc_source_desc camera{};
     camera.width = 96;
     camera.height = 64;
     camera.frameIntervalUs = 4000;

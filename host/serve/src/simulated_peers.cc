@@ -75,11 +75,11 @@ void SimulatedPeers::ElementStarted(PP_Instance, const wfhost::Attributes& attri
   if (key.first.empty()) return;  // the module joins no channel without one
   Peer& peer = peers_[key];
   if (peer.elements++ > 0) return;
-  korsurtc_user_spec spec{};
+  korsurtc_user_desc desc{};
   // The element's encryption: the module uses AES-256-XTS whenever it has a secret.
-  spec.encryptionMode = key.second.empty() ? nullptr : "aes-256-xts";
-  spec.encryptionSecret = key.second.empty() ? nullptr : key.second.c_str();
-  const int status = control_.add_user(key.first.c_str(), &spec, &peer.uid);
+  desc.encryptionMode = key.second.empty() ? nullptr : "aes-256-xts";
+  desc.encryptionSecret = key.second.empty() ? nullptr : key.second.c_str();
+  const int status = control_.add_user(key.first.c_str(), &desc, &peer.uid);
   if (status < 0) {
     log_("simulated peer: no user for channel '" + key.first + "': " + control_.last_error());
     peers_.erase(key);

@@ -23,7 +23,7 @@ namespace wfserve {
 
 // The control functions used, as the engine library exports them.
 struct PeerControl {
-  int (*add_user)(const char* channel, const korsurtc_user_spec* spec, unsigned* uid) = nullptr;
+  int (*add_user)(const char* channel, const korsurtc_user_desc* desc, unsigned* uid) = nullptr;
   int (*remove_user)(unsigned uid) = nullptr;
   const char* (*last_error)() = nullptr;
 };

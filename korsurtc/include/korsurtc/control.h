@@ -176,7 +176,7 @@ KORSURTC_CONTROL_API int korsurtc_inject_event(int engine, const char* event, co
  * renderer that reads them shows it. */
 #define KORSURTC_PAD_BYTE 0xFF
 
-typedef struct korsurtc_frame_spec {
+typedef struct korsurtc_frame_desc {
   int width, height;       /* > 0, at most 8192 */
   int stride[3];           /* bytes per row of Y, U, V; 0 = packed (the plane's width) */
   int rotation;            /* degrees, passed to deliverFrame as is */
@@ -186,15 +186,15 @@ typedef struct korsurtc_frame_spec {
   unsigned frameNumber;    /* KORSURTC_FILL_PATTERN: drawn counter and block position */
   unsigned char yuv[3];    /* KORSURTC_FILL_SOLID */
   const unsigned char* planes[3]; /* KORSURTC_FILL_PLANES */
-} korsurtc_frame_spec;
+} korsurtc_frame_desc;
 
 /* Builds the frame and delivers it now, on the engine's event thread (after what is queued there),
  * to the renderer bound for the stream, whether or not the preview runs; waits for that call (at
  * most 5 s; inline when called on the event thread). Answers the renderer's deliverFrame result,
- * KORSURTC_ERR_NO_RENDERER when none is bound, KORSURTC_ERR_INVALID_ARGUMENT for a bad spec,
+ * KORSURTC_ERR_NO_RENDERER when none is bound, KORSURTC_ERR_INVALID_ARGUMENT for a bad desc,
  * KORSURTC_ERR_NO_SUCH_ENGINE when the engine ends first, KORSURTC_ERR_TIMED_OUT. */
 KORSURTC_CONTROL_API int korsurtc_deliver_frame(int engine, int stream, unsigned uid,
-                                                const korsurtc_frame_spec* spec);
+                                                const korsurtc_frame_desc* desc);
 
 /* The synthetic picture of pattern `patternId` (1..8; others wrap), for width x height at least
  * 16 x 16 (luma rows and columns, y down):
@@ -216,7 +216,7 @@ KORSURTC_CONTROL_API int korsurtc_draw_pattern(int patternId, unsigned frameNumb
 
 /* ---- Video sources: the engines' cameras and the simulated users' video --------------------- */
 
-typedef struct korsurtc_source_spec {
+typedef struct korsurtc_source_desc {
   int width, height;     /* 0: the video profile's size (camera) or 320 x 240 (user) */
   int pad[3];            /* extra bytes at the end of each row of Y, U, V */
   int rotation;          /* degrees delivered with each frame */
@@ -225,33 +225,33 @@ typedef struct korsurtc_source_spec {
                           * 7, 8, 5, ... in order of addition */
   const char* y4mPath;   /* non-null and non-empty: play this YUV4MPEG2 4:2:0 clip in a loop */
   int frameIntervalUs;   /* 0: the profile's rate (camera), the clip's rate, or 30 fps */
-} korsurtc_source_spec;
+} korsurtc_source_desc;
 
-/* The camera of a live engine; null spec = the defaults. A clip is read and checked whole here:
+/* The camera of a live engine; null desc = the defaults. A clip is read and checked whole here:
  * a truncated or corrupt file answers KORSURTC_ERR_CLIP_* with a text in korsurtc_last_error()
  * and leaves the camera as it was. */
-KORSURTC_CONTROL_API int korsurtc_set_camera(int engine, const korsurtc_source_spec* spec);
+KORSURTC_CONTROL_API int korsurtc_set_camera(int engine, const korsurtc_source_desc* desc);
 /* The camera every engine created afterwards starts with (checked the same way). */
-KORSURTC_CONTROL_API int korsurtc_set_default_camera(const korsurtc_source_spec* spec);
+KORSURTC_CONTROL_API int korsurtc_set_default_camera(const korsurtc_source_desc* desc);
 
 /* ---- Channels and simulated users ---------------------------------------------------------- */
 
-typedef struct korsurtc_user_spec {
+typedef struct korsurtc_user_desc {
   unsigned uid;                  /* 0: one is assigned */
-  korsurtc_source_spec video;    /* what the user sends */
+  korsurtc_source_desc video;    /* what the user sends */
   int noVideo;                   /* non-zero: the user sends no video */
   int joinAfterMs;               /* <= 0: joins before korsurtc_add_user returns */
   int leaveAfterMs;              /* > 0: leaves this long after joining; else stays until removed */
   const char* encryptionMode;    /* null or "": "aes-128-xts" when a secret is given */
   const char* encryptionSecret;  /* null or "": no encryption */
-} korsurtc_user_spec;
+} korsurtc_user_desc;
 
 /* Adds a simulated remote user to `channel`. Engines in that channel with the same encryption see
  * it join (onUserJoined), then its video (onFirstRemoteVideoDecoded, then frames through the
  * remote renderer once one is bound for its uid), and leave (onUserOffline). *uidOut (may be
- * null) receives the uid. Errors: KORSURTC_ERR_INVALID_ARGUMENT (bad channel or spec, uid in use),
+ * null) receives the uid. Errors: KORSURTC_ERR_INVALID_ARGUMENT (bad channel or desc, uid in use),
  * KORSURTC_ERR_CLIP_* (bad clip). */
-KORSURTC_CONTROL_API int korsurtc_add_user(const char* channel, const korsurtc_user_spec* spec,
+KORSURTC_CONTROL_API int korsurtc_add_user(const char* channel, const korsurtc_user_desc* desc,
                                            unsigned* uidOut);
 /* The user leaves its channel (if it is in it) and stops before this returns. */
 KORSURTC_CONTROL_API int korsurtc_remove_user(unsigned uid);
