@@ -163,10 +163,10 @@ describe('the demo page', () => {
         await client.getAllDevices();
         return 'answered';
       } catch (error) {
-        return error.name;
+        return `${error.name} ${error.reason}`;
       }
     });
-    assert.equal(closed, 'WrenfeatherClosedError');
+    assert.equal(closed, 'InvalidStateError removed');
     const after = await waitFor(async () => {
       const s = await host.status();
       return s.instances === 0 && s;
