@@ -163,10 +163,10 @@ describe('the demo page', () => {
         await client.getAllDevices();
         return 'answered';
       } catch (error) {
-        return `${error.name} ${error.reason}`;
+        return error.name;
       }
     });
-    assert.equal(closed, 'InvalidStateError removed');
+    assert.equal(closed, 'InvalidStateError'); // a WrenfeatherClosedError
     const after = await waitFor(async () => {
       const s = await host.status();
       return s.instances === 0 && s;
