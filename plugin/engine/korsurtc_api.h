@@ -4,7 +4,8 @@
 
 #if defined(_WIN32)
 #if defined(KORSURTC_BUILDING_LIBRARY)
-#define KORSURTC_API __declspec(dllexport)
+// The library's .def exports the two functions at their ordinals, without names.
+#define KORSURTC_API
 #else
 #define KORSURTC_API __declspec(dllimport)
 #endif
