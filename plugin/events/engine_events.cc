@@ -22,24 +22,24 @@ int Flag(bool flag) { return flag ? 1 : 0; }
 
 }  // namespace
 
-void EngineInstance::onChannelJoined(const char* channel, uid_t uid, int /*elapsed*/) {
+void EngineInstance::onChannelJoined(const char* channel, uid_t uid, int /*elapsed*/) noexcept {
   LogVerbose("Channel (%s) joined. uid (%u)", Text(channel), uid);
 }
 
-void EngineInstance::onChannelRejoined(const char* channel, uid_t uid, int /*elapsed*/) {
+void EngineInstance::onChannelRejoined(const char* channel, uid_t uid, int /*elapsed*/) noexcept {
   LogVerbose("Channel (%s) rejoined. uid (%u)", Text(channel), uid);
 }
 
-void EngineInstance::onWarning(int warn, const char* msg) {
+void EngineInstance::onWarning(int warn, const char* msg) noexcept {
   LogWarning("Warning occured: %d, %s", warn, Text(msg));
 }
 
-void EngineInstance::onError(int err, const char* msg) {
+void EngineInstance::onError(int err, const char* msg) noexcept {
   LogError("Error occured: %d, %s", err, Text(msg));
 }
 
 void EngineInstance::onAudioVolumeIndication(const korsu::rtc::AudioVolumeInfo* speakers,
-                                             unsigned int speakerNumber, int totalVolume) {
+                                             unsigned int speakerNumber, int totalVolume) noexcept {
   LogVerbose("EngineInstance::onAudioVolumeIndication() called.");
   if (speakers) {
     for (unsigned int i = 0; i < speakerNumber; ++i) {
@@ -50,35 +50,35 @@ void EngineInstance::onAudioVolumeIndication(const korsu::rtc::AudioVolumeInfo* 
   LogVerbose("TotalVolume: (%d).", totalVolume);
 }
 
-void EngineInstance::onLeaveChannel(const korsu::rtc::RtcStats* /*stats*/) {
+void EngineInstance::onLeaveChannel(const korsu::rtc::RtcStats* /*stats*/) noexcept {
   LogVerbose("RtcEngine::onLeaveChannel() called.");
 }
 
 void EngineInstance::onAudioDeviceStateChanged(const char* deviceId, int deviceType,
-                                               int deviceState) {
+                                               int deviceState) noexcept {
   LogVerbose("EngineInstance::onAudioDeviceStateChanged() called.");
   LogVerbose("deviceId: (%s). devictType: (%d). deviceState: (%d).", Text(deviceId),
              deviceType, deviceState);
 }
 
-void EngineInstance::onAudioMixingFinished() {
+void EngineInstance::onAudioMixingFinished() noexcept {
   LogVerbose("EngineInstance::onAudioMixingFinished() called.");
 }
 
 void EngineInstance::onVideoDeviceStateChanged(const char* deviceId, int deviceType,
-                                               int deviceState) {
+                                               int deviceState) noexcept {
   LogVerbose("EngineInstance::onVideoDeviceStateChanged() called.");
   LogVerbose("deviceId: (%s). devictType: (%d). deviceState: (%d).", Text(deviceId),
              deviceType, deviceState);
 }
 
-void EngineInstance::onFirstLocalVideoFrame(int width, int height, int /*elapsed*/) {
+void EngineInstance::onFirstLocalVideoFrame(int width, int height, int /*elapsed*/) noexcept {
   LogVerbose("EngineInstance::onFirstLocalVideoFrame() called.");
   LogVerbose("width: (%d). height: (%d).", width, height);
 }
 
 void EngineInstance::onFirstRemoteVideoDecoded(uid_t uid, int width, int height,
-                                               int /*elapsed*/) {
+                                               int /*elapsed*/) noexcept {
   LogVerbose("EngineInstance::onFirstRemoteVideoDecoded() called.");
   LogVerbose("uid: (%u). width: (%d). height: (%d).", uid, width, height);
 
@@ -100,18 +100,18 @@ void EngineInstance::onFirstRemoteVideoDecoded(uid_t uid, int width, int height,
   CheckEngineStatus(engine->setupRemoteVideo(&canvas), "engine_->setupRemoteVideo(canvas)");
 }
 
-void EngineInstance::onVideoSizeChanged(uid_t uid, int width, int height, int /*rotation*/) {
+void EngineInstance::onVideoSizeChanged(uid_t uid, int width, int height, int /*rotation*/) noexcept {
   LogVerbose("EngineInstance::onVideoSizeChanged() called.");
   LogVerbose("uid: (%u). width: (%d). height: (%d).", uid, width, height);
 }
 
 void EngineInstance::onFirstRemoteVideoFrame(uid_t uid, int width, int height,
-                                             int /*elapsed*/) {
+                                             int /*elapsed*/) noexcept {
   LogVerbose("EngineInstance::onFirstRemoteVideoFrame() called.");
   LogVerbose("uid: (%u). width: (%d). height: (%d).", uid, width, height);
 }
 
-void EngineInstance::onUserJoined(uid_t uid, int /*elapsed*/) {
+void EngineInstance::onUserJoined(uid_t uid, int /*elapsed*/) noexcept {
   LogVerbose("User joined: (%u).", uid);
   std::lock_guard<std::mutex> lock(engineSideMutex_);
   if (!shutdownBegun_) {
@@ -119,7 +119,7 @@ void EngineInstance::onUserJoined(uid_t uid, int /*elapsed*/) {
   }
 }
 
-void EngineInstance::onUserOffline(uid_t uid, int /*reason*/) {
+void EngineInstance::onUserOffline(uid_t uid, int /*reason*/) noexcept {
   LogVerbose("User offline: (%u).", uid);
   std::lock_guard<std::mutex> lock(engineSideMutex_);
   if (!shutdownBegun_) {
@@ -127,58 +127,58 @@ void EngineInstance::onUserOffline(uid_t uid, int /*reason*/) {
   }
 }
 
-void EngineInstance::onUserMuteAudio(uid_t uid, bool muted) {
+void EngineInstance::onUserMuteAudio(uid_t uid, bool muted) noexcept {
   LogVerbose("EngineInstance::onUserMuteAudio() called. user: (%u). flag: (%d).", uid,
              Flag(muted));
 }
 
-void EngineInstance::onUserMuteVideo(uid_t uid, bool muted) {
+void EngineInstance::onUserMuteVideo(uid_t uid, bool muted) noexcept {
   LogVerbose("EngineInstance::onUserMuteVideo() called. user: (%u). flag: (%d).", uid,
              Flag(muted));
 }
 
-void EngineInstance::onUserEnableVideo(uid_t uid, bool enabled) {
+void EngineInstance::onUserEnableVideo(uid_t uid, bool enabled) noexcept {
   LogVerbose("EngineInstance::onUserEnableVideo() called. user: (%u). flag: (%d).", uid,
              Flag(enabled));
 }
 
-void EngineInstance::onCameraReady() { LogVerbose("EngineInstance::onCameraReady() called."); }
+void EngineInstance::onCameraReady() noexcept { LogVerbose("EngineInstance::onCameraReady() called."); }
 
-void EngineInstance::onVideoStopped() {
+void EngineInstance::onVideoStopped() noexcept {
   LogVerbose("EngineInstance::onVideoStopped() called.");
 }
 
-void EngineInstance::onConnectionLost() { LogWarning("Connection Lost."); }
+void EngineInstance::onConnectionLost() noexcept { LogWarning("Connection Lost."); }
 
-void EngineInstance::onConnectionInterrupted() { LogWarning("Connection Interrupted."); }
+void EngineInstance::onConnectionInterrupted() noexcept { LogWarning("Connection Interrupted."); }
 
-void EngineInstance::onRefreshRecordingServiceStatus(int status) {
+void EngineInstance::onRefreshRecordingServiceStatus(int status) noexcept {
   LogVerbose("EngineInstance::onRefreshRecordingServiceStatus() called: (%d)", status);
 }
 
 void EngineInstance::onDataChannelError(uid_t /*uid*/, int /*streamId*/, int code,
-                                        int /*missed*/, int /*cached*/) {
+                                        int /*missed*/, int /*cached*/) noexcept {
   LogError("Data Channel Error: %d.", code);
 }
 
-void EngineInstance::onMediaEngineLoadSuccess() {
+void EngineInstance::onMediaEngineLoadSuccess() noexcept {
   LogVerbose("EngineInstance::onMediaEngineLoadSuccess() called.");
 }
 
-void EngineInstance::onMediaEngineStartCallSuccess() {
+void EngineInstance::onMediaEngineStartCallSuccess() noexcept {
   LogVerbose("EngineInstance::onMediaEngineStartCallSuccess() called.");
 }
 
-void EngineInstance::onRequestChannelKey() {
+void EngineInstance::onRequestChannelKey() noexcept {
   // No new key is given: the channel is joined without one.
   LogVerbose("EngineInstance::onRequestChannelKey() called.");
 }
 
-void EngineInstance::onFirstLocalAudioFrame(int /*elapsed*/) {
+void EngineInstance::onFirstLocalAudioFrame(int /*elapsed*/) noexcept {
   LogVerbose("EngineInstance::onFirstLocalAudioFrame() called.");
 }
 
-void EngineInstance::onFirstRemoteAudioFrame(uid_t uid, int /*elapsed*/) {
+void EngineInstance::onFirstRemoteAudioFrame(uid_t uid, int /*elapsed*/) noexcept {
   LogVerbose("EngineInstance::onFirstRemoteAudioFrame() from (%u)", uid);
 }
 
