@@ -4,6 +4,12 @@
 #ifndef WF_PLUGIN_ENGINE_EVENT_HANDLER_H_
 #define WF_PLUGIN_ENGINE_EVENT_HANDLER_H_
 
+#if defined(WF_ENGINE_VENDOR_HEADER)
+// Built with the engine vendor's own header (WRENFEATHER_ENGINE_HEADER, see the README): it
+// declares everything of this file.
+#include WF_ENGINE_VENDOR_HEADER
+#else
+
 #include <cstddef>
 
 #include "plugin/engine/rtc_types.h"
@@ -97,5 +103,7 @@ class IRtcEngineEventHandler {
 
 }  // namespace rtc
 }  // namespace korsu
+
+#endif  // WF_ENGINE_VENDOR_HEADER
 
 #endif  // WF_PLUGIN_ENGINE_EVENT_HANDLER_H_

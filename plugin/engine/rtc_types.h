@@ -13,6 +13,12 @@
 #ifndef WF_PLUGIN_ENGINE_RTC_TYPES_H_
 #define WF_PLUGIN_ENGINE_RTC_TYPES_H_
 
+#if defined(WF_ENGINE_VENDOR_HEADER)
+// Built with the engine vendor's own header (WRENFEATHER_ENGINE_HEADER, see the README): it
+// declares everything of this file.
+#include WF_ENGINE_VENDOR_HEADER
+#else
+
 #include <cstdint>
 
 // Windows with a compiler in the Itanium C++ ABI (mingw-w64 GCC, or clang targeting mingw).
@@ -32,5 +38,7 @@ static_assert(sizeof(uid_t) == 4, "user ids are 32-bit");
 
 }  // namespace rtc
 }  // namespace korsu
+
+#endif  // WF_ENGINE_VENDOR_HEADER
 
 #endif  // WF_PLUGIN_ENGINE_RTC_TYPES_H_
