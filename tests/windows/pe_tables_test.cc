@@ -33,7 +33,8 @@ std::string Lower(std::string text) {
 // libwinpthread-1) are not among them.
 bool IsSystemDll(const std::string& name) {
   static const char* const kSystem[] = {"kernel32.dll", "msvcrt.dll", "user32.dll", "advapi32.dll",
-                                        "ws2_32.dll",   "mswsock.dll", "ntdll.dll", "ole32.dll",  "shell32.dll"};
+                                        "ws2_32.dll",   "mswsock.dll", "ntdll.dll", "ole32.dll",
+                                        "shell32.dll",  "gdi32.dll",   "opengl32.dll"};
   const std::string lower = Lower(name);
   return std::find(std::begin(kSystem), std::end(kSystem), lower) != std::end(kSystem) ||
          lower.rfind("api-ms-win-", 0) == 0;
@@ -152,6 +153,13 @@ TEST(PeTables, EveryShippedBinaryNeedsOnlyWindowsOwnDlls) {
     EXPECT_EQ(pe.machine, kI386);
     EXPECT_FALSE(pe.imports.empty());
     EXPECT_THAT(ForeignImports(pe), IsEmpty());
+  }
+  // Only the host draws with OpenGL (WGL); the module's GL goes through the host's GLES2 interface.
+  for (const char* path : {WF_MODULE_FILE, WF_ENGINE_FILE}) {
+    for (const auto& [dll, imports] : Read(path).imports) {
+      EXPECT_NE(Lower(dll), "opengl32.dll") << path;
+      EXPECT_NE(Lower(dll), "gdi32.dll") << path;
+    }
   }
   // Any PPAPI module this build makes exports the same three names.
   EXPECT_THAT(ExportNames(Read(WF_CHAIN_MODULE_FILE)),
