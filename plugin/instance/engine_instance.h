@@ -15,8 +15,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "plugin/engine/rtc_engine.h"
+#include "plugin/events/page_events.h"
 #include "ppapi/cpp/instance.h"
 
 namespace pp {
@@ -53,7 +55,7 @@ class EngineInstance : public pp::Instance,
   // renderer and gives the engine back, in this order.
   ~EngineInstance() override;
 
-  // The element's attributes ("channel", "secret", "logging"). Answers whether the instance
+  // The element's attributes ("channel", "secret", "logging", "events"). Answers whether the instance
   // started: false without a non-empty "channel" or when no engine can be created (refused);
   // otherwise true, whatever the engine calls report.
   bool Init(uint32_t argc, const char* argn[], const char* argv[]) override;
@@ -124,6 +126,12 @@ class EngineInstance : public pp::Instance,
   // Shutdown steps of the destructor.
   void StopRemoteVideos();
   void StopLocalVideo();
+  // The remote view is bound to one user at a time: unbinds `unbind` (when `unbindOld`), then
+  // binds `uid` (when `bind`), on an engine thread, unless the shutdown has begun.
+  void SwitchRemoteVideo(bool bind, korsu::rtc::uid_t uid, bool unbindOld,
+                         korsu::rtc::uid_t unbind);
+  // Any thread: adds the event for the page when events="on".
+  void PostEvent(PageEvent event);
 
   // Owned, given back with release(false) at the very end of the shutdown. Null until Init
   // creates it. Written on the main thread only; engine threads read it only under
@@ -137,6 +145,9 @@ class EngineInstance : public pp::Instance,
   // Remote users in the channel, in arrival order; duplicates allowed. Guarded by
   // engineSideMutex_: written by join and offline events, walked by the shutdown.
   std::list<korsu::rtc::uid_t> remoteUids_;
+  // Users whose video was decoded and who have not gone offline, oldest first: the last one
+  // is the user drawn in the remote area. Guarded by engineSideMutex_.
+  std::vector<korsu::rtc::uid_t> decodedUids_;
 
   // Guards remoteUids_, shutdownBegun_, the engine threads' reads of engine_ and
   // renderer_, and the shutdown's drop of renderer_. Held only for those reads and writes:
@@ -145,6 +156,14 @@ class EngineInstance : public pp::Instance,
   // Set when the shutdown begins: from then on events neither touch remoteUids_ nor call
   // the engine.
   bool shutdownBegun_ = false;
+
+  // Whether the page gets call events (events="on"); set in Init before the engine exists.
+  bool eventsOn_ = false;
+  // The uid the engine joined with, for the page's "left" event. Guarded by
+  // engineSideMutex_.
+  korsu::rtc::uid_t localUid_ = 0;
+  // Call events on their way to the page; stopped when the shutdown begins.
+  PageEvents pageEvents_;
 
   // Why Init refused this instance, for the page's requests; null once started.
   const char* notStartedReason_ = "not initialized";
