@@ -64,7 +64,7 @@ void EngineInstance::SwitchRemoteVideo(bool bind, uid_t uid, bool unbindOld, uid
   }
 }
 
-void EngineInstance::onChannelJoined(const char* channel, uid_t uid, int /*elapsed*/) {
+void EngineInstance::onChannelJoined(const char* channel, uid_t uid, int /*elapsed*/) noexcept {
   LogVerbose("Channel (%s) joined. uid (%u)", Text(channel), uid);
   {
     std::lock_guard<std::mutex> lock(engineSideMutex_);
@@ -75,7 +75,7 @@ void EngineInstance::onChannelJoined(const char* channel, uid_t uid, int /*elaps
   }
 }
 
-void EngineInstance::onChannelRejoined(const char* channel, uid_t uid, int /*elapsed*/) {
+void EngineInstance::onChannelRejoined(const char* channel, uid_t uid, int /*elapsed*/) noexcept {
   LogVerbose("Channel (%s) rejoined. uid (%u)", Text(channel), uid);
   {
     std::lock_guard<std::mutex> lock(engineSideMutex_);
@@ -86,14 +86,14 @@ void EngineInstance::onChannelRejoined(const char* channel, uid_t uid, int /*ela
   }
 }
 
-void EngineInstance::onWarning(int warn, const char* msg) {
+void EngineInstance::onWarning(int warn, const char* msg) noexcept {
   LogWarning("Warning occured: %d, %s", warn, Text(msg));
   if (eventsOn_) {
     PostEvent({"warning", {Int("code", warn), EventField::Text("message", msg)}});
   }
 }
 
-void EngineInstance::onError(int err, const char* msg) {
+void EngineInstance::onError(int err, const char* msg) noexcept {
   LogError("Error occured: %d, %s", err, Text(msg));
   if (eventsOn_) {
     PostEvent({"error", {Int("code", err), EventField::Text("message", msg)}});
@@ -101,7 +101,7 @@ void EngineInstance::onError(int err, const char* msg) {
 }
 
 void EngineInstance::onAudioVolumeIndication(const korsu::rtc::AudioVolumeInfo* speakers,
-                                             unsigned int speakerNumber, int totalVolume) {
+                                             unsigned int speakerNumber, int totalVolume) noexcept {
   LogVerbose("EngineInstance::onAudioVolumeIndication() called.");
   if (speakers) {
     for (unsigned int i = 0; i < speakerNumber; ++i) {
@@ -112,7 +112,7 @@ void EngineInstance::onAudioVolumeIndication(const korsu::rtc::AudioVolumeInfo* 
   LogVerbose("TotalVolume: (%d).", totalVolume);
 }
 
-void EngineInstance::onLeaveChannel(const korsu::rtc::RtcStats* /*stats*/) {
+void EngineInstance::onLeaveChannel(const korsu::rtc::RtcStats* /*stats*/) noexcept {
   LogVerbose("RtcEngine::onLeaveChannel() called.");
   if (eventsOn_) {
     uid_t uid;
@@ -125,7 +125,7 @@ void EngineInstance::onLeaveChannel(const korsu::rtc::RtcStats* /*stats*/) {
 }
 
 void EngineInstance::onAudioDeviceStateChanged(const char* deviceId, int deviceType,
-                                               int deviceState) {
+                                               int deviceState) noexcept {
   LogVerbose("EngineInstance::onAudioDeviceStateChanged() called.");
   LogVerbose("deviceId: (%s). devictType: (%d). deviceState: (%d).", Text(deviceId),
              deviceType, deviceState);
@@ -136,12 +136,12 @@ void EngineInstance::onAudioDeviceStateChanged(const char* deviceId, int deviceT
   }
 }
 
-void EngineInstance::onAudioMixingFinished() {
+void EngineInstance::onAudioMixingFinished() noexcept {
   LogVerbose("EngineInstance::onAudioMixingFinished() called.");
 }
 
 void EngineInstance::onVideoDeviceStateChanged(const char* deviceId, int deviceType,
-                                               int deviceState) {
+                                               int deviceState) noexcept {
   LogVerbose("EngineInstance::onVideoDeviceStateChanged() called.");
   LogVerbose("deviceId: (%s). devictType: (%d). deviceState: (%d).", Text(deviceId),
              deviceType, deviceState);
@@ -152,7 +152,7 @@ void EngineInstance::onVideoDeviceStateChanged(const char* deviceId, int deviceT
   }
 }
 
-void EngineInstance::onFirstLocalVideoFrame(int width, int height, int /*elapsed*/) {
+void EngineInstance::onFirstLocalVideoFrame(int width, int height, int /*elapsed*/) noexcept {
   LogVerbose("EngineInstance::onFirstLocalVideoFrame() called.");
   LogVerbose("width: (%d). height: (%d).", width, height);
   if (eventsOn_) {
@@ -161,7 +161,7 @@ void EngineInstance::onFirstLocalVideoFrame(int width, int height, int /*elapsed
 }
 
 void EngineInstance::onFirstRemoteVideoDecoded(uid_t uid, int width, int height,
-                                               int /*elapsed*/) {
+                                               int /*elapsed*/) noexcept {
   LogVerbose("EngineInstance::onFirstRemoteVideoDecoded() called.");
   LogVerbose("uid: (%u). width: (%d). height: (%d).", uid, width, height);
   if (eventsOn_) {
@@ -190,7 +190,7 @@ void EngineInstance::onFirstRemoteVideoDecoded(uid_t uid, int width, int height,
   }
 }
 
-void EngineInstance::onVideoSizeChanged(uid_t uid, int width, int height, int rotation) {
+void EngineInstance::onVideoSizeChanged(uid_t uid, int width, int height, int rotation) noexcept {
   LogVerbose("EngineInstance::onVideoSizeChanged() called.");
   LogVerbose("uid: (%u). width: (%d). height: (%d).", uid, width, height);
   if (eventsOn_) {
@@ -200,7 +200,7 @@ void EngineInstance::onVideoSizeChanged(uid_t uid, int width, int height, int ro
 }
 
 void EngineInstance::onFirstRemoteVideoFrame(uid_t uid, int width, int height,
-                                             int /*elapsed*/) {
+                                             int /*elapsed*/) noexcept {
   LogVerbose("EngineInstance::onFirstRemoteVideoFrame() called.");
   LogVerbose("uid: (%u). width: (%d). height: (%d).", uid, width, height);
   if (eventsOn_) {
@@ -208,7 +208,7 @@ void EngineInstance::onFirstRemoteVideoFrame(uid_t uid, int width, int height,
   }
 }
 
-void EngineInstance::onUserJoined(uid_t uid, int /*elapsed*/) {
+void EngineInstance::onUserJoined(uid_t uid, int /*elapsed*/) noexcept {
   LogVerbose("User joined: (%u).", uid);
   {
     std::lock_guard<std::mutex> lock(engineSideMutex_);
@@ -221,7 +221,7 @@ void EngineInstance::onUserJoined(uid_t uid, int /*elapsed*/) {
   }
 }
 
-void EngineInstance::onUserOffline(uid_t uid, int reason) {
+void EngineInstance::onUserOffline(uid_t uid, int reason) noexcept {
   LogVerbose("User offline: (%u).", uid);
   bool wasDrawn = false;
   bool haveNext = false;
@@ -252,7 +252,7 @@ void EngineInstance::onUserOffline(uid_t uid, int reason) {
   }
 }
 
-void EngineInstance::onUserMuteAudio(uid_t uid, bool muted) {
+void EngineInstance::onUserMuteAudio(uid_t uid, bool muted) noexcept {
   LogVerbose("EngineInstance::onUserMuteAudio() called. user: (%u). flag: (%d).", uid,
              Flag(muted));
   if (eventsOn_) {
@@ -260,7 +260,7 @@ void EngineInstance::onUserMuteAudio(uid_t uid, bool muted) {
   }
 }
 
-void EngineInstance::onUserMuteVideo(uid_t uid, bool muted) {
+void EngineInstance::onUserMuteVideo(uid_t uid, bool muted) noexcept {
   LogVerbose("EngineInstance::onUserMuteVideo() called. user: (%u). flag: (%d).", uid,
              Flag(muted));
   if (eventsOn_) {
@@ -268,7 +268,7 @@ void EngineInstance::onUserMuteVideo(uid_t uid, bool muted) {
   }
 }
 
-void EngineInstance::onUserEnableVideo(uid_t uid, bool enabled) {
+void EngineInstance::onUserEnableVideo(uid_t uid, bool enabled) noexcept {
   LogVerbose("EngineInstance::onUserEnableVideo() called. user: (%u). flag: (%d).", uid,
              Flag(enabled));
   if (eventsOn_) {
@@ -276,64 +276,64 @@ void EngineInstance::onUserEnableVideo(uid_t uid, bool enabled) {
   }
 }
 
-void EngineInstance::onCameraReady() {
+void EngineInstance::onCameraReady() noexcept {
   LogVerbose("EngineInstance::onCameraReady() called.");
   if (eventsOn_) {
     PostEvent({"cameraReady", {}});
   }
 }
 
-void EngineInstance::onVideoStopped() {
+void EngineInstance::onVideoStopped() noexcept {
   LogVerbose("EngineInstance::onVideoStopped() called.");
   if (eventsOn_) {
     PostEvent({"videoStopped", {}});
   }
 }
 
-void EngineInstance::onConnectionLost() {
+void EngineInstance::onConnectionLost() noexcept {
   LogWarning("Connection Lost.");
   if (eventsOn_) {
     PostEvent({"connectionLost", {}});
   }
 }
 
-void EngineInstance::onConnectionInterrupted() {
+void EngineInstance::onConnectionInterrupted() noexcept {
   LogWarning("Connection Interrupted.");
   if (eventsOn_) {
     PostEvent({"connectionInterrupted", {}});
   }
 }
 
-void EngineInstance::onRefreshRecordingServiceStatus(int status) {
+void EngineInstance::onRefreshRecordingServiceStatus(int status) noexcept {
   LogVerbose("EngineInstance::onRefreshRecordingServiceStatus() called: (%d)", status);
 }
 
 void EngineInstance::onDataChannelError(uid_t uid, int streamId, int code, int /*missed*/,
-                                        int /*cached*/) {
+                                        int /*cached*/) noexcept {
   LogError("Data Channel Error: %d.", code);
   if (eventsOn_) {
     PostEvent({"dataChannelError", {Uid(uid), Int("streamId", streamId), Int("code", code)}});
   }
 }
 
-void EngineInstance::onMediaEngineLoadSuccess() {
+void EngineInstance::onMediaEngineLoadSuccess() noexcept {
   LogVerbose("EngineInstance::onMediaEngineLoadSuccess() called.");
 }
 
-void EngineInstance::onMediaEngineStartCallSuccess() {
+void EngineInstance::onMediaEngineStartCallSuccess() noexcept {
   LogVerbose("EngineInstance::onMediaEngineStartCallSuccess() called.");
 }
 
-void EngineInstance::onRequestChannelKey() {
+void EngineInstance::onRequestChannelKey() noexcept {
   // No new key is given: the channel is joined without one.
   LogVerbose("EngineInstance::onRequestChannelKey() called.");
 }
 
-void EngineInstance::onFirstLocalAudioFrame(int /*elapsed*/) {
+void EngineInstance::onFirstLocalAudioFrame(int /*elapsed*/) noexcept {
   LogVerbose("EngineInstance::onFirstLocalAudioFrame() called.");
 }
 
-void EngineInstance::onFirstRemoteAudioFrame(uid_t uid, int /*elapsed*/) {
+void EngineInstance::onFirstRemoteAudioFrame(uid_t uid, int /*elapsed*/) noexcept {
   LogVerbose("EngineInstance::onFirstRemoteAudioFrame() from (%u)", uid);
 }
 

@@ -65,47 +65,51 @@ class EngineInstance : public pp::Instance,
   // (plugin/messaging/handle_message.cc).
   void HandleMessage(const pp::Var& message) override;
 
+  // The engine's calls, on its threads. They are noexcept: an exception cannot unwind through
+  // the engine's frames (another compiler's, without our unwind tables), so one that escapes
+  // ends the process at once instead of in an undefined way.
+
   // IExternalVideoRenderFactory, on an engine thread (plugin/instance/render_factory.cc).
   korsu::media::IExternalVideoRender* createRenderInstance(
-      const korsu::media::VideoRenderContext& context) override;
+      const korsu::media::VideoRenderContext& context) noexcept override;
 
   // IRtcEngineEventHandler, on an engine thread (plugin/events/engine_events.cc). The other
   // eight events keep the interface's empty default.
-  void onChannelJoined(const char* channel, korsu::rtc::uid_t uid, int elapsed) override;
-  void onChannelRejoined(const char* channel, korsu::rtc::uid_t uid, int elapsed) override;
-  void onWarning(int warn, const char* msg) override;
-  void onError(int err, const char* msg) override;
+  void onChannelJoined(const char* channel, korsu::rtc::uid_t uid, int elapsed) noexcept override;
+  void onChannelRejoined(const char* channel, korsu::rtc::uid_t uid, int elapsed) noexcept override;
+  void onWarning(int warn, const char* msg) noexcept override;
+  void onError(int err, const char* msg) noexcept override;
   void onAudioVolumeIndication(const korsu::rtc::AudioVolumeInfo* speakers,
-                               unsigned int speakerNumber, int totalVolume) override;
-  void onLeaveChannel(const korsu::rtc::RtcStats* stats) override;
+                               unsigned int speakerNumber, int totalVolume) noexcept override;
+  void onLeaveChannel(const korsu::rtc::RtcStats* stats) noexcept override;
   void onAudioDeviceStateChanged(const char* deviceId, int deviceType,
-                                 int deviceState) override;
-  void onAudioMixingFinished() override;
+                                 int deviceState) noexcept override;
+  void onAudioMixingFinished() noexcept override;
   void onVideoDeviceStateChanged(const char* deviceId, int deviceType,
-                                 int deviceState) override;
-  void onFirstLocalVideoFrame(int width, int height, int elapsed) override;
+                                 int deviceState) noexcept override;
+  void onFirstLocalVideoFrame(int width, int height, int elapsed) noexcept override;
   void onFirstRemoteVideoDecoded(korsu::rtc::uid_t uid, int width, int height,
-                                 int elapsed) override;
-  void onVideoSizeChanged(korsu::rtc::uid_t uid, int width, int height, int rotation) override;
+                                 int elapsed) noexcept override;
+  void onVideoSizeChanged(korsu::rtc::uid_t uid, int width, int height, int rotation) noexcept override;
   void onFirstRemoteVideoFrame(korsu::rtc::uid_t uid, int width, int height,
-                               int elapsed) override;
-  void onUserJoined(korsu::rtc::uid_t uid, int elapsed) override;
-  void onUserOffline(korsu::rtc::uid_t uid, int reason) override;
-  void onUserMuteAudio(korsu::rtc::uid_t uid, bool muted) override;
-  void onUserMuteVideo(korsu::rtc::uid_t uid, bool muted) override;
-  void onUserEnableVideo(korsu::rtc::uid_t uid, bool enabled) override;
-  void onCameraReady() override;
-  void onVideoStopped() override;
-  void onConnectionLost() override;
-  void onConnectionInterrupted() override;
-  void onRefreshRecordingServiceStatus(int status) override;
+                               int elapsed) noexcept override;
+  void onUserJoined(korsu::rtc::uid_t uid, int elapsed) noexcept override;
+  void onUserOffline(korsu::rtc::uid_t uid, int reason) noexcept override;
+  void onUserMuteAudio(korsu::rtc::uid_t uid, bool muted) noexcept override;
+  void onUserMuteVideo(korsu::rtc::uid_t uid, bool muted) noexcept override;
+  void onUserEnableVideo(korsu::rtc::uid_t uid, bool enabled) noexcept override;
+  void onCameraReady() noexcept override;
+  void onVideoStopped() noexcept override;
+  void onConnectionLost() noexcept override;
+  void onConnectionInterrupted() noexcept override;
+  void onRefreshRecordingServiceStatus(int status) noexcept override;
   void onDataChannelError(korsu::rtc::uid_t uid, int streamId, int code, int missed,
-                          int cached) override;
-  void onMediaEngineLoadSuccess() override;
-  void onMediaEngineStartCallSuccess() override;
-  void onRequestChannelKey() override;
-  void onFirstLocalAudioFrame(int elapsed) override;
-  void onFirstRemoteAudioFrame(korsu::rtc::uid_t uid, int elapsed) override;
+                          int cached) noexcept override;
+  void onMediaEngineLoadSuccess() noexcept override;
+  void onMediaEngineStartCallSuccess() noexcept override;
+  void onRequestChannelKey() noexcept override;
+  void onFirstLocalAudioFrame(int elapsed) noexcept override;
+  void onFirstRemoteAudioFrame(korsu::rtc::uid_t uid, int elapsed) noexcept override;
 
  private:
   // Gives the engine back with release(false), which stops every engine thread first.
