@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -182,6 +183,7 @@ std::unique_ptr<EglContext> EglContext::Create(EglDisplay* display, const EglCon
 
 EglContext::~EglContext() {
   if (MakeCurrent()) {
+    if (present_fence_) glDeleteSync(present_fence_);
     const GLuint framebuffers[] = {draw_fbo_, presented_fbo_};
     glDeleteFramebuffers(2, framebuffers);
     const GLuint renderbuffers[] = {color_rb_, presented_rb_, depth_stencil_rb_};
@@ -239,8 +241,21 @@ void EglContext::Present() {
   }
   if (module_framebuffer_ == 0) glBindFramebuffer(GL_FRAMEBUFFER, draw_fbo_);
   // Starts the rasterization of the presented picture without waiting for it: only a read
-  // of the picture waits, and GL orders the next frame's drawing after it.
+  // of the picture waits, and GL orders the next frame's drawing after it. The fence tells
+  // the host when the picture is done, which is when the swap completes.
+  if (present_fence_) glDeleteSync(present_fence_);
+  present_fence_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
   glFlush();
+}
+
+bool EglContext::PresentFinished(std::chrono::microseconds wait) {
+  if (!present_fence_) return true;
+  const GLuint64 timeout = static_cast<GLuint64>(std::max<int64_t>(0, wait.count())) * 1000u;
+  const GLenum status = glClientWaitSync(present_fence_, 0, timeout);
+  if (status == GL_TIMEOUT_EXPIRED) return false;
+  glDeleteSync(present_fence_);  // signalled, or the wait failed: nothing to wait for either way
+  present_fence_ = nullptr;
+  return true;
 }
 
 Picture EglContext::ReadPresented() {

@@ -60,6 +60,8 @@ class EglContext : public GlBackendContext {
   // The drawn buffer becomes the presented one, without a copy or a wait for the GL; the
   // module's framebuffer 0 moves to the other buffer. Module-visible GL state is left as it was.
   void Present() override;
+  // Polls (or waits up to `wait` for) the fence of the last present.
+  bool PresentFinished(std::chrono::microseconds wait) override;
   // The presented picture, top row first. Module-visible GL state is left as it was.
   Picture ReadPresented() override;
 
@@ -81,6 +83,7 @@ class EglContext : public GlBackendContext {
   GLsizei presented_width_ = 0;
   GLsizei presented_height_ = 0;
   GLuint module_framebuffer_ = 0;  // what the module last bound (0 = own)
+  GLsync present_fence_ = nullptr;  // signalled when the GL has finished the last present
 };
 
 }  // namespace wfhost
