@@ -72,10 +72,16 @@ PP_Resource TestKnobs::CreateView(const ViewState& view) {
   return impl_->resources().Create(ResourceKind::kView, 0, view);
 }
 
-PP_Resource TestKnobs::CreateResource() { return impl_->resources().Create(ResourceKind::kPlain, 0); }
+PP_Resource TestKnobs::CreateResource() {
+  return impl_->resources().Create(ResourceKind::kPlain, 0);
+}
 
-std::vector<PP_Module> TestKnobs::Var10ModuleArguments() const { return impl_->knobs().Var10Modules(); }
+std::vector<PP_Module> TestKnobs::Var10ModuleArguments() const {
+  return impl_->knobs().Var10Modules();
+}
 
-int64_t TestKnobs::MainLoopTasksRun() const { return static_cast<int64_t>(impl_->loop().RanCount()); }
+int64_t TestKnobs::MainLoopTasksRun() const {
+  return static_cast<int64_t>(impl_->loop().RanCount());
+}
 
 }  // namespace wfhost

@@ -50,7 +50,7 @@ TEST_F(EntryPointsTest, NamesMatchExactly) {
 
 TEST_F(EntryPointsTest, HostWithoutCoreGetsFailedAndNoModule) {
   host_.WithholdInterface("PPB_Core;1.0");
-  EXPECT_EQ(PPP_InitializeModule(ModuleSession::kModuleId, wfhost::Host::browser_interface_getter()),
+  EXPECT_EQ(PPP_InitializeModule(ModuleSession::kModuleId, Getter()),
             PP_ERROR_FAILED);
   EXPECT_EQ(pp::Module::Get(), nullptr);
   EXPECT_EQ(PPP_GetInterface("PPP_Instance;1.1"), nullptr);

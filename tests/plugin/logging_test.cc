@@ -238,7 +238,7 @@ TEST_F(LoggingTest, VarReferencesAreBackToZeroAfterTheInstanceIsGone) {
   Create(1, {{"logging", "on"}});
   LogVerbose("a line");
   LogError("another line");
-  ModuleSession::MessagingInterface()->HandleMessage(1, host_.ValueToVar(wfhost::Value("page message")));
+  ModuleSession::MessagingInterface()->HandleMessage(1, NewString("page message"));
   Destroy(1);
   // The two lines, then the page message's trace line and the line of the refused instance
   // (no channel) that tells the page why nothing answers.

@@ -44,7 +44,7 @@ TEST_F(DispatchTest, RefusedModuleLeavesNothingBehind) {
     } else {
       host_.RestoreInterface("PPB_Core;1.0");
     }
-    EXPECT_EQ(PPP_InitializeModule(ModuleSession::kModuleId, wfhost::Host::browser_interface_getter()),
+    EXPECT_EQ(PPP_InitializeModule(ModuleSession::kModuleId, Getter()),
               PP_ERROR_FAILED);
     EXPECT_EQ(pp::Module::Get(), nullptr);
     EXPECT_EQ(PPP_GetInterface("PPP_Instance;1.1"), nullptr);
@@ -56,7 +56,7 @@ TEST_F(DispatchTest, ModuleIsNotTheSingletonDuringItsInit) {
   EXPECT_FALSE(TestModuleState::Get().module_get_seen_in_init);
   EXPECT_NE(pp::Module::Get(), nullptr);
   EXPECT_EQ(pp::Module::Get()->pp_module(), ModuleSession::kModuleId);
-  EXPECT_EQ(pp::Module::Get()->get_browser_interface(), wfhost::Host::browser_interface_getter());
+  EXPECT_EQ(pp::Module::Get()->get_browser_interface(), Getter());
 }
 
 TEST_F(DispatchTest, InstanceIsInTheTableDuringInitAndOutOfItDuringDestruction) {
@@ -90,8 +90,7 @@ TEST_F(DispatchTest, UnknownHandlesAreIgnored) {
   ASSERT_TRUE(ModuleSession::Create(8));
   const auto* instance = ModuleSession::InstanceInterface();
   const auto* input = static_cast<const PPP_InputEvent_0_1*>(PPP_GetInterface("PPP_InputEvent;0.1"));
-  const PP_Resource view = NewView({{1, 2}, {30, 40}}, {{0, 0}, {30, 40}}, 2.0f, 1.0f,
-                                            {0, 0});
+  const PP_Resource view = NewView({{1, 2}, {30, 40}}, {{0, 0}, {30, 40}}, 2.0f, 1.0f, {0, 0});
   instance->DidChangeView(99, view);
   instance->DidChangeFocus(99, PP_TRUE);
   EXPECT_EQ(instance->HandleDocumentLoad(99, 0), PP_FALSE);
@@ -142,8 +141,8 @@ TEST_F(DispatchTest, HandleMessageAdoptsTheHostsReference) {
   ASSERT_TRUE(ModuleSession::Create(10));
   // The host hands over one reference with each message; after the call none is left,
   // whether or not an instance took the message.
-  ModuleSession::MessagingInterface()->HandleMessage(10, host_.ValueToVar(wfhost::Value("hello")));
-  ModuleSession::MessagingInterface()->HandleMessage(77, host_.ValueToVar(wfhost::Value("nobody")));
+  ModuleSession::MessagingInterface()->HandleMessage(10, NewString("hello"));
+  ModuleSession::MessagingInterface()->HandleMessage(77, NewString("nobody"));
   EXPECT_THAT(TestModuleState::Get().messages, ElementsAre("hello"));
   EXPECT_EQ(host_.LiveVarCount(), 0);
   EXPECT_EQ(host_.StrayReferenceCount(), 0);

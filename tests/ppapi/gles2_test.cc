@@ -84,7 +84,6 @@ class Gles2Test : public WrapperTest {
     host_.RestoreInterface(name);
     knobs_.OfferInterface(name, table);
   }
-  static PPB_GetInterface Getter() { return wfhost::Host::browser_interface_getter(); }
 };
 
 TEST_F(Gles2Test, InitializeNeedsOnlyTheMainTable) {

@@ -22,7 +22,7 @@ TEST_F(InterfaceCacheTest, AsksOncePerModuleAndKeepsTheAnswer) {
   StartModule();
   ASSERT_TRUE(ModuleSession::Create(1));
   pp::Instance* instance = pp::Module::Get()->InstanceForPPInstance(1);
-  const int asked_before = knobs_.InterfaceRequestCount("PPB_Console;1.0");
+  const int64_t asked_before = knobs_.InterfaceRequestCount("PPB_Console;1.0");
   LogThrice(instance);
   EXPECT_EQ(knobs_.InterfaceRequestCount("PPB_Console;1.0"), asked_before + 1);
   EXPECT_EQ(host_.ConsoleEntries().size(), 3u);
@@ -69,7 +69,7 @@ TEST_F(InterfaceCacheTest, ANewModuleAsksAgain) {
 
 TEST_F(InterfaceCacheTest, ModuleLookupsAreNotCached) {
   StartModule();
-  const int asked_before = knobs_.InterfaceRequestCount("PPB_View;1.2");
+  const int64_t asked_before = knobs_.InterfaceRequestCount("PPB_View;1.2");
   pp::Module::Get()->GetBrowserInterface("PPB_View;1.2");
   pp::Module::Get()->GetBrowserInterface("PPB_View;1.2");
   EXPECT_EQ(knobs_.InterfaceRequestCount("PPB_View;1.2"), asked_before + 2);

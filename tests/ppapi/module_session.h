@@ -87,6 +87,11 @@ class HostedModuleTest : public ::testing::Test {
     return static_cast<std::size_t>(knobs_.MainLoopTasksRun() - before);
   }
 
+  // The host's interface getter, as the module receives it.
+  static PPB_GetInterface Getter() { return wfhost::Host::browser_interface_getter(); }
+  // A string var with one reference for the test.
+  PP_Var NewString(const std::string& text) { return host_.ValueToVar(wfhost::Value(text)); }
+
   // A view resource with one reference for the test. It reports itself visible, full-screen
   // and on a hidden page: the opposite of what the wrappers answer without a View interface.
   PP_Resource NewView(const PP_Rect& rect, const PP_Rect& clip, float device_scale,

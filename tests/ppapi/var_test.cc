@@ -187,7 +187,7 @@ TEST_F(VarTest, WithoutAnyVarInterfaceCountedValuesBecomeNull) {
   host_.WithholdInterface("PPB_Var;1.2");
   StartModule();
   EXPECT_TRUE(pp::Var("text").is_null());
-  const PP_Var host_string = host_.ValueToVar(wfhost::Value("host"));
+  const PP_Var host_string = NewString("host");
   EXPECT_TRUE(pp::Var(host_string).is_null());  // its reference could not be taken
   EXPECT_EQ(pp::Var(int32_t{4}).AsInt(), 4);   // scalars need no interface
   EXPECT_EQ(knobs_.VarRefCount(host_string), 1);

@@ -37,8 +37,7 @@ TEST_F(ViewTest, EachGetterUsesTheNewestVersionOffered) {
       }
     }
     StartModule();
-    pp::View view(NewView({{5, 6}, {640, 480}}, {{0, 10}, {640, 470}}, 1.5f, 1.5f,
-                                   {3, 4}));
+    pp::View view(NewView({{5, 6}, {640, 480}}, {{0, 10}, {640, 470}}, 1.5f, 1.5f, {3, 4}));
     EXPECT_EQ(view.GetRect(), pp::Rect(5, 6, 640, 480));
     EXPECT_EQ(view.GetClipRect(), pp::Rect(0, 10, 640, 470));
     EXPECT_TRUE(view.IsVisible());
@@ -77,8 +76,7 @@ TEST_F(ViewTest, AnInvalidViewGivesEmptyRectsAndTheHostsZeroScale) {
 
 TEST_F(ViewTest, NegativeSizesFromTheHostCountAsZero) {
   StartModule();
-  pp::View view(NewView({{-5, -6}, {-640, 480}}, {{0, 0}, {10, -1}}, 1.0f, 1.0f,
-                                 {0, 0}));
+  pp::View view(NewView({{-5, -6}, {-640, 480}}, {{0, 0}, {10, -1}}, 1.0f, 1.0f, {0, 0}));
   EXPECT_EQ(view.GetRect(), pp::Rect(-5, -6, 0, 480));
   EXPECT_EQ(view.GetClipRect(), pp::Rect(0, 0, 10, 0));
   EXPECT_TRUE(view.GetClipRect().IsEmpty());
@@ -86,8 +84,7 @@ TEST_F(ViewTest, NegativeSizesFromTheHostCountAsZero) {
 
 TEST_F(ViewTest, ViewHoldsOneReference) {
   StartModule();
-  const PP_Resource resource =
-      NewView({{0, 0}, {1, 1}}, {{0, 0}, {1, 1}}, 1.0f, 1.0f, {0, 0});
+  const PP_Resource resource = NewView({{0, 0}, {1, 1}}, {{0, 0}, {1, 1}}, 1.0f, 1.0f, {0, 0});
   {
     pp::View view(resource);
     pp::View copy(view);
