@@ -140,11 +140,14 @@ TEST(PeTables, TheEngineExportsItsTwoFunctionsAtOrdinalsOneAndThreeWithoutNames)
   std::copy_if(names.begin(), names.end(), std::back_inserter(named), [](const std::string& n) { return !n.empty(); });
   EXPECT_EQ(named, def.named);
   EXPECT_EQ(named.size() + unnamed.size(), engine.exports.size());
-  EXPECT_THAT(ForeignImports(engine), IsEmpty());
+  // The engine layer (built without any runtime) needs its core beside it and nothing else.
+  ASSERT_EQ(engine.imports.size(), 1u);
+  EXPECT_EQ(engine.imports.begin()->first, "korsurtc_core.dll");
+  EXPECT_THAT(engine.imports.begin()->second.names, ElementsAre("korsurtc_core_connect"));
 }
 
 TEST(PeTables, EveryShippedBinaryNeedsOnlyWindowsOwnDlls) {
-  for (const char* path : {WF_MODULE_FILE, WF_ENGINE_FILE, WF_HOST_COMMAND_FILE, WF_CHAIN_MODULE_FILE}) {
+  for (const char* path : {WF_MODULE_FILE, WF_ENGINE_CORE_FILE, WF_HOST_COMMAND_FILE, WF_CHAIN_MODULE_FILE}) {
     SCOPED_TRACE(path);
     const PeFile pe = Read(path);
     EXPECT_EQ(pe.machine, kI386);
