@@ -69,6 +69,7 @@ void MainLoop::RunDue(const std::function<bool()>& stop, Clock::time_point give_
       if (!PopDue(Clock::now(), &task)) return;
     }
     task.run();
+    ++ran_;
     if (Clock::now() >= give_up) return;
   }
 }
