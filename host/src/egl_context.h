@@ -12,6 +12,7 @@
 #include <string>
 
 #include "egl_headers.h"
+#include "es_functions.h"
 #include "gl_backend.h"
 #include "wfhost/picture.h"
 
@@ -47,6 +48,8 @@ class EglContext : public GlBackendContext {
   EglContext& operator=(const EglContext&) = delete;
 
   bool MakeCurrent() override { return display_->MakeCurrent(context_); }
+  using Functions = EsFunctions;
+  const EsFunctions& gl() const { return EsEntryPoints(); }
 
   // The module's glBindFramebuffer: 0 means the context's own framebuffer object.
   void BindModuleFramebuffer(GLenum target, GLuint framebuffer);
