@@ -58,8 +58,8 @@ std::optional<pp::VarDictionary> AnswerRequest(DeviceManager& devices,
 void EngineInstance::HandleMessage(const pp::Var& message) {
   LogVerbose("EngineInstance::HandleMessage() called.");
   if (!deviceManager_) {
-    // A refused instance has no device manager and no engine to ask.
-    LogError("Invalid message: instance not started (%s).", notStartedReason_);
+    // A refused instance has no device manager and no engine to ask: it answers nothing and
+    // writes nothing beyond the trace line.
     return;
   }
   const std::optional<pp::VarDictionary> response = AnswerRequest(*deviceManager_, message);

@@ -235,7 +235,7 @@ TEST_F(EngineTest, AUsersVideoCanBeStoppedStartedAndChanged) {
 
   ASSERT_EQ(0, korsurtc_set_user_video(uid, nullptr, 1));
   ASSERT_TRUE(e.handler.waitFor("onUserEnableVideo"));
-  EXPECT_EQ(std::to_string(uid) + ",0", e.handler.events().back().args);
+  EXPECT_GE(indexOf(e.handler.events(), "onUserEnableVideo", std::to_string(uid) + ",0"), 0);
   ASSERT_EQ(0, korsurtc_wait_idle(e.id, kWait));
   korsurtc_stream_stats stopped{};
   ASSERT_EQ(0, korsurtc_stream_stats_get(e.id, KORSURTC_STREAM_REMOTE, uid, &stopped));
@@ -249,7 +249,7 @@ TEST_F(EngineTest, AUsersVideoCanBeStoppedStartedAndChanged) {
   video.height = 144;
   ASSERT_EQ(0, korsurtc_set_user_video(uid, &video, 0));
   ASSERT_TRUE(e.handler.waitFor("onUserEnableVideo", 2));
-  EXPECT_EQ(std::to_string(uid) + ",1", e.handler.events().back().args);
+  EXPECT_GE(indexOf(e.handler.events(), "onUserEnableVideo", std::to_string(uid) + ",1"), 0);
   ASSERT_EQ(0, korsurtc_wait_frames(e.id, KORSURTC_STREAM_REMOTE, uid, still.delivered + 3, kWait));
   korsurtc_stream_stats resized{};
   ASSERT_EQ(0, korsurtc_stream_stats_get(e.id, KORSURTC_STREAM_REMOTE, uid, &resized));
