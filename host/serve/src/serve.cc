@@ -69,6 +69,7 @@ int RunServe(const ServeOptions& options) {
   config.root = folder;
   config.assets = web;
   config.port = options.port;
+  config.max_connections = static_cast<size_t>(options.max_elements) + 256;  // the elements and page loads beside them
   config.log = [&printer](const std::string& line) { printer.Line(line); };
   BridgeHub* hub_for_status = hub.get();
   config.status = [&host, hub_for_status] {
