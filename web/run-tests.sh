@@ -9,6 +9,12 @@ if ! command -v node >/dev/null 2>&1; then
   exit 2
 fi
 
+# TypeScript (the client's compiler, a dev dependency pinned by package-lock.json).
+if [[ ! -x web/node_modules/typescript/bin/tsc ]]; then
+  echo "Installing the page client's npm dev dependencies"
+  (cd web && npm ci --no-audit --no-fund)
+fi
+
 # The files are listed explicitly: Node versions differ in how they expand a directory argument.
 shopt -s nullglob
 tests=(web/test/*.test.mjs)

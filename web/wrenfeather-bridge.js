@@ -13,7 +13,7 @@
 // but keeps its place in the layout).
 //
 // Extras for development (no plugin has them): a "load" event once the instance exists and an
-// "error" event when the host refused it; a "wrenfeather-console" CustomEvent with
+// "error" event (an ErrorEvent whose message says why) when the host refused it; a "wrenfeather-console" CustomEvent with
 // { level, text } for every console line; bridgeOf(element) for tools and tests.
 //
 // Import it once as a module script; it starts on import:
@@ -43,6 +43,7 @@ class ElementBridge {
     this.element = element;
     this.state = 'connecting'; // connecting -> live | refused -> closed
     this.instance = 0;
+    this.refusal = null;
     this.framesDrawn = 0;
     this.lastPictureSize = null;
     this.view = null;
@@ -154,8 +155,9 @@ class ElementBridge {
         break;
       case 'refused':
         this.state = 'refused';
+        this.refusal = String(message.reason);
         console.error(`wrenfeather bridge: the host refused this element: ${message.reason}`);
-        this.element.dispatchEvent(new Event('error'));
+        this.element.dispatchEvent(new ErrorEvent('error', { message: this.refusal }));
         break;
       case 'message': {
         let value;
@@ -210,7 +212,7 @@ class ElementBridge {
     if (!ended && wasLive) console.warn(`wrenfeather bridge: the connection to the host closed (${event.code} ${event.reason})`);
     if (!ended && this.instance === 0 && event.code !== 1000) {
       console.error('wrenfeather bridge: could not reach the host; is `wrenfeather-host serve` running?');
-      this.element.dispatchEvent(new Event('error'));
+      this.element.dispatchEvent(new ErrorEvent('error', { message: 'could not reach wrenfeather-host serve' }));
     }
   }
 
@@ -257,7 +259,22 @@ function scan(records) {
   }
 }
 
-/** The stand-in of a plugin element, or undefined: { state, instance, framesDrawn, lastPictureSize, canvas }. */
+/**
+ * What a stand-in tells about its element.
+ * @typedef {object} WrenfeatherBridgeState
+ * @property {'connecting' | 'live' | 'refused' | 'closed'} state
+ * @property {number} instance the host's instance id; 0 until the instance exists
+ * @property {number} framesDrawn pictures drawn on the canvas so far
+ * @property {{ width: number, height: number } | null} lastPictureSize in device pixels
+ * @property {HTMLCanvasElement} canvas the canvas laid over the element
+ * @property {string | null} refusal why the host refused the element; null unless refused
+ */
+
+/**
+ * The stand-in of a plugin element, or undefined.
+ * @param {Element} element
+ * @returns {WrenfeatherBridgeState | undefined}
+ */
 export function bridgeOf(element) {
   return bridges.get(element);
 }

@@ -1,198 +1,317 @@
-// Type declarations for wrenfeather-client.js (hand-written; keep in step with the module).
-
 /** Device kinds, named as the web's MediaDevices names them. */
 export type DeviceKind = 'audioinput' | 'audiooutput' | 'videoinput';
-
 /** The three device kinds, in the order in which getAllDevices lists them. */
-export const DEVICE_KINDS: readonly ['audioinput', 'audiooutput', 'videoinput'];
-
+export declare const DEVICE_KINDS: readonly ['audioinput', 'audiooutput', 'videoinput'];
 /** One device as the plugin lists it, shaped like a MediaDeviceInfo (without groupId). */
 export interface WrenfeatherDevice {
-  /** The identifier that the setCurrent…Device methods take. */
-  deviceId: string;
-  /** The device's name as the call engine lists it. */
-  label: string;
-  kind: DeviceKind;
+    /** The identifier that the setCurrent…Device methods take. */
+    deviceId: string;
+    /** The device's name as the call engine lists it. */
+    label: string;
+    kind: DeviceKind;
 }
-
 /** The device lists one by one, as getAllDevicesByKind resolves them. */
 export interface WrenfeatherDevicesByKind {
-  audioinput: WrenfeatherDevice[];
-  audiooutput: WrenfeatherDevice[];
-  videoinput: WrenfeatherDevice[];
+    audioinput: WrenfeatherDevice[];
+    audiooutput: WrenfeatherDevice[];
+    videoinput: WrenfeatherDevice[];
 }
-
 /** The eleven protocol commands. */
-export type WrenfeatherCommand =
-  | 'GetAllDevices'
-  | 'GetCurrentRecordingDevice'
-  | 'GetCurrentPlaybackDevice'
-  | 'GetCurrentVideoDevice'
-  | 'GetRecordingDeviceVolume'
-  | 'GetPlaybackDeviceVolume'
-  | 'SetCurrentRecordingDevice'
-  | 'SetCurrentPlaybackDevice'
-  | 'SetCurrentVideoDevice'
-  | 'SetRecordingDeviceVolume'
-  | 'SetPlaybackDeviceVolume';
-
+export type WrenfeatherCommand = 'GetAllDevices' | 'GetCurrentRecordingDevice' | 'GetCurrentPlaybackDevice' | 'GetCurrentVideoDevice' | 'GetRecordingDeviceVolume' | 'GetPlaybackDeviceVolume' | 'SetCurrentRecordingDevice' | 'SetCurrentPlaybackDevice' | 'SetCurrentVideoDevice' | 'SetRecordingDeviceVolume' | 'SetPlaybackDeviceVolume';
 /** A request as this client posts it to the element. */
-export type WrenfeatherRequest =
-  | {
-      type: 'Request';
-      command:
-        | 'GetAllDevices'
-        | 'GetCurrentRecordingDevice'
-        | 'GetCurrentPlaybackDevice'
-        | 'GetCurrentVideoDevice'
-        | 'GetRecordingDeviceVolume'
-        | 'GetPlaybackDeviceVolume';
-    }
-  | {
-      type: 'Request';
-      command: 'SetCurrentRecordingDevice' | 'SetCurrentPlaybackDevice' | 'SetCurrentVideoDevice';
-      deviceId: string;
-    }
-  | { type: 'Request'; command: 'SetRecordingDeviceVolume' | 'SetPlaybackDeviceVolume'; volume: number };
-
+export type WrenfeatherRequest = {
+    type: 'Request';
+    command: 'GetAllDevices' | 'GetCurrentRecordingDevice' | 'GetCurrentPlaybackDevice' | 'GetCurrentVideoDevice' | 'GetRecordingDeviceVolume' | 'GetPlaybackDeviceVolume';
+} | {
+    type: 'Request';
+    command: 'SetCurrentRecordingDevice' | 'SetCurrentPlaybackDevice' | 'SetCurrentVideoDevice';
+    deviceId: string;
+} | {
+    type: 'Request';
+    command: 'SetRecordingDeviceVolume' | 'SetPlaybackDeviceVolume';
+    volume: number;
+};
 /** A device entry as the plugin sends it. */
 export interface WrenfeatherDeviceEntry {
-  label: string;
-  deviceId: string;
+    label: string;
+    deviceId: string;
 }
-
 /** A response as the plugin posts it: exactly "type", "command" and the command's key. */
-export type WrenfeatherResponse =
-  | {
-      type: 'Response';
-      command: 'GetAllDevices';
-      devices: { audioinput: WrenfeatherDeviceEntry[]; audiooutput: WrenfeatherDeviceEntry[]; videoinput: WrenfeatherDeviceEntry[] };
-    }
-  | {
-      type: 'Response';
-      command: 'GetCurrentRecordingDevice' | 'GetCurrentPlaybackDevice' | 'GetCurrentVideoDevice';
-      /** "" when the engine could not tell. */
-      deviceId: string;
-    }
-  | {
-      type: 'Response';
-      command: 'GetRecordingDeviceVolume' | 'GetPlaybackDeviceVolume';
-      /** 0 to 1; negative when the engine could not tell. */
-      volume: number;
-    }
-  | {
-      type: 'Response';
-      command:
-        | 'SetCurrentRecordingDevice'
-        | 'SetCurrentPlaybackDevice'
-        | 'SetCurrentVideoDevice'
-        | 'SetRecordingDeviceVolume'
-        | 'SetPlaybackDeviceVolume';
-      result: boolean;
+export type WrenfeatherResponse = {
+    type: 'Response';
+    command: 'GetAllDevices';
+    devices: {
+        audioinput: WrenfeatherDeviceEntry[];
+        audiooutput: WrenfeatherDeviceEntry[];
+        videoinput: WrenfeatherDeviceEntry[];
     };
-
+} | {
+    type: 'Response';
+    command: 'GetCurrentRecordingDevice' | 'GetCurrentPlaybackDevice' | 'GetCurrentVideoDevice';
+    /** "" when the engine could not tell. */
+    deviceId: string;
+} | {
+    type: 'Response';
+    command: 'GetRecordingDeviceVolume' | 'GetPlaybackDeviceVolume';
+    /** 0 to 1; negative when the engine could not tell. */
+    volume: number;
+} | {
+    type: 'Response';
+    command: 'SetCurrentRecordingDevice' | 'SetCurrentPlaybackDevice' | 'SetCurrentVideoDevice' | 'SetRecordingDeviceVolume' | 'SetPlaybackDeviceVolume';
+    result: boolean;
+};
+/** What each call event carries besides its name. A uid of null: no remote user. */
+export interface WrenfeatherEventDetails {
+    /** The element's engine joined its channel with this uid. */
+    joined: {
+        channel: string;
+        uid: number;
+    };
+    rejoined: {
+        channel: string;
+        uid: number;
+    };
+    /** The engine left the channel (the uid it had joined with). */
+    left: {
+        uid: number;
+    };
+    userJoined: {
+        uid: number;
+    };
+    /** reason: the engine's code (0 quit, 1 dropped, ...). */
+    userOffline: {
+        uid: number;
+        reason: number;
+    };
+    firstLocalVideoFrame: {
+        width: number;
+        height: number;
+    };
+    firstRemoteVideoDecoded: {
+        uid: number;
+        width: number;
+        height: number;
+    };
+    firstRemoteVideoFrame: {
+        uid: number;
+        width: number;
+        height: number;
+    };
+    /** Whose video the upper half now shows; null when nobody's. */
+    remoteVideoDrawn: {
+        uid: number | null;
+    };
+    videoSizeChanged: {
+        uid: number;
+        width: number;
+        height: number;
+        rotation: number;
+    };
+    userMuteAudio: {
+        uid: number;
+        muted: boolean;
+    };
+    userMuteVideo: {
+        uid: number;
+        muted: boolean;
+    };
+    userEnableVideo: {
+        uid: number;
+        enabled: boolean;
+    };
+    cameraReady: Record<string, never>;
+    videoStopped: Record<string, never>;
+    connectionLost: Record<string, never>;
+    connectionInterrupted: Record<string, never>;
+    warning: {
+        code: number;
+        message: string;
+    };
+    error: {
+        code: number;
+        message: string;
+    };
+    dataChannelError: {
+        uid: number;
+        streamId: number;
+        code: number;
+    };
+    audioDeviceStateChanged: {
+        deviceId: string;
+        deviceType: number;
+        deviceState: number;
+    };
+    videoDeviceStateChanged: {
+        deviceId: string;
+        deviceType: number;
+        deviceState: number;
+    };
+    /** More events arrived than the module keeps waiting; `count` of them were not posted. */
+    eventsDropped: {
+        count: number;
+    };
+    /** Fired with each audio or video device state change. */
+    devicechange: {
+        kind: 'audio' | 'video';
+        deviceId: string;
+        deviceType: number;
+        deviceState: number;
+    };
+}
+/** A call event: `type` is the event's name, `detail` its arguments. */
+export declare class WrenfeatherEvent<T = Record<string, unknown>> extends Event {
+    readonly detail: T;
+    constructor(type: string, detail: T);
+}
+/** The client's events by type. */
+export type WrenfeatherEventMap = {
+    [K in keyof WrenfeatherEventDetails]: WrenfeatherEvent<WrenfeatherEventDetails[K]>;
+};
+/** A call event as the module posts it. */
+export type WrenfeatherEventMessage = {
+    [K in Exclude<keyof WrenfeatherEventDetails, 'devicechange'>]: {
+        type: 'Event';
+        event: K;
+    } & WrenfeatherEventDetails[K];
+}[Exclude<keyof WrenfeatherEventDetails, 'devicechange'>];
+/** The events="on" names the client knows; others are dispatched too, untyped. */
+export declare const EVENT_NAMES: readonly (keyof WrenfeatherEventDetails)[];
 /**
  * What the client needs of the element. An HTMLEmbedElement fits: its postMessage appears only
- * once the plugin has loaded, so it is optional here and checked at each call.
+ * once the plugin has loaded, so it is optional here; `ready` waits for it.
  */
 export interface WrenfeatherElement {
-  postMessage?: (message: WrenfeatherRequest) => void;
-  addEventListener(type: 'message', listener: (event: any) => void): void;
-  removeEventListener?(type: 'message', listener: (event: any) => void): void;
-  /** When false at a call, the element is taken to be gone and the client closes. */
-  readonly isConnected?: boolean;
-  /** With a MutationObserver available, this document is watched for the element's removal. */
-  readonly ownerDocument?: object | null;
-  getRootNode?(): unknown;
+    postMessage?: (message: WrenfeatherRequest) => void;
+    addEventListener(type: string, listener: (event: any) => void): void;
+    removeEventListener?(type: string, listener: (event: any) => void): void;
+    /** When false, the element is taken to be gone and the client closes. */
+    readonly isConnected?: boolean;
+    /** With a MutationObserver available, this document is watched for the element's removal. */
+    readonly ownerDocument?: object | null;
+    getRootNode?(): unknown;
 }
-
 export interface WrenfeatherClientOptions {
-  /** Default timeout of every request in milliseconds (at most 2^31 - 1); 0, the default, means none. */
-  timeout?: number;
-  /**
-   * Called for every protocol fault: a response that fits no request in flight, requests dropped
-   * because a later one was answered first, a malformed payload. Defaults to console.warn.
-   */
-  onProtocolError?: (error: WrenfeatherProtocolError) => void;
-  /** Watch the document for the element's removal (when MutationObserver exists). Default true. */
-  observeRemoval?: boolean;
+    /**
+     * Default timeout of every request in milliseconds (at most 2^31 - 1), counted from the call
+     * (the wait for `ready` included); 0 means none. Default 5000.
+     */
+    timeout?: number;
+    /** How long `ready` waits for the element to take messages; 0 means for ever. Default 10000. */
+    readyTimeout?: number;
+    /**
+     * Called for every protocol fault: a response that fits no request in flight, requests dropped
+     * because a later one was answered first, a malformed payload. Defaults to console.warn.
+     */
+    onProtocolError?: (error: WrenfeatherProtocolError) => void;
+    /** Watch the document for the element's removal (when MutationObserver exists). Default true. */
+    observeRemoval?: boolean;
 }
-
 export interface WrenfeatherRequestOptions {
-  /** Timeout of this request in milliseconds (at most 2^31 - 1); 0 means none. Defaults to the client's. */
-  timeout?: number;
+    /** Timeout of this request in milliseconds (at most 2^31 - 1); 0 means none. Defaults to the client's. */
+    timeout?: number;
+    /** Aborting it rejects the request with an AbortError (and nothing is posted if it is not yet). */
+    signal?: AbortSignal;
 }
-
-/** Base class of the errors the client makes itself; bad arguments give TypeError or RangeError. */
-export class WrenfeatherError extends Error {
-  constructor(message: string, command?: string);
-  /**
-   * The command concerned: the request's for most errors; for a protocol error, the command text
-   * of the offending response, which may be none of the eleven. undefined when there is none.
-   */
-  readonly command: string | undefined;
-}
-
-/** A response that fits no request in flight, cost older requests their answer, or is malformed. */
-export class WrenfeatherProtocolError extends WrenfeatherError {
-  constructor(message: string, command?: string, response?: unknown);
-  /** The message data that revealed the fault. */
-  readonly response: unknown;
-}
-
-/** The client was closed ("closed") or the element left the document ("removed"). */
-export class WrenfeatherClosedError extends WrenfeatherError {
-  constructor(message: string, command: string | undefined, reason: 'closed' | 'removed');
-  readonly reason: 'closed' | 'removed';
-}
-
-/** No response arrived within the request's timeout. */
-export class WrenfeatherTimeoutError extends WrenfeatherError {
-  constructor(message: string, command: string, timeout: number);
-  /** The timeout that ran out, in milliseconds. */
-  readonly timeout: number;
-}
-
+/** The default request timeout, in milliseconds. */
+export declare const DEFAULT_TIMEOUT = 5000;
+/** The default time `ready` waits for the element, in milliseconds. */
+export declare const DEFAULT_READY_TIMEOUT = 10000;
 /**
- * Client for one plugin element. Every method returns a Promise and never throws: bad arguments,
- * a closed client or a missing postMessage come back as rejections, and nothing is posted then.
- * Only one client may be open on an element at a time.
+ * Every error the client produces is a WrenfeatherError. `name` says what happened, in the web's
+ * words: "TypeError" or "RangeError" for a bad argument (nothing was posted), "TimeoutError",
+ * "AbortError", "InvalidStateError" (closed, removed or refused element: see
+ * WrenfeatherClosedError), "DataError" (a response that does not fit: WrenfeatherProtocolError).
  */
-export class WrenfeatherClient {
-  /** @throws TypeError or RangeError on a bad element or options; Error if the element already has an open client. */
-  constructor(element: WrenfeatherElement, options?: WrenfeatherClientOptions);
-
-  readonly element: WrenfeatherElement;
-  /** True once close()/dispose() ran or the element was found removed. */
-  readonly closed: boolean;
-  /** Requests posted whose responses have not arrived yet, timed-out ones included. */
-  readonly pendingCount: number;
-
-  /** Every device, flat: audio inputs, then audio outputs, then video inputs, each in the engine's order. */
-  getAllDevices(options?: WrenfeatherRequestOptions): Promise<WrenfeatherDevice[]>;
-  /** The same listing, one array per kind. */
-  getAllDevicesByKind(options?: WrenfeatherRequestOptions): Promise<WrenfeatherDevicesByKind>;
-
-  /** The current device's id; "" when the engine could not tell. */
-  getCurrentRecordingDevice(options?: WrenfeatherRequestOptions): Promise<string>;
-  getCurrentPlaybackDevice(options?: WrenfeatherRequestOptions): Promise<string>;
-  getCurrentVideoDevice(options?: WrenfeatherRequestOptions): Promise<string>;
-
-  /** The volume from 0 to 1 (a multiple of 1/255); null when the engine could not tell. */
-  getRecordingDeviceVolume(options?: WrenfeatherRequestOptions): Promise<number | null>;
-  getPlaybackDeviceVolume(options?: WrenfeatherRequestOptions): Promise<number | null>;
-
-  /** true when the engine accepted the device, false otherwise. deviceId: a non-empty string. */
-  setCurrentRecordingDevice(deviceId: string, options?: WrenfeatherRequestOptions): Promise<boolean>;
-  setCurrentPlaybackDevice(deviceId: string, options?: WrenfeatherRequestOptions): Promise<boolean>;
-  setCurrentVideoDevice(deviceId: string, options?: WrenfeatherRequestOptions): Promise<boolean>;
-
-  /** true when the engine accepted the volume. volume: a finite number from 0 to 1, stored in steps of 1/255. */
-  setRecordingDeviceVolume(volume: number, options?: WrenfeatherRequestOptions): Promise<boolean>;
-  setPlaybackDeviceVolume(volume: number, options?: WrenfeatherRequestOptions): Promise<boolean>;
-
-  /** Stops listening and rejects pending requests with WrenfeatherClosedError; idempotent. */
-  close(): void;
-  /** Same as close(). */
-  dispose(): void;
+export declare class WrenfeatherError extends Error {
+    /**
+     * The command concerned: the request's for most errors; for a protocol error, the command text
+     * of the offending response, which may be none of the eleven. undefined when there is none.
+     */
+    readonly command: string | undefined;
+    constructor(message: string, command?: string, name?: string, options?: {
+        cause?: unknown;
+    });
+}
+/** A response that fits no request in flight, cost older requests their answer, or is malformed. */
+export declare class WrenfeatherProtocolError extends WrenfeatherError {
+    /** The message data that revealed the fault. */
+    readonly response: unknown;
+    constructor(message: string, command?: string, response?: unknown);
+}
+/** Why the element takes no requests: the client was closed, the element left the document, or it was refused. */
+export type WrenfeatherClosedReason = 'closed' | 'removed' | 'refused';
+/**
+ * The client was closed ("closed"), the element left the document ("removed"), or the plugin
+ * (or the development server) refused the element ("refused": no channel, no engine; the text
+ * says why when it is known).
+ */
+export declare class WrenfeatherClosedError extends WrenfeatherError {
+    readonly reason: WrenfeatherClosedReason;
+    constructor(message: string, command: string | undefined, reason: WrenfeatherClosedReason);
+}
+/** No response arrived within the request's timeout, or the element did not start in time. */
+export declare class WrenfeatherTimeoutError extends WrenfeatherError {
+    /** The timeout that ran out, in milliseconds. */
+    readonly timeout: number;
+    constructor(message: string, command: string | undefined, timeout: number);
+}
+/** The request's AbortSignal was aborted; `cause` is the signal's reason. */
+export declare class WrenfeatherAbortError extends WrenfeatherError {
+    constructor(message: string, command: string | undefined, cause: unknown);
+}
+export interface WrenfeatherClient {
+    addEventListener<K extends keyof WrenfeatherEventMap>(type: K, listener: (this: WrenfeatherClient, event: WrenfeatherEventMap[K]) => void, options?: boolean | AddEventListenerOptions): void;
+    addEventListener(type: string, listener: EventListenerOrEventListenerObject | null, options?: boolean | AddEventListenerOptions): void;
+    removeEventListener<K extends keyof WrenfeatherEventMap>(type: K, listener: (this: WrenfeatherClient, event: WrenfeatherEventMap[K]) => void, options?: boolean | EventListenerOptions): void;
+    removeEventListener(type: string, listener: EventListenerOrEventListenerObject | null, options?: boolean | EventListenerOptions): void;
+}
+/**
+ * Client for one plugin element, and the target of its call events. Every method returns a
+ * Promise and never throws: bad arguments, a closed client or a refused element come back as
+ * rejections, and nothing is posted then. Only one client may be open on an element at a time.
+ */
+export declare class WrenfeatherClient extends EventTarget {
+    /** @throws WrenfeatherError (name TypeError or RangeError) on a bad element or options; InvalidStateError if the element already has an open client. */
+    constructor(element: WrenfeatherElement, options?: WrenfeatherClientOptions);
+    /** The wrapped element. */
+    get element(): WrenfeatherElement;
+    /**
+     * Resolves once the element takes messages (its postMessage exists); rejects with a
+     * WrenfeatherClosedError when it is refused ("refused", with the reason when known), removed
+     * or closed first, or a WrenfeatherTimeoutError after `readyTimeout`. Requests wait for it.
+     */
+    get ready(): Promise<void>;
+    /** True once the client is closed, by close()/dispose(), or because the element was removed or refused. */
+    get closed(): boolean;
+    /** Requests posted whose responses have not arrived yet (timed-out and aborted ones included). */
+    get pendingCount(): number;
+    /** Resolves to every device, flat: audio inputs, then audio outputs, then video inputs. */
+    getAllDevices(options?: WrenfeatherRequestOptions): Promise<WrenfeatherDevice[]>;
+    /** Resolves to { audioinput, audiooutput, videoinput }, each an array of device entries. */
+    getAllDevicesByKind(options?: WrenfeatherRequestOptions): Promise<WrenfeatherDevicesByKind>;
+    /** The current device's id; null when the engine could not tell. */
+    getCurrentRecordingDevice(options?: WrenfeatherRequestOptions): Promise<string | null>;
+    getCurrentPlaybackDevice(options?: WrenfeatherRequestOptions): Promise<string | null>;
+    getCurrentVideoDevice(options?: WrenfeatherRequestOptions): Promise<string | null>;
+    /** The volume from 0 to 1 (a multiple of 1/255); null when the engine could not tell. */
+    getRecordingDeviceVolume(options?: WrenfeatherRequestOptions): Promise<number | null>;
+    getPlaybackDeviceVolume(options?: WrenfeatherRequestOptions): Promise<number | null>;
+    /** true when the engine accepted the device, false otherwise. deviceId: a non-empty string. */
+    setCurrentRecordingDevice(deviceId: string, options?: WrenfeatherRequestOptions): Promise<boolean>;
+    setCurrentPlaybackDevice(deviceId: string, options?: WrenfeatherRequestOptions): Promise<boolean>;
+    setCurrentVideoDevice(deviceId: string, options?: WrenfeatherRequestOptions): Promise<boolean>;
+    /** true when the engine accepted the volume. volume: a finite number from 0 to 1, stored in steps of 1/255. */
+    setRecordingDeviceVolume(volume: number, options?: WrenfeatherRequestOptions): Promise<boolean>;
+    setPlaybackDeviceVolume(volume: number, options?: WrenfeatherRequestOptions): Promise<boolean>;
+    /**
+     * Stops listening and rejects every pending request with a WrenfeatherClosedError (reason
+     * "closed"); later calls reject at once. Safe to call more than once.
+     */
+    close(): void;
+    /** Same as close(). */
+    dispose(): void;
+    /** Same as close(), for `using client = new WrenfeatherClient(...)`. */
+    [Symbol.dispose](): void;
+    private setDevice;
+    private setVolume;
 }

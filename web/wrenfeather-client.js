@@ -7,459 +7,623 @@
 //
 // The module answers every well-formed request and stays silent on malformed ones, so every
 // request is validated here before it is posted: a request this client sends always gets an
-// answer unless the element goes away.
+// answer unless the element goes away (and a timeout, on by default, ends the wait anyway).
 //
-// Plain ES module, no build step, no dependencies. ES2016 syntax and ES2015 library calls only,
-// so it runs in any browser that loads module scripts, old application shells included.
-
+// With events="on" on the element the module also posts call events
+// ({"type": "Event", "event": NAME, ...}); the client dispatches each as a WrenfeatherEvent of
+// that type, and device state changes also as "devicechange".
+//
+// Written in TypeScript and compiled with tsc into wrenfeather-client.js and
+// wrenfeather-client.d.ts (ES2017, no dependencies); edit web/src/, not the output.
 /** The three device kinds, in the order in which getAllDevices lists them. */
 export const DEVICE_KINDS = Object.freeze(['audioinput', 'audiooutput', 'videoinput']);
-
-/** Base class of the errors this client produces itself (validation errors are TypeError/RangeError). */
-export class WrenfeatherError extends Error {
-  constructor(message, command) {
-    super(message);
-    this.name = 'WrenfeatherError';
-    /** The protocol command the error concerns, or undefined. */
-    this.command = command;
-  }
+/** A call event: `type` is the event's name, `detail` its arguments. */
+export class WrenfeatherEvent extends Event {
+    constructor(type, detail) {
+        super(type);
+        this.detail = detail;
+    }
 }
-
-/** A response that does not fit the requests in flight, or a response with a malformed payload. */
-export class WrenfeatherProtocolError extends WrenfeatherError {
-  constructor(message, command, response) {
-    super(message, command);
-    this.name = 'WrenfeatherProtocolError';
-    /** The response message that revealed the fault, if there was one. */
-    this.response = response;
-  }
-}
-
-/** The client was closed, or the plugin element left the document. */
-export class WrenfeatherClosedError extends WrenfeatherError {
-  constructor(message, command, reason) {
-    super(message, command);
-    this.name = 'WrenfeatherClosedError';
-    /** "closed" after close()/dispose(), "removed" when the element left the document. */
-    this.reason = reason;
-  }
-}
-
-/** A request got no response within its timeout. */
-export class WrenfeatherTimeoutError extends WrenfeatherError {
-  constructor(message, command, timeout) {
-    super(message, command);
-    this.name = 'WrenfeatherTimeoutError';
-    /** The timeout that ran out, in milliseconds. */
-    this.timeout = timeout;
-  }
-}
-
+/** The events="on" names the client knows; others are dispatched too, untyped. */
+export const EVENT_NAMES = Object.freeze([
+    'joined', 'rejoined', 'left', 'userJoined', 'userOffline', 'firstLocalVideoFrame',
+    'firstRemoteVideoDecoded', 'firstRemoteVideoFrame', 'remoteVideoDrawn', 'videoSizeChanged',
+    'userMuteAudio', 'userMuteVideo', 'userEnableVideo', 'cameraReady', 'videoStopped',
+    'connectionLost', 'connectionInterrupted', 'warning', 'error', 'dataChannelError',
+    'audioDeviceStateChanged', 'videoDeviceStateChanged', 'eventsDropped', 'devicechange',
+]);
+/** The default request timeout, in milliseconds. */
+export const DEFAULT_TIMEOUT = 5000;
+/** The default time `ready` waits for the element, in milliseconds. */
+export const DEFAULT_READY_TIMEOUT = 10000;
 const MAX_TIMEOUT = 2147483647;
-
+// How often the element is looked at while waiting for its postMessage.
+const READY_POLL_MS = 25;
+/**
+ * Every error the client produces is a WrenfeatherError. `name` says what happened, in the web's
+ * words: "TypeError" or "RangeError" for a bad argument (nothing was posted), "TimeoutError",
+ * "AbortError", "InvalidStateError" (closed, removed or refused element: see
+ * WrenfeatherClosedError), "DataError" (a response that does not fit: WrenfeatherProtocolError).
+ */
+export class WrenfeatherError extends Error {
+    constructor(message, command, name = 'WrenfeatherError', options) {
+        super(message);
+        this.name = name;
+        this.command = command;
+        if (options && 'cause' in options) {
+            Object.defineProperty(this, 'cause', { value: options.cause, configurable: true, writable: true });
+        }
+    }
+}
+/** A response that fits no request in flight, cost older requests their answer, or is malformed. */
+export class WrenfeatherProtocolError extends WrenfeatherError {
+    constructor(message, command, response) {
+        super(message, command, 'DataError');
+        this.response = response;
+    }
+}
+/**
+ * The client was closed ("closed"), the element left the document ("removed"), or the plugin
+ * (or the development server) refused the element ("refused": no channel, no engine; the text
+ * says why when it is known).
+ */
+export class WrenfeatherClosedError extends WrenfeatherError {
+    constructor(message, command, reason) {
+        super(message, command, 'InvalidStateError');
+        this.reason = reason;
+    }
+}
+/** No response arrived within the request's timeout, or the element did not start in time. */
+export class WrenfeatherTimeoutError extends WrenfeatherError {
+    constructor(message, command, timeout) {
+        super(message, command, 'TimeoutError');
+        this.timeout = timeout;
+    }
+}
+/** The request's AbortSignal was aborted; `cause` is the signal's reason. */
+export class WrenfeatherAbortError extends WrenfeatherError {
+    constructor(message, command, cause) {
+        super(message, command, 'AbortError', { cause });
+    }
+}
 // Elements that have an open client: two clients on one element would each see the other's
 // responses and fall out of step, so only one may be open at a time.
 const openClients = new WeakMap();
-
 function describe(value) {
-  if (value === null) return 'null';
-  if (Array.isArray(value)) return 'an array';
-  if (typeof value === 'string') return JSON.stringify(value);
-  if (typeof value === 'number' || typeof value === 'boolean') return String(value);
-  return `a value of type ${typeof value}`;
+    if (value === null)
+        return 'null';
+    if (Array.isArray(value))
+        return 'an array';
+    if (typeof value === 'string')
+        return JSON.stringify(value);
+    if (typeof value === 'number' || typeof value === 'boolean')
+        return String(value);
+    return `a value of type ${typeof value}`;
 }
-
 // Hands an error thrown by a page callback to the host's error reporting, without unwinding
 // through the client.
 function reportLater(error) {
-  if (typeof reportError === 'function') reportError(error);
-  else Promise.resolve().then(() => { throw error; });
+    const report = globalThis.reportError;
+    if (typeof report === 'function')
+        report(error);
+    else
+        Promise.resolve().then(() => { throw error; });
 }
-
 function isObject(value) {
-  return value !== null && typeof value === 'object';
+    return value !== null && typeof value === 'object';
 }
-
-function checkDeviceId(method, deviceId) {
-  if (typeof deviceId !== 'string') {
-    throw new TypeError(`${method}: deviceId must be a string, got ${describe(deviceId)}`);
-  }
-  if (deviceId.length === 0) {
-    throw new RangeError(`${method}: deviceId must not be empty`);
-  }
+function argumentError(kind, message, command) {
+    return new WrenfeatherError(message, command, kind);
 }
-
-function checkVolume(method, volume) {
-  if (typeof volume !== 'number') {
-    throw new TypeError(`${method}: volume must be a number from 0 to 1, got ${describe(volume)}`);
-  }
-  // Written so that NaN fails too.
-  if (!(volume >= 0 && volume <= 1)) {
-    throw new RangeError(`${method}: volume must be from 0 to 1, got ${volume}`);
-  }
+function checkDeviceId(method, command, deviceId) {
+    if (typeof deviceId !== 'string') {
+        throw argumentError('TypeError', `${method}: deviceId must be a string, got ${describe(deviceId)}`, command);
+    }
+    if (deviceId.length === 0) {
+        throw argumentError('RangeError', `${method}: deviceId must not be empty`, command);
+    }
 }
-
-function checkTimeout(where, timeout) {
-  if (typeof timeout !== 'number') {
-    throw new TypeError(`${where}: timeout must be a number of milliseconds, got ${describe(timeout)}`);
-  }
-  // Timers hold at most 2^31 - 1 ms; a longer delay would fire at once.
-  if (!(timeout >= 0 && timeout <= MAX_TIMEOUT)) {
-    throw new RangeError(`${where}: timeout must be 0 (off) or a positive number up to ${MAX_TIMEOUT} ms, got ${timeout}`);
-  }
+function checkVolume(method, command, volume) {
+    if (typeof volume !== 'number') {
+        throw argumentError('TypeError', `${method}: volume must be a number from 0 to 1, got ${describe(volume)}`, command);
+    }
+    // Written so that NaN fails too.
+    if (!(volume >= 0 && volume <= 1)) {
+        throw argumentError('RangeError', `${method}: volume must be from 0 to 1, got ${volume}`, command);
+    }
 }
-
+function checkTimeout(where, name, timeout) {
+    if (typeof timeout !== 'number') {
+        throw argumentError('TypeError', `${where}: ${name} must be a number of milliseconds, got ${describe(timeout)}`);
+    }
+    // Timers hold at most 2^31 - 1 ms; a longer delay would fire at once.
+    if (!(timeout >= 0 && timeout <= MAX_TIMEOUT)) {
+        throw argumentError('RangeError', `${where}: ${name} must be 0 (off) or a positive number up to ${MAX_TIMEOUT} ms, got ${timeout}`);
+    }
+    return timeout;
+}
+function isAbortSignal(value) {
+    return isObject(value) && typeof value.aborted === 'boolean' && typeof value.addEventListener === 'function';
+}
 // Response mappers: each reads the command's key from a response and throws a plain Error with a
 // short reason when the payload is malformed (the caller wraps it in a protocol error).
-
 function readDevices(response) {
-  const devices = response.devices;
-  if (!isObject(devices) || Array.isArray(devices)) throw new Error('"devices" is not a dictionary');
-  const grouped = {};
-  for (const kind of DEVICE_KINDS) {
-    const list = devices[kind];
-    if (!Array.isArray(list)) throw new Error(`"devices.${kind}" is not an array`);
-    grouped[kind] = list.map((entry, index) => {
-      if (!isObject(entry) || typeof entry.deviceId !== 'string' || typeof entry.label !== 'string') {
-        throw new Error(`"devices.${kind}[${index}]" is not a device entry with string "label" and "deviceId"`);
-      }
-      return { deviceId: entry.deviceId, label: entry.label, kind };
-    });
-  }
-  return grouped;
+    const devices = response.devices;
+    if (!isObject(devices) || Array.isArray(devices))
+        throw new Error('"devices" is not a dictionary');
+    const grouped = {};
+    for (const kind of DEVICE_KINDS) {
+        const list = devices[kind];
+        if (!Array.isArray(list))
+            throw new Error(`"devices.${kind}" is not an array`);
+        grouped[kind] = list.map((entry, index) => {
+            if (!isObject(entry) || typeof entry.deviceId !== 'string' || typeof entry.label !== 'string') {
+                throw new Error(`"devices.${kind}[${index}]" is not a device entry with string "label" and "deviceId"`);
+            }
+            return { deviceId: entry.deviceId, label: entry.label, kind };
+        });
+    }
+    return grouped;
 }
-
 function readDeviceId(response) {
-  if (typeof response.deviceId !== 'string') throw new Error('"deviceId" is not a string');
-  return response.deviceId;
+    if (typeof response.deviceId !== 'string')
+        throw new Error('"deviceId" is not a string');
+    // The module reports a device it could not tell as "".
+    return response.deviceId === '' ? null : response.deviceId;
 }
-
 function readVolume(response) {
-  const volume = response.volume;
-  if (typeof volume !== 'number' || Number.isNaN(volume)) throw new Error('"volume" is not a number');
-  // The module reports a failed engine read as a negative volume.
-  return volume < 0 ? null : volume;
+    const volume = response.volume;
+    if (typeof volume !== 'number' || Number.isNaN(volume))
+        throw new Error('"volume" is not a number');
+    // The module reports a failed engine read as a negative volume.
+    return volume < 0 ? null : volume;
 }
-
 function readResult(response) {
-  if (typeof response.result !== 'boolean') throw new Error('"result" is not a boolean');
-  return response.result;
+    if (typeof response.result !== 'boolean')
+        throw new Error('"result" is not a boolean');
+    return response.result;
 }
-
 function flatten(grouped) {
-  return [].concat(...DEVICE_KINDS.map((kind) => grouped[kind]));
+    return [].concat(...DEVICE_KINDS.map((kind) => grouped[kind]));
 }
-
+function clearTimer(entry) {
+    if (entry.timer !== undefined)
+        clearTimeout(entry.timer);
+    entry.timer = undefined;
+}
 // The state and workings of one client, kept out of the public object's reach.
 class Channel {
-  constructor(element, timeout, onProtocolError) {
-    this.element = element;
-    this.timeout = timeout;
-    this.onProtocolError = onProtocolError;
-    this.queue = []; // { command, map, resolve, reject, timer, abandoned }, oldest first
-    this.closed = false;
-    this.closeReason = undefined;
-    this.observer = null;
-    this.owner = null; // the WrenfeatherClient, for the open-client registry
-    this.listener = (event) => this.onMessage(event);
-  }
-
-  // Builds, validates and posts one request. Every check happens before anything is posted, and
-  // failures come back as a rejected Promise, never as a synchronous throw.
-  request(method, command, map, params, options) {
-    try {
-      if (this.closed) throw this.closedError(`${method}: cannot send ${command}`, command);
-      const extra = params ? params() : undefined;
-      const timeout = this.requestTimeout(method, options);
-      if (this.element.isConnected === false) {
-        this.shutdown('removed');
-        throw this.closedError(`${method}: cannot send ${command}`, command);
-      }
-      if (typeof this.element.postMessage !== 'function') {
-        throw new WrenfeatherError(
-          `${method}: the element has no postMessage(); is the plugin loaded yet?`, command);
-      }
-      return this.post(Object.assign({ type: 'Request', command }, extra), map, timeout);
-    } catch (error) {
-      return Promise.reject(error);
+    constructor(owner, element, timeout, readyTimeout, onProtocolError) {
+        this.queue = []; // oldest first
+        this.closed = false;
+        this.closeReason = undefined;
+        this.closeText = undefined;
+        this.observer = null;
+        this.readyState = 'waiting';
+        this.readyError = undefined;
+        this.readyTimer = undefined;
+        this.pollTimer = undefined;
+        this.listener = (event) => this.onMessage(event);
+        this.loadListener = () => { this.checkReady(); };
+        this.errorListener = (event) => this.onElementError(event);
+        this.owner = owner;
+        this.element = element;
+        this.timeout = timeout;
+        this.onProtocolError = onProtocolError;
+        this.ready = new Promise((resolve, reject) => {
+            this.settleReady = (error) => {
+                if (this.readyState !== 'waiting')
+                    return;
+                clearTimeout(this.readyTimer);
+                clearTimeout(this.pollTimer);
+                if (error) {
+                    this.readyState = 'failed';
+                    this.readyError = error;
+                    reject(error);
+                }
+                else {
+                    this.readyState = 'ready';
+                    resolve();
+                }
+            };
+        });
+        // A page that never looks at `ready` gets no unhandled-rejection report for it; requests
+        // report the same error themselves.
+        this.ready.catch(() => undefined);
+        if (readyTimeout > 0) {
+            this.readyTimer = setTimeout(() => this.settleReady(new WrenfeatherTimeoutError(`the element did not take messages within ${readyTimeout} ms (is the plugin installed, and does the element have a channel?)`, undefined, readyTimeout)), readyTimeout);
+        }
     }
-  }
-
-  requestTimeout(method, options) {
-    if (options === undefined) return this.timeout;
-    if (!isObject(options)) throw new TypeError(`${method}: options must be an object`);
-    if (options.timeout === undefined) return this.timeout;
-    checkTimeout(method, options.timeout);
-    return options.timeout;
-  }
-
-  post(message, map, timeout) {
-    return new Promise((resolve, reject) => {
-      const entry = { command: message.command, map, resolve, reject, timer: undefined, abandoned: false };
-      // Queued before posting, so that even a host that answers synchronously finds it.
-      this.queue.push(entry);
-      try {
-        this.element.postMessage(message);
-      } catch (error) {
-        const index = this.queue.indexOf(entry);
-        if (index >= 0) this.queue.splice(index, 1);
-        reject(error);
-        return;
-      }
-      if (timeout > 0) entry.timer = setTimeout(() => this.expire(entry, timeout), timeout);
-    });
-  }
-
-  // A timed-out request keeps its place in the queue, so that a late response is absorbed by it
-  // instead of being paired with a younger request.
-  expire(entry, timeout) {
-    entry.timer = undefined;
-    entry.abandoned = true;
-    entry.reject(new WrenfeatherTimeoutError(
-      `${entry.command}: no response within ${timeout} ms`, entry.command, timeout));
-  }
-
-  onMessage(event) {
-    if (this.closed) return;
-    const data = isObject(event) ? event.data : undefined;
-    if (!isObject(data) || data.type !== 'Response') return; // not ours to match
-    this.match(data);
-  }
-
-  // Pairs one response with the queue. The normal case is the oldest request. Otherwise:
-  // - If a younger request has the response's command, the requests before it can no longer be
-  //   answered (responses keep request order): they are rejected with a protocol error and the
-  //   response goes to that younger request.
-  // - If no request has that command, the response is not an answer to anything in flight: it is
-  //   reported and dropped, and the queue stays as it is.
-  match(response) {
-    const command = response.command;
-    const index = this.queue.findIndex((entry) => entry.command === command);
-    if (index < 0) {
-      const head = this.queue[0];
-      this.report(new WrenfeatherProtocolError(head
-        ? `unexpected response to ${describe(command)} while ${head.command} is the oldest pending request; response ignored`
-        : `unexpected response to ${describe(command)} with no request pending; response ignored`,
-      typeof command === 'string' ? command : undefined, response));
-      return;
+    start() {
+        this.element.addEventListener('load', this.loadListener);
+        this.element.addEventListener('error', this.errorListener);
+        this.checkReady();
     }
-    // The queue is brought up to date before any page code runs (callbacks, reactions), so that
-    // a callback that sends or closes finds it consistent.
-    const skipped = this.queue.splice(0, index);
-    const entry = this.queue.shift();
-    const faults = [];
-    if (skipped.length > 0) {
-      for (const dropped of skipped) {
-        clearTimer(dropped);
-        if (dropped.abandoned) continue;
-        dropped.reject(new WrenfeatherProtocolError(
-          `${dropped.command}: no response; a response to the later request ${command} arrived first`,
-          dropped.command, response));
-      }
-      faults.push(new WrenfeatherProtocolError(
-        `response to ${command} arrived while ${skipped[0].command} was the oldest pending request; ` +
-        `dropped unanswered request(s): ${skipped.map((dropped) => dropped.command).join(', ')}`,
-        command, response));
+    checkReady() {
+        if (this.readyState !== 'waiting')
+            return;
+        if (this.element.isConnected === false) {
+            this.shutdown('removed');
+            return;
+        }
+        if (typeof this.element.postMessage === 'function') {
+            this.settleReady();
+            return;
+        }
+        this.pollTimer = setTimeout(() => this.checkReady(), READY_POLL_MS);
     }
-    clearTimer(entry);
-    if (!entry.abandoned) {
-      try {
-        entry.resolve(entry.map(response));
-      } catch (reason) {
-        const error = new WrenfeatherProtocolError(
-          `malformed response to ${command}: ${reason.message}`, command, response);
-        entry.reject(error);
-        faults.push(error);
-      }
+    // The development server's bridge fires "error" on an element the host refused, with the
+    // reason as the event's message; a browser fires it when the plugin cannot be loaded.
+    onElementError(event) {
+        const message = isObject(event) && typeof event.message === 'string' && event.message ? event.message : undefined;
+        this.shutdown('refused', message);
     }
-    for (const fault of faults) this.report(fault);
-  }
-
-  // A throwing callback must not break the pairing: its error is reported on its own.
-  report(error) {
-    try {
-      this.onProtocolError(error);
-    } catch (thrown) {
-      reportLater(thrown);
+    // Builds, validates and posts one request. Every check happens before anything is posted, and
+    // failures come back as a rejected Promise, never as a synchronous throw.
+    request(method, command, map, params, options) {
+        try {
+            if (this.closed)
+                throw this.closedError(`${method}: cannot send ${command}`, command);
+            const extra = params ? params() : undefined;
+            const { timeout, signal } = this.requestOptions(method, command, options);
+            if (signal && signal.aborted)
+                throw this.abortError(command, signal);
+            if (this.element.isConnected === false) {
+                this.shutdown('removed');
+                throw this.closedError(`${method}: cannot send ${command}`, command);
+            }
+            const message = Object.assign({ type: 'Request', command }, extra);
+            return this.post(message, map, timeout, signal);
+        }
+        catch (error) {
+            return Promise.reject(error);
+        }
     }
-  }
-
-  closedError(prefix, command) {
-    const why = this.closeReason === 'removed'
-      ? 'the plugin element was removed from the document'
-      : 'the client is closed';
-    return new WrenfeatherClosedError(`${prefix}: ${why}`, command, this.closeReason);
-  }
-
-  shutdown(reason) {
-    if (this.closed) return;
-    this.closed = true;
-    this.closeReason = reason;
-    if (typeof this.element.removeEventListener === 'function') {
-      this.element.removeEventListener('message', this.listener);
+    requestOptions(method, command, options) {
+        if (options === undefined)
+            return { timeout: this.timeout, signal: undefined };
+        if (!isObject(options))
+            throw argumentError('TypeError', `${method}: options must be an object`, command);
+        const timeout = options.timeout === undefined ? this.timeout : checkTimeout(method, 'timeout', options.timeout);
+        const signal = options.signal;
+        if (signal !== undefined && !isAbortSignal(signal)) {
+            throw argumentError('TypeError', `${method}: signal must be an AbortSignal`, command);
+        }
+        return { timeout, signal };
     }
-    if (this.observer) this.observer.disconnect();
-    this.observer = null;
-    if (openClients.get(this.element) === this.owner) openClients.delete(this.element);
-    const queue = this.queue;
-    this.queue = [];
-    for (const entry of queue) {
-      clearTimer(entry);
-      if (!entry.abandoned) entry.reject(this.closedError(`${entry.command}: no response`, entry.command));
+    abortError(command, signal) {
+        return new WrenfeatherAbortError(`${command}: aborted`, command, signal.reason);
     }
-  }
-
-  // In a browser, a plugin element that leaves the document loses its plugin instance (also when
-  // it is moved: the re-inserted element gets a new one), so its pending requests would never be
-  // answered. Watch the document for removals that take the element with them.
-  observeRemoval() {
-    const Observer = typeof MutationObserver === 'function' ? MutationObserver : undefined;
-    const element = this.element;
-    const doc = element.ownerDocument;
-    if (!Observer || !isObject(doc)) return;
-    const contains = (node) =>
-      node === element || (isObject(node) && typeof node.contains === 'function' && node.contains(element));
-    this.observer = new Observer((records) => {
-      const removed = records.some((record) => Array.from(record.removedNodes || []).some(contains));
-      if (removed || element.isConnected === false) this.shutdown('removed');
-    });
-    this.observer.observe(doc, { childList: true, subtree: true });
-    // Inside a shadow tree, removals there are not seen from the document.
-    const root = typeof element.getRootNode === 'function' ? element.getRootNode() : undefined;
-    if (isObject(root) && root !== doc && isObject(root.host)) {
-      this.observer.observe(root, { childList: true, subtree: true });
+    post(message, map, timeout, signal) {
+        return new Promise((resolve, reject) => {
+            let settled = false;
+            let posted = false;
+            let entry;
+            const onAbort = () => finish(this.abortError(message.command, signal));
+            const release = () => { if (signal)
+                signal.removeEventListener('abort', onAbort); };
+            // Ends the request without an answer. A posted request keeps its place in the queue, so
+            // that a late response is absorbed by it instead of being paired with a younger request.
+            const finish = (error) => {
+                if (settled)
+                    return;
+                settled = true;
+                release();
+                if (entry) {
+                    clearTimer(entry);
+                    entry.abandoned = true;
+                }
+                reject(error);
+            };
+            const timer = timeout > 0 ? setTimeout(() => finish(new WrenfeatherTimeoutError(posted ? `${message.command}: no response within ${timeout} ms`
+                : `${message.command}: the element did not take messages within ${timeout} ms`, message.command, timeout)), timeout) : undefined;
+            if (signal)
+                signal.addEventListener('abort', onAbort);
+            const send = () => {
+                if (settled)
+                    return;
+                if (this.closed) {
+                    finish(this.closedError(`${message.command}: no response`, message.command));
+                    return;
+                }
+                entry = {
+                    command: message.command,
+                    map,
+                    resolve: (value) => { if (!settled) {
+                        settled = true;
+                        release();
+                        resolve(value);
+                    } },
+                    reject: (error) => { if (!settled) {
+                        settled = true;
+                        release();
+                        reject(error);
+                    } },
+                    timer,
+                    abandoned: false,
+                    release,
+                };
+                // Queued before posting, so that even a host that answers synchronously finds it.
+                this.queue.push(entry);
+                try {
+                    this.element.postMessage(message);
+                    posted = true;
+                }
+                catch (error) {
+                    const index = this.queue.indexOf(entry);
+                    if (index >= 0)
+                        this.queue.splice(index, 1);
+                    entry = undefined;
+                    clearTimeout(timer);
+                    finish(error instanceof WrenfeatherError ? error
+                        : new WrenfeatherError(`${message.command}: the element refused the message: ${error instanceof Error ? error.message : String(error)}`, message.command, 'DataCloneError', { cause: error }));
+                }
+            };
+            // Requests made before the element takes messages wait for it, in call order.
+            if (this.readyState === 'ready')
+                send();
+            else
+                this.ready.then(send, (error) => {
+                    clearTimeout(timer);
+                    finish(this.closed ? this.closedError(`${message.command}: no response`, message.command) : error);
+                });
+        });
     }
-  }
+    onMessage(event) {
+        if (this.closed)
+            return;
+        const data = isObject(event) ? event.data : undefined;
+        if (!isObject(data))
+            return;
+        if (data.type === 'Response')
+            this.match(data);
+        else if (data.type === 'Event' && typeof data.event === 'string')
+            this.dispatchEvent(data);
+        // Anything else is not ours.
+    }
+    dispatchEvent(data) {
+        const detail = {};
+        for (const key of Object.keys(data)) {
+            if (key !== 'type' && key !== 'event')
+                detail[key] = data[key];
+        }
+        const name = data.event;
+        this.fire(new WrenfeatherEvent(name, detail));
+        if (name === 'audioDeviceStateChanged' || name === 'videoDeviceStateChanged') {
+            this.fire(new WrenfeatherEvent('devicechange', Object.assign({ kind: name === 'audioDeviceStateChanged' ? 'audio' : 'video' }, detail)));
+        }
+    }
+    // A throwing listener must not break the client: EventTarget reports it on its own.
+    fire(event) {
+        EventTarget.prototype.dispatchEvent.call(this.owner, event);
+    }
+    // Pairs one response with the queue. The normal case is the oldest request. Otherwise:
+    // - If a younger request has the response's command, the requests before it can no longer be
+    //   answered (responses keep request order): they are rejected with a protocol error and the
+    //   response goes to that younger request.
+    // - If no request has that command, the response is not an answer to anything in flight: it is
+    //   reported and dropped, and the queue stays as it is.
+    match(response) {
+        const command = response.command;
+        const index = this.queue.findIndex((entry) => entry.command === command);
+        if (index < 0) {
+            const head = this.queue[0];
+            this.report(new WrenfeatherProtocolError(head
+                ? `unexpected response to ${describe(command)} while ${head.command} is the oldest pending request; response ignored`
+                : `unexpected response to ${describe(command)} with no request pending; response ignored`, typeof command === 'string' ? command : undefined, response));
+            return;
+        }
+        // The queue is brought up to date before any page code runs (callbacks, reactions), so that
+        // a callback that sends or closes finds it consistent.
+        const skipped = this.queue.splice(0, index);
+        const entry = this.queue.shift();
+        const faults = [];
+        if (skipped.length > 0) {
+            for (const dropped of skipped) {
+                clearTimer(dropped);
+                if (dropped.abandoned)
+                    continue;
+                dropped.reject(new WrenfeatherProtocolError(`${dropped.command}: no response; a response to the later request ${String(command)} arrived first`, dropped.command, response));
+            }
+            faults.push(new WrenfeatherProtocolError(`response to ${String(command)} arrived while ${skipped[0].command} was the oldest pending request; ` +
+                `dropped unanswered request(s): ${skipped.map((dropped) => dropped.command).join(', ')}`, command, response));
+        }
+        clearTimer(entry);
+        if (!entry.abandoned) {
+            try {
+                entry.resolve(entry.map(response));
+            }
+            catch (reason) {
+                const error = new WrenfeatherProtocolError(`malformed response to ${String(command)}: ${reason instanceof Error ? reason.message : String(reason)}`, command, response);
+                entry.reject(error);
+                faults.push(error);
+            }
+        }
+        for (const fault of faults)
+            this.report(fault);
+    }
+    // A throwing callback must not break the pairing: its error is reported on its own.
+    report(error) {
+        try {
+            this.onProtocolError(error);
+        }
+        catch (thrown) {
+            reportLater(thrown);
+        }
+    }
+    closedError(prefix, command) {
+        const why = this.closeReason === 'removed' ? 'the plugin element was removed from the document'
+            : this.closeReason === 'refused' ? `the element was refused${this.closeText ? ` (${this.closeText})` : ''}`
+                : 'the client is closed';
+        return new WrenfeatherClosedError(`${prefix}: ${why}`, command, this.closeReason);
+    }
+    shutdown(reason, text) {
+        if (this.closed)
+            return;
+        this.closed = true;
+        this.closeReason = reason;
+        this.closeText = text;
+        const element = this.element;
+        if (typeof element.removeEventListener === 'function') {
+            element.removeEventListener('message', this.listener);
+            element.removeEventListener('load', this.loadListener);
+            element.removeEventListener('error', this.errorListener);
+        }
+        if (this.observer)
+            this.observer.disconnect();
+        this.observer = null;
+        if (openClients.get(element) === this.owner)
+            openClients.delete(element);
+        this.settleReady(this.closedError('the element cannot take messages', undefined));
+        const queue = this.queue;
+        this.queue = [];
+        for (const entry of queue) {
+            clearTimer(entry);
+            if (!entry.abandoned)
+                entry.reject(this.closedError(`${entry.command}: no response`, entry.command));
+        }
+    }
+    // In a browser, a plugin element that leaves the document loses its plugin instance (also when
+    // it is moved: the re-inserted element gets a new one), so its pending requests would never be
+    // answered. Watch the document for removals that take the element with them.
+    observeRemoval() {
+        const Observer = typeof MutationObserver === 'function' ? MutationObserver : undefined;
+        const element = this.element;
+        const doc = element.ownerDocument;
+        if (!Observer || !isObject(doc))
+            return;
+        const contains = (node) => node === element || (isObject(node) && typeof node.contains === 'function' && node.contains(element));
+        this.observer = new Observer((records) => {
+            const removed = records.some((record) => Array.from(record.removedNodes || []).some(contains));
+            if (removed || element.isConnected === false)
+                this.shutdown('removed');
+        });
+        this.observer.observe(doc, { childList: true, subtree: true });
+        // Inside a shadow tree, removals there are not seen from the document.
+        const root = typeof element.getRootNode === 'function' ? element.getRootNode() : undefined;
+        if (isObject(root) && root !== doc && isObject(root.host)) {
+            this.observer.observe(root, { childList: true, subtree: true });
+        }
+    }
 }
-
-function clearTimer(entry) {
-  if (entry.timer !== undefined) clearTimeout(entry.timer);
-  entry.timer = undefined;
-}
-
 const channels = new WeakMap();
-
+function channelOf(client) {
+    return channels.get(client);
+}
 /**
- * Client for one plugin element. All methods return Promises; see wrenfeather-client.d.ts and
- * README.md for the contract.
+ * Client for one plugin element, and the target of its call events. Every method returns a
+ * Promise and never throws: bad arguments, a closed client or a refused element come back as
+ * rejections, and nothing is posted then. Only one client may be open on an element at a time.
  */
-export class WrenfeatherClient {
-  /**
-   * @param {object} element the plugin element (postMessage, addEventListener('message'))
-   * @param {{timeout?: number, onProtocolError?: (error: WrenfeatherProtocolError) => void,
-   *          observeRemoval?: boolean}} [options]
-   */
-  constructor(element, options = {}) {
-    if (!isObject(element) || typeof element.addEventListener !== 'function') {
-      throw new TypeError('WrenfeatherClient: element must be an object with addEventListener()');
+export class WrenfeatherClient extends EventTarget {
+    /** @throws WrenfeatherError (name TypeError or RangeError) on a bad element or options; InvalidStateError if the element already has an open client. */
+    constructor(element, options = {}) {
+        super();
+        if (!isObject(element) || typeof element.addEventListener !== 'function') {
+            throw argumentError('TypeError', 'WrenfeatherClient: element must be an object with addEventListener()');
+        }
+        if (!isObject(options))
+            throw argumentError('TypeError', 'WrenfeatherClient: options must be an object');
+        const { timeout = DEFAULT_TIMEOUT, readyTimeout = DEFAULT_READY_TIMEOUT, onProtocolError, observeRemoval = true } = options;
+        checkTimeout('WrenfeatherClient', 'timeout', timeout);
+        checkTimeout('WrenfeatherClient', 'readyTimeout', readyTimeout);
+        if (onProtocolError !== undefined && typeof onProtocolError !== 'function') {
+            throw argumentError('TypeError', 'WrenfeatherClient: onProtocolError must be a function');
+        }
+        const other = openClients.get(element);
+        if (other && !other.closed) {
+            throw new WrenfeatherError('WrenfeatherClient: this element already has an open client; close it first', undefined, 'InvalidStateError');
+        }
+        const channel = new Channel(this, element, timeout, readyTimeout, onProtocolError || ((error) => console.warn(error)));
+        // The observer first: if it cannot be set up, nothing has been registered yet.
+        if (observeRemoval)
+            channel.observeRemoval();
+        element.addEventListener('message', channel.listener);
+        openClients.set(element, this);
+        channels.set(this, channel);
+        channel.start();
     }
-    if (!isObject(options)) throw new TypeError('WrenfeatherClient: options must be an object');
-    const { timeout = 0, onProtocolError, observeRemoval = true } = options;
-    checkTimeout('WrenfeatherClient', timeout);
-    if (onProtocolError !== undefined && typeof onProtocolError !== 'function') {
-      throw new TypeError('WrenfeatherClient: onProtocolError must be a function');
+    /** The wrapped element. */
+    get element() {
+        return channelOf(this).element;
     }
-    const other = openClients.get(element);
-    if (other && !other.closed) {
-      throw new Error('WrenfeatherClient: this element already has an open client; close it first');
+    /**
+     * Resolves once the element takes messages (its postMessage exists); rejects with a
+     * WrenfeatherClosedError when it is refused ("refused", with the reason when known), removed
+     * or closed first, or a WrenfeatherTimeoutError after `readyTimeout`. Requests wait for it.
+     */
+    get ready() {
+        return channelOf(this).ready;
     }
-
-    const channel = new Channel(element, timeout,
-      onProtocolError || ((error) => console.warn(error)));
-    channel.owner = this;
-    // The observer first: if it cannot be set up, nothing has been registered yet.
-    if (observeRemoval) channel.observeRemoval();
-    element.addEventListener('message', channel.listener);
-    openClients.set(element, this);
-    channels.set(this, channel);
-  }
-
-  /** The wrapped element. */
-  get element() {
-    return channels.get(this).element;
-  }
-
-  /** True once the client is closed, by close()/dispose() or because the element left the document. */
-  get closed() {
-    return channels.get(this).closed;
-  }
-
-  /** Requests posted whose responses have not arrived yet (timed-out ones included). */
-  get pendingCount() {
-    return channels.get(this).queue.length;
-  }
-
-  /** Resolves to every device, flat: audio inputs, then audio outputs, then video inputs. */
-  getAllDevices(options) {
-    return channels.get(this).request('getAllDevices', 'GetAllDevices', readDevices, undefined, options)
-      .then(flatten);
-  }
-
-  /** Resolves to { audioinput, audiooutput, videoinput }, each an array of device entries. */
-  getAllDevicesByKind(options) {
-    return channels.get(this).request('getAllDevicesByKind', 'GetAllDevices', readDevices, undefined, options);
-  }
-
-  getCurrentRecordingDevice(options) {
-    return channels.get(this).request('getCurrentRecordingDevice', 'GetCurrentRecordingDevice',
-      readDeviceId, undefined, options);
-  }
-
-  getCurrentPlaybackDevice(options) {
-    return channels.get(this).request('getCurrentPlaybackDevice', 'GetCurrentPlaybackDevice',
-      readDeviceId, undefined, options);
-  }
-
-  getCurrentVideoDevice(options) {
-    return channels.get(this).request('getCurrentVideoDevice', 'GetCurrentVideoDevice',
-      readDeviceId, undefined, options);
-  }
-
-  getRecordingDeviceVolume(options) {
-    return channels.get(this).request('getRecordingDeviceVolume', 'GetRecordingDeviceVolume',
-      readVolume, undefined, options);
-  }
-
-  getPlaybackDeviceVolume(options) {
-    return channels.get(this).request('getPlaybackDeviceVolume', 'GetPlaybackDeviceVolume',
-      readVolume, undefined, options);
-  }
-
-  setCurrentRecordingDevice(deviceId, options) {
-    return channels.get(this).request('setCurrentRecordingDevice', 'SetCurrentRecordingDevice', readResult,
-      () => { checkDeviceId('setCurrentRecordingDevice', deviceId); return { deviceId }; }, options);
-  }
-
-  setCurrentPlaybackDevice(deviceId, options) {
-    return channels.get(this).request('setCurrentPlaybackDevice', 'SetCurrentPlaybackDevice', readResult,
-      () => { checkDeviceId('setCurrentPlaybackDevice', deviceId); return { deviceId }; }, options);
-  }
-
-  setCurrentVideoDevice(deviceId, options) {
-    return channels.get(this).request('setCurrentVideoDevice', 'SetCurrentVideoDevice', readResult,
-      () => { checkDeviceId('setCurrentVideoDevice', deviceId); return { deviceId }; }, options);
-  }
-
-  setRecordingDeviceVolume(volume, options) {
-    return channels.get(this).request('setRecordingDeviceVolume', 'SetRecordingDeviceVolume', readResult,
-      () => { checkVolume('setRecordingDeviceVolume', volume); return { volume }; }, options);
-  }
-
-  setPlaybackDeviceVolume(volume, options) {
-    return channels.get(this).request('setPlaybackDeviceVolume', 'SetPlaybackDeviceVolume', readResult,
-      () => { checkVolume('setPlaybackDeviceVolume', volume); return { volume }; }, options);
-  }
-
-  /**
-   * Stops listening and rejects every pending request with a WrenfeatherClosedError (reason
-   * "closed"); later calls reject at once. Safe to call more than once.
-   */
-  close() {
-    channels.get(this).shutdown('closed');
-  }
-
-  /** Same as close(). */
-  dispose() {
-    channels.get(this).shutdown('closed');
-  }
+    /** True once the client is closed, by close()/dispose(), or because the element was removed or refused. */
+    get closed() {
+        return channelOf(this).closed;
+    }
+    /** Requests posted whose responses have not arrived yet (timed-out and aborted ones included). */
+    get pendingCount() {
+        return channelOf(this).queue.length;
+    }
+    /** Resolves to every device, flat: audio inputs, then audio outputs, then video inputs. */
+    getAllDevices(options) {
+        return channelOf(this).request('getAllDevices', 'GetAllDevices', readDevices, undefined, options).then(flatten);
+    }
+    /** Resolves to { audioinput, audiooutput, videoinput }, each an array of device entries. */
+    getAllDevicesByKind(options) {
+        return channelOf(this).request('getAllDevicesByKind', 'GetAllDevices', readDevices, undefined, options);
+    }
+    /** The current device's id; null when the engine could not tell. */
+    getCurrentRecordingDevice(options) {
+        return channelOf(this).request('getCurrentRecordingDevice', 'GetCurrentRecordingDevice', readDeviceId, undefined, options);
+    }
+    getCurrentPlaybackDevice(options) {
+        return channelOf(this).request('getCurrentPlaybackDevice', 'GetCurrentPlaybackDevice', readDeviceId, undefined, options);
+    }
+    getCurrentVideoDevice(options) {
+        return channelOf(this).request('getCurrentVideoDevice', 'GetCurrentVideoDevice', readDeviceId, undefined, options);
+    }
+    /** The volume from 0 to 1 (a multiple of 1/255); null when the engine could not tell. */
+    getRecordingDeviceVolume(options) {
+        return channelOf(this).request('getRecordingDeviceVolume', 'GetRecordingDeviceVolume', readVolume, undefined, options);
+    }
+    getPlaybackDeviceVolume(options) {
+        return channelOf(this).request('getPlaybackDeviceVolume', 'GetPlaybackDeviceVolume', readVolume, undefined, options);
+    }
+    /** true when the engine accepted the device, false otherwise. deviceId: a non-empty string. */
+    setCurrentRecordingDevice(deviceId, options) {
+        return this.setDevice('setCurrentRecordingDevice', 'SetCurrentRecordingDevice', deviceId, options);
+    }
+    setCurrentPlaybackDevice(deviceId, options) {
+        return this.setDevice('setCurrentPlaybackDevice', 'SetCurrentPlaybackDevice', deviceId, options);
+    }
+    setCurrentVideoDevice(deviceId, options) {
+        return this.setDevice('setCurrentVideoDevice', 'SetCurrentVideoDevice', deviceId, options);
+    }
+    /** true when the engine accepted the volume. volume: a finite number from 0 to 1, stored in steps of 1/255. */
+    setRecordingDeviceVolume(volume, options) {
+        return this.setVolume('setRecordingDeviceVolume', 'SetRecordingDeviceVolume', volume, options);
+    }
+    setPlaybackDeviceVolume(volume, options) {
+        return this.setVolume('setPlaybackDeviceVolume', 'SetPlaybackDeviceVolume', volume, options);
+    }
+    /**
+     * Stops listening and rejects every pending request with a WrenfeatherClosedError (reason
+     * "closed"); later calls reject at once. Safe to call more than once.
+     */
+    close() {
+        channelOf(this).shutdown('closed');
+    }
+    /** Same as close(). */
+    dispose() {
+        this.close();
+    }
+    /** Same as close(), for `using client = new WrenfeatherClient(...)`. */
+    [Symbol.dispose]() {
+        this.close();
+    }
+    setDevice(method, command, deviceId, options) {
+        return channelOf(this).request(method, command, readResult, () => { checkDeviceId(method, command, deviceId); return { deviceId }; }, options);
+    }
+    setVolume(method, command, volume, options) {
+        return channelOf(this).request(method, command, readResult, () => { checkVolume(method, command, volume); return { volume }; }, options);
+    }
 }

@@ -1,6 +1,6 @@
 # Header-only libraries for the Windows build, taken from the build machine's Debian packages:
-# the Khronos OpenGL ES 2.0 headers (libgles-dev; only GL's constants and types are used, nothing
-# on Windows links a GL), CLI11 (libcli11-dev), nlohmann-json (nlohmann-json3-dev) and Boost's
+# the Khronos OpenGL ES 2.0 and 3.0 headers (libgles-dev; only GL's constants and types are used:
+# the host looks its GL entry points up at run time), CLI11 (libcli11-dev), nlohmann-json (nlohmann-json3-dev) and Boost's
 # headers (libboost-dev; Beast and Asio for the page server).
 #
 # Their CMake packages would put the machine's own /usr/include on the cross compiler's path,
@@ -29,7 +29,8 @@ function(wf_stage_headers target)
                                              INTERFACE_INCLUDE_DIRECTORIES ${out})
 endfunction()
 
-wf_stage_headers(wf::khronos_headers GLES2/gl2.h GLES2/gl2platform.h KHR/khrplatform.h)
+wf_stage_headers(wf::khronos_headers GLES2/gl2.h GLES2/gl2platform.h GLES3/gl3.h GLES3/gl3platform.h
+                 KHR/khrplatform.h)
 wf_stage_headers(CLI11::CLI11 CLI)
 wf_stage_headers(nlohmann_json::nlohmann_json nlohmann)
 wf_stage_headers(Boost::headers boost)

@@ -1,11 +1,13 @@
-// The drawing side of the host's 3D contexts, one of two backends chosen when the Host is made:
+// The drawing side of the host's 3D contexts, one of three backends chosen when the Host is made:
 // - EGL (egl_backend.cc): a real OpenGL ES context per 3D context on Mesa's surfaceless EGL; it
 //   draws, presents and reads back pixels. Built where EGL exists (Linux).
+// - WGL (wgl_backend.cc): a desktop OpenGL context per 3D context through WGL on a hidden window,
+//   serving the module OpenGL ES 2.0 as a browser would; it draws, presents and reads back
+//   pixels. Built on Windows (under Wine: Mesa through GLX on an X display).
 // - the recorder (recording_backend.cc): no GL at all. Its GLES2 table keeps the state a module
 //   and tests read back (object names, bindings, shader and program status, texture images,
-//   pixel store, viewport) and draws nothing, so presented pictures are empty. Built everywhere;
-//   the only backend on Windows.
-// Both tables record calls and check threads the same way (gl_entry.h).
+//   pixel store, viewport) and draws nothing, so presented pictures are empty. Built everywhere.
+// The tables record calls and check threads the same way (gl_entry.h).
 //
 // Threads: main thread only.
 #ifndef WFHOST_SRC_GL_BACKEND_H_
@@ -47,12 +49,15 @@ class GlBackend {
   virtual const void* OpenGLES2Table() const = 0;
 };
 
-// Throws std::invalid_argument for a backend this build lacks (EGL on Windows).
+// Throws std::invalid_argument for a backend this build lacks (EGL on Windows, WGL elsewhere).
 std::unique_ptr<GlBackend> MakeGlBackend(GraphicsBackend kind);
 
-// Defined by each backend's file; the EGL one only where EGL is built.
+// Defined by each backend's file; the EGL and WGL ones only where they are built.
 std::unique_ptr<GlBackend> MakeEglBackend();
+std::unique_ptr<GlBackend> MakeWglBackend();
 std::unique_ptr<GlBackend> MakeRecordingBackend();
+// Whether a WGL context that serves ES 2.0 can be made here; *why says what failed (WGL builds).
+bool WglContextsWork(std::string* why);
 
 }  // namespace wfhost
 

@@ -1,5 +1,6 @@
-// What both "PPB_OpenGLES2;1.0" tables (EGL and recorder) do before a member runs: the thread
-// check, the context lookup and the call record. Included only by the two table files.
+// What every "PPB_OpenGLES2;1.0" table (EGL, WGL and recorder) does before a member runs: the
+// thread check, the context lookup and the call record. Included only by the table files (and
+// the WGL context, for the member list).
 //
 // Threads: any thread may call a member; only main-thread calls get past Enter.
 #ifndef WFHOST_SRC_GL_ENTRY_H_

@@ -20,7 +20,7 @@ const std::vector<ServedInterface>& ServedInterfaces() {
       {"PPB_View;1.2", ViewInterface12()},
       {"PPB_Instance;1.0", InstanceInterface()},
       {"PPB_Graphics3D;1.0", Graphics3DInterface()},
-      {"PPB_OpenGLES2;1.0", nullptr},  // EGL's or the recorder's (Graphics::OpenGLES2Table)
+      {"PPB_OpenGLES2;1.0", nullptr},  // the backend's (Graphics::OpenGLES2Table)
   };
   return kServed;
 }

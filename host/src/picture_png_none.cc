@@ -1,5 +1,5 @@
-// WritePng where the host is built without libpng (Windows). Pictures there are empty anyway:
-// the recorder backend draws no pixels.
+// WritePng where the host is built without libpng (Windows): it answers an error, and pictures
+// are only read in memory there.
 #include "wfhost/picture.h"
 
 namespace wfhost {

@@ -24,17 +24,18 @@ std::unique_ptr<VideoSource> makeCamera(int id) {
 
 }  // namespace
 
-}  // namespace korsurtc
-
-extern "C" KORSURTC_API korsu::rtc::IRtcEngine* createRtcEngine() {
-  using namespace korsurtc;
+korsu::rtc::IRtcEngine* createEngine(const void* facade) {
   const int id = EngineRegistry::get().nextId();
   auto core = std::make_shared<EngineCore>(id, makeCamera(id));
   core->start();
   auto* engine = new RtcEngine(core);
-  EngineRegistry::get().add(core, static_cast<korsu::rtc::IRtcEngine*>(engine));
+  EngineRegistry::get().add(core, facade != nullptr ? facade : static_cast<korsu::rtc::IRtcEngine*>(engine));
   return engine;
 }
+
+}  // namespace korsurtc
+
+extern "C" KORSURTC_API korsu::rtc::IRtcEngine* createRtcEngine() { return korsurtc::createEngine(nullptr); }
 
 extern "C" KORSURTC_API const char* getErrorDescription(int status) {
   return korsurtc::describeStatus(status);

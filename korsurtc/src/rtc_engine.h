@@ -45,6 +45,10 @@ class RtcEngine final : public korsu::rtc::IRtcEngine {
   const std::shared_ptr<EngineCore> core_;
 };
 
+// A new engine (createRtcEngine). The control interface knows it by `facade`, the object the
+// caller hands out for it (null: the engine itself).
+korsu::rtc::IRtcEngine* createEngine(const void* facade);
+
 }  // namespace korsurtc
 
 #endif  // KORSURTC_SRC_RTC_ENGINE_H_

@@ -3,6 +3,12 @@
 #ifndef WF_PLUGIN_ENGINE_DEVICE_CONTROL_H_
 #define WF_PLUGIN_ENGINE_DEVICE_CONTROL_H_
 
+#if defined(WF_ENGINE_VENDOR_HEADER)
+// Built with the engine vendor's own header (WRENFEATHER_ENGINE_HEADER, see the README): it
+// declares everything of this file.
+#include WF_ENGINE_VENDOR_HEADER
+#else
+
 namespace korsu {
 namespace rtc {
 
@@ -58,5 +64,7 @@ class IVideoDeviceControl {
 
 }  // namespace rtc
 }  // namespace korsu
+
+#endif  // WF_ENGINE_VENDOR_HEADER
 
 #endif  // WF_PLUGIN_ENGINE_DEVICE_CONTROL_H_

@@ -4,6 +4,12 @@
 #ifndef WF_PLUGIN_ENGINE_EVENT_HANDLER_H_
 #define WF_PLUGIN_ENGINE_EVENT_HANDLER_H_
 
+#if defined(WF_ENGINE_VENDOR_HEADER)
+// Built with the engine vendor's own header (WRENFEATHER_ENGINE_HEADER, see the README): it
+// declares everything of this file.
+#include WF_ENGINE_VENDOR_HEADER
+#else
+
 #include <cstddef>
 
 #include "plugin/engine/rtc_types.h"
@@ -40,7 +46,16 @@ struct RemoteVideoStats {
 
 class IRtcEngineEventHandler {
  public:
+#if WF_ENGINE_ITANIUM_ABI_ON_WINDOWS
+  // The engine calls this interface in the Microsoft C++ ABI, where the virtual destructor takes
+  // one slot (the deleting destructor, thiscall with one flag word). GCC's ABI would give it two
+  // and move every event one slot later, so here the slot holds a call-compatible placeholder
+  // that deletes nothing, and the destructor is protected and not virtual: the engine never
+  // destroys its handler, and nothing may delete one through this interface.
+  virtual void* deletingDestructorSlot(unsigned int /*flags*/) { return this; }
+#else
   virtual ~IRtcEngineEventHandler() {}
+#endif
 
   virtual void onChannelJoined(const char* /*channel*/, uid_t /*uid*/, int /*elapsed*/) {}
   virtual void onChannelRejoined(const char* /*channel*/, uid_t /*uid*/, int /*elapsed*/) {}
@@ -79,9 +94,16 @@ class IRtcEngineEventHandler {
   virtual void onRequestChannelKey() {}
   virtual void onFirstLocalAudioFrame(int /*elapsed*/) {}
   virtual void onFirstRemoteAudioFrame(uid_t /*uid*/, int /*elapsed*/) {}
+
+#if WF_ENGINE_ITANIUM_ABI_ON_WINDOWS
+ protected:
+  ~IRtcEngineEventHandler() = default;
+#endif
 };
 
 }  // namespace rtc
 }  // namespace korsu
+
+#endif  // WF_ENGINE_VENDOR_HEADER
 
 #endif  // WF_PLUGIN_ENGINE_EVENT_HANDLER_H_

@@ -2,6 +2,12 @@
 #ifndef WF_PLUGIN_ENGINE_RTC_ENGINE_H_
 #define WF_PLUGIN_ENGINE_RTC_ENGINE_H_
 
+#if defined(WF_ENGINE_VENDOR_HEADER)
+// Built with the engine vendor's own header (WRENFEATHER_ENGINE_HEADER, see the README): it
+// declares everything of this file.
+#include WF_ENGINE_VENDOR_HEADER
+#else
+
 #include <cstdint>
 
 #include "plugin/engine/device_control.h"
@@ -13,10 +19,6 @@
 
 namespace korsu {
 namespace rtc {
-
-// View markers the plugin binds streams to; the engine treats them as opaque.
-#define LOCAL_VIEW (reinterpret_cast<korsu::rtc::view_t>(static_cast<intptr_t>(-1)))
-#define REMOTE_VIEW (reinterpret_cast<korsu::rtc::view_t>(static_cast<intptr_t>(-2)))
 
 // Interface ids of acquireInterface.
 enum INTERFACE_ID_TYPE {
@@ -74,5 +76,14 @@ class IRtcEngine {
 extern "C" KORSURTC_API korsu::rtc::IRtcEngine* createRtcEngine();
 // Ordinal 3: a NUL-terminated description of a status; valid for the library's lifetime.
 extern "C" KORSURTC_API const char* getErrorDescription(int status);
+
+#endif  // WF_ENGINE_VENDOR_HEADER
+
+#include <cstdint>
+
+// View markers the plugin binds streams to; the engine treats them as opaque. The plugin's own,
+// with either header.
+#define LOCAL_VIEW (reinterpret_cast<korsu::rtc::view_t>(static_cast<intptr_t>(-1)))
+#define REMOTE_VIEW (reinterpret_cast<korsu::rtc::view_t>(static_cast<intptr_t>(-2)))
 
 #endif  // WF_PLUGIN_ENGINE_RTC_ENGINE_H_

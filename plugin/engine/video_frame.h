@@ -2,6 +2,12 @@
 #ifndef WF_PLUGIN_ENGINE_VIDEO_FRAME_H_
 #define WF_PLUGIN_ENGINE_VIDEO_FRAME_H_
 
+#if defined(WF_ENGINE_VENDOR_HEADER)
+// Built with the engine vendor's own header (WRENFEATHER_ENGINE_HEADER, see the README): it
+// declares everything of this file.
+#include WF_ENGINE_VENDOR_HEADER
+#else
+
 #include <cstdint>
 
 namespace korsu {
@@ -57,5 +63,7 @@ static_assert(sizeof(VideoRenderContext) == 32, "VideoRenderContext is 32 bytes 
 
 }  // namespace media
 }  // namespace korsu
+
+#endif  // WF_ENGINE_VENDOR_HEADER
 
 #endif  // WF_PLUGIN_ENGINE_VIDEO_FRAME_H_

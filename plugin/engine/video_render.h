@@ -3,6 +3,12 @@
 #ifndef WF_PLUGIN_ENGINE_VIDEO_RENDER_H_
 #define WF_PLUGIN_ENGINE_VIDEO_RENDER_H_
 
+#if defined(WF_ENGINE_VENDOR_HEADER)
+// Built with the engine vendor's own header (WRENFEATHER_ENGINE_HEADER, see the README): it
+// declares everything of this file.
+#include WF_ENGINE_VENDOR_HEADER
+#else
+
 #include "plugin/engine/video_frame.h"
 
 namespace korsu {
@@ -43,5 +49,7 @@ class IMediaEngine {
 
 }  // namespace media
 }  // namespace korsu
+
+#endif  // WF_ENGINE_VENDOR_HEADER
 
 #endif  // WF_PLUGIN_ENGINE_VIDEO_RENDER_H_

@@ -1,10 +1,19 @@
 // The instance's engine event face: every handled event's console lines, the list of remote
-// users, and the binding of a remote user's decoded video to the remote view.
+// users, the binding of the drawn remote user's video to the remote view, and, with
+// events="on", the call events for the page.
+//
+// The remote view shows one user: the latest whose video was decoded and who is still in the
+// channel. A newer user's decoded video takes the view over (the earlier user is unbound);
+// when the drawn user goes offline, the one drawn before comes back. Bound together, the
+// users' frames would take turns in the one area.
 //
 // Threads: every event arrives on an engine thread. The handlers make no browser call of
-// their own; they write through the console logger, which any thread may use, and touch
-// remoteUids_ only under engineSideMutex_.
+// their own; they write through the console logger, which any thread may use, hand page
+// events to PageEvents, which posts them on the main thread, and touch remoteUids_,
+// decodedUids_ and localUid_ only under engineSideMutex_.
+#include <algorithm>
 #include <mutex>
+#include <utility>
 
 #include "plugin/instance/engine_instance.h"
 #include "plugin/instance/engine_status.h"
@@ -15,6 +24,9 @@ namespace {
 
 using korsu::rtc::uid_t;
 
+EventField Uid(uid_t uid) { return EventField::Number("uid", uid); }
+EventField Int(const char* key, int value) { return EventField::Number(key, value); }
+
 // The engine may pass a null text; printf-style formatting of null is not defined.
 const char* Text(const char* text) { return text ? text : "(null)"; }
 
@@ -22,66 +34,11 @@ int Flag(bool flag) { return flag ? 1 : 0; }
 
 }  // namespace
 
-void EngineInstance::onChannelJoined(const char* channel, uid_t uid, int /*elapsed*/) {
-  LogVerbose("Channel (%s) joined. uid (%u)", Text(channel), uid);
+void EngineInstance::PostEvent(PageEvent event) {
+  pageEvents_.Add(std::move(event));
 }
 
-void EngineInstance::onChannelRejoined(const char* channel, uid_t uid, int /*elapsed*/) {
-  LogVerbose("Channel (%s) rejoined. uid (%u)", Text(channel), uid);
-}
-
-void EngineInstance::onWarning(int warn, const char* msg) {
-  LogWarning("Warning occured: %d, %s", warn, Text(msg));
-}
-
-void EngineInstance::onError(int err, const char* msg) {
-  LogError("Error occured: %d, %s", err, Text(msg));
-}
-
-void EngineInstance::onAudioVolumeIndication(const korsu::rtc::AudioVolumeInfo* speakers,
-                                             unsigned int speakerNumber, int totalVolume) {
-  LogVerbose("EngineInstance::onAudioVolumeIndication() called.");
-  if (speakers) {
-    for (unsigned int i = 0; i < speakerNumber; ++i) {
-      LogVerbose("AudioVolumeInfo: uid: (%u). volume: (%u).", speakers[i].uid,
-                 speakers[i].volume);
-    }
-  }
-  LogVerbose("TotalVolume: (%d).", totalVolume);
-}
-
-void EngineInstance::onLeaveChannel(const korsu::rtc::RtcStats* /*stats*/) {
-  LogVerbose("RtcEngine::onLeaveChannel() called.");
-}
-
-void EngineInstance::onAudioDeviceStateChanged(const char* deviceId, int deviceType,
-                                               int deviceState) {
-  LogVerbose("EngineInstance::onAudioDeviceStateChanged() called.");
-  LogVerbose("deviceId: (%s). devictType: (%d). deviceState: (%d).", Text(deviceId),
-             deviceType, deviceState);
-}
-
-void EngineInstance::onAudioMixingFinished() {
-  LogVerbose("EngineInstance::onAudioMixingFinished() called.");
-}
-
-void EngineInstance::onVideoDeviceStateChanged(const char* deviceId, int deviceType,
-                                               int deviceState) {
-  LogVerbose("EngineInstance::onVideoDeviceStateChanged() called.");
-  LogVerbose("deviceId: (%s). devictType: (%d). deviceState: (%d).", Text(deviceId),
-             deviceType, deviceState);
-}
-
-void EngineInstance::onFirstLocalVideoFrame(int width, int height, int /*elapsed*/) {
-  LogVerbose("EngineInstance::onFirstLocalVideoFrame() called.");
-  LogVerbose("width: (%d). height: (%d).", width, height);
-}
-
-void EngineInstance::onFirstRemoteVideoDecoded(uid_t uid, int width, int height,
-                                               int /*elapsed*/) {
-  LogVerbose("EngineInstance::onFirstRemoteVideoDecoded() called.");
-  LogVerbose("uid: (%u). width: (%d). height: (%d).", uid, width, height);
-
+void EngineInstance::SwitchRemoteVideo(bool bind, uid_t uid, bool unbindOld, uid_t unbind) {
   // Read under the lock: once the shutdown has begun no binding is made. The engine stays
   // valid for the whole call, since release(false) waits for this thread.
   korsu::rtc::IRtcEngine* engine = nullptr;
@@ -95,90 +52,288 @@ void EngineInstance::onFirstRemoteVideoDecoded(uid_t uid, int width, int height,
   if (!engine) {
     return;
   }
-  // Every remote user feeds the one remote area.
-  const korsu::rtc::RenderCanvas canvas = {REMOTE_VIEW, CANVAS_RENDER_MODE, uid, 0};
-  CheckEngineStatus(engine->setupRemoteVideo(&canvas), "engine_->setupRemoteVideo(canvas)");
+  // The old user first: the renderer drops the remote stream's textures when a proxy is
+  // given back, and makes them anew when the next one attaches.
+  if (unbindOld) {
+    const korsu::rtc::RenderCanvas canvas = {nullptr, CANVAS_RENDER_MODE, unbind, 0};
+    CheckEngineStatus(engine->setupRemoteVideo(&canvas), "engine_->setupRemoteVideo(canvas)");
+  }
+  if (bind) {
+    const korsu::rtc::RenderCanvas canvas = {REMOTE_VIEW, CANVAS_RENDER_MODE, uid, 0};
+    CheckEngineStatus(engine->setupRemoteVideo(&canvas), "engine_->setupRemoteVideo(canvas)");
+  }
 }
 
-void EngineInstance::onVideoSizeChanged(uid_t uid, int width, int height, int /*rotation*/) {
+void EngineInstance::onChannelJoined(const char* channel, uid_t uid, int /*elapsed*/) noexcept {
+  LogVerbose("Channel (%s) joined. uid (%u)", Text(channel), uid);
+  {
+    std::lock_guard<std::mutex> lock(engineSideMutex_);
+    localUid_ = uid;
+  }
+  if (eventsOn_) {
+    PostEvent({"joined", {EventField::Text("channel", channel), Uid(uid)}});
+  }
+}
+
+void EngineInstance::onChannelRejoined(const char* channel, uid_t uid, int /*elapsed*/) noexcept {
+  LogVerbose("Channel (%s) rejoined. uid (%u)", Text(channel), uid);
+  {
+    std::lock_guard<std::mutex> lock(engineSideMutex_);
+    localUid_ = uid;
+  }
+  if (eventsOn_) {
+    PostEvent({"rejoined", {EventField::Text("channel", channel), Uid(uid)}});
+  }
+}
+
+void EngineInstance::onWarning(int warn, const char* msg) noexcept {
+  LogWarning("Warning occured: %d, %s", warn, Text(msg));
+  if (eventsOn_) {
+    PostEvent({"warning", {Int("code", warn), EventField::Text("message", msg)}});
+  }
+}
+
+void EngineInstance::onError(int err, const char* msg) noexcept {
+  LogError("Error occured: %d, %s", err, Text(msg));
+  if (eventsOn_) {
+    PostEvent({"error", {Int("code", err), EventField::Text("message", msg)}});
+  }
+}
+
+void EngineInstance::onAudioVolumeIndication(const korsu::rtc::AudioVolumeInfo* speakers,
+                                             unsigned int speakerNumber, int totalVolume) noexcept {
+  LogVerbose("EngineInstance::onAudioVolumeIndication() called.");
+  if (speakers) {
+    for (unsigned int i = 0; i < speakerNumber; ++i) {
+      LogVerbose("AudioVolumeInfo: uid: (%u). volume: (%u).", speakers[i].uid,
+                 speakers[i].volume);
+    }
+  }
+  LogVerbose("TotalVolume: (%d).", totalVolume);
+}
+
+void EngineInstance::onLeaveChannel(const korsu::rtc::RtcStats* /*stats*/) noexcept {
+  LogVerbose("RtcEngine::onLeaveChannel() called.");
+  if (eventsOn_) {
+    uid_t uid;
+    {
+      std::lock_guard<std::mutex> lock(engineSideMutex_);
+      uid = localUid_;
+    }
+    PostEvent({"left", {Uid(uid)}});
+  }
+}
+
+void EngineInstance::onAudioDeviceStateChanged(const char* deviceId, int deviceType,
+                                               int deviceState) noexcept {
+  LogVerbose("EngineInstance::onAudioDeviceStateChanged() called.");
+  LogVerbose("deviceId: (%s). devictType: (%d). deviceState: (%d).", Text(deviceId),
+             deviceType, deviceState);
+  if (eventsOn_) {
+    PostEvent({"audioDeviceStateChanged",
+               {EventField::Text("deviceId", deviceId), Int("deviceType", deviceType),
+                Int("deviceState", deviceState)}});
+  }
+}
+
+void EngineInstance::onAudioMixingFinished() noexcept {
+  LogVerbose("EngineInstance::onAudioMixingFinished() called.");
+}
+
+void EngineInstance::onVideoDeviceStateChanged(const char* deviceId, int deviceType,
+                                               int deviceState) noexcept {
+  LogVerbose("EngineInstance::onVideoDeviceStateChanged() called.");
+  LogVerbose("deviceId: (%s). devictType: (%d). deviceState: (%d).", Text(deviceId),
+             deviceType, deviceState);
+  if (eventsOn_) {
+    PostEvent({"videoDeviceStateChanged",
+               {EventField::Text("deviceId", deviceId), Int("deviceType", deviceType),
+                Int("deviceState", deviceState)}});
+  }
+}
+
+void EngineInstance::onFirstLocalVideoFrame(int width, int height, int /*elapsed*/) noexcept {
+  LogVerbose("EngineInstance::onFirstLocalVideoFrame() called.");
+  LogVerbose("width: (%d). height: (%d).", width, height);
+  if (eventsOn_) {
+    PostEvent({"firstLocalVideoFrame", {Int("width", width), Int("height", height)}});
+  }
+}
+
+void EngineInstance::onFirstRemoteVideoDecoded(uid_t uid, int width, int height,
+                                               int /*elapsed*/) noexcept {
+  LogVerbose("EngineInstance::onFirstRemoteVideoDecoded() called.");
+  LogVerbose("uid: (%u). width: (%d). height: (%d).", uid, width, height);
+  if (eventsOn_) {
+    PostEvent({"firstRemoteVideoDecoded", {Uid(uid), Int("width", width), Int("height", height)}});
+  }
+
+  // This user is drawn from now on; the one drawn so far is unbound.
+  bool hadOther = false;
+  uid_t previous = 0;
+  {
+    std::lock_guard<std::mutex> lock(engineSideMutex_);
+    if (shutdownBegun_) {
+      return;
+    }
+    if (!decodedUids_.empty() && decodedUids_.back() != uid) {
+      hadOther = true;
+      previous = decodedUids_.back();
+    }
+    decodedUids_.erase(std::remove(decodedUids_.begin(), decodedUids_.end(), uid),
+                       decodedUids_.end());
+    decodedUids_.push_back(uid);
+  }
+  SwitchRemoteVideo(true, uid, hadOther, previous);
+  if (eventsOn_) {
+    PostEvent({"remoteVideoDrawn", {Uid(uid)}});
+  }
+}
+
+void EngineInstance::onVideoSizeChanged(uid_t uid, int width, int height, int rotation) noexcept {
   LogVerbose("EngineInstance::onVideoSizeChanged() called.");
   LogVerbose("uid: (%u). width: (%d). height: (%d).", uid, width, height);
+  if (eventsOn_) {
+    PostEvent({"videoSizeChanged",
+               {Uid(uid), Int("width", width), Int("height", height), Int("rotation", rotation)}});
+  }
 }
 
 void EngineInstance::onFirstRemoteVideoFrame(uid_t uid, int width, int height,
-                                             int /*elapsed*/) {
+                                             int /*elapsed*/) noexcept {
   LogVerbose("EngineInstance::onFirstRemoteVideoFrame() called.");
   LogVerbose("uid: (%u). width: (%d). height: (%d).", uid, width, height);
+  if (eventsOn_) {
+    PostEvent({"firstRemoteVideoFrame", {Uid(uid), Int("width", width), Int("height", height)}});
+  }
 }
 
-void EngineInstance::onUserJoined(uid_t uid, int /*elapsed*/) {
+void EngineInstance::onUserJoined(uid_t uid, int /*elapsed*/) noexcept {
   LogVerbose("User joined: (%u).", uid);
-  std::lock_guard<std::mutex> lock(engineSideMutex_);
-  if (!shutdownBegun_) {
-    remoteUids_.push_back(uid);
+  {
+    std::lock_guard<std::mutex> lock(engineSideMutex_);
+    if (!shutdownBegun_) {
+      remoteUids_.push_back(uid);
+    }
+  }
+  if (eventsOn_) {
+    PostEvent({"userJoined", {Uid(uid)}});
   }
 }
 
-void EngineInstance::onUserOffline(uid_t uid, int /*reason*/) {
+void EngineInstance::onUserOffline(uid_t uid, int reason) noexcept {
   LogVerbose("User offline: (%u).", uid);
-  std::lock_guard<std::mutex> lock(engineSideMutex_);
-  if (!shutdownBegun_) {
-    remoteUids_.remove(uid);
+  bool wasDrawn = false;
+  bool haveNext = false;
+  uid_t next = 0;
+  {
+    std::lock_guard<std::mutex> lock(engineSideMutex_);
+    if (!shutdownBegun_) {
+      remoteUids_.remove(uid);
+      wasDrawn = !decodedUids_.empty() && decodedUids_.back() == uid;
+      decodedUids_.erase(std::remove(decodedUids_.begin(), decodedUids_.end(), uid),
+                         decodedUids_.end());
+      if (wasDrawn && !decodedUids_.empty()) {
+        haveNext = true;
+        next = decodedUids_.back();
+      }
+    }
+  }
+  if (eventsOn_) {
+    PostEvent({"userOffline", {Uid(uid), Int("reason", reason)}});
+  }
+  if (!wasDrawn) {
+    return;
+  }
+  // The user drawn before comes back; the one who left gives its renderer back.
+  SwitchRemoteVideo(haveNext, next, true, uid);
+  if (eventsOn_) {
+    PostEvent({"remoteVideoDrawn", {haveNext ? Uid(next) : EventField::Null("uid")}});
   }
 }
 
-void EngineInstance::onUserMuteAudio(uid_t uid, bool muted) {
+void EngineInstance::onUserMuteAudio(uid_t uid, bool muted) noexcept {
   LogVerbose("EngineInstance::onUserMuteAudio() called. user: (%u). flag: (%d).", uid,
              Flag(muted));
+  if (eventsOn_) {
+    PostEvent({"userMuteAudio", {Uid(uid), EventField::Bool("muted", muted)}});
+  }
 }
 
-void EngineInstance::onUserMuteVideo(uid_t uid, bool muted) {
+void EngineInstance::onUserMuteVideo(uid_t uid, bool muted) noexcept {
   LogVerbose("EngineInstance::onUserMuteVideo() called. user: (%u). flag: (%d).", uid,
              Flag(muted));
+  if (eventsOn_) {
+    PostEvent({"userMuteVideo", {Uid(uid), EventField::Bool("muted", muted)}});
+  }
 }
 
-void EngineInstance::onUserEnableVideo(uid_t uid, bool enabled) {
+void EngineInstance::onUserEnableVideo(uid_t uid, bool enabled) noexcept {
   LogVerbose("EngineInstance::onUserEnableVideo() called. user: (%u). flag: (%d).", uid,
              Flag(enabled));
+  if (eventsOn_) {
+    PostEvent({"userEnableVideo", {Uid(uid), EventField::Bool("enabled", enabled)}});
+  }
 }
 
-void EngineInstance::onCameraReady() { LogVerbose("EngineInstance::onCameraReady() called."); }
+void EngineInstance::onCameraReady() noexcept {
+  LogVerbose("EngineInstance::onCameraReady() called.");
+  if (eventsOn_) {
+    PostEvent({"cameraReady", {}});
+  }
+}
 
-void EngineInstance::onVideoStopped() {
+void EngineInstance::onVideoStopped() noexcept {
   LogVerbose("EngineInstance::onVideoStopped() called.");
+  if (eventsOn_) {
+    PostEvent({"videoStopped", {}});
+  }
 }
 
-void EngineInstance::onConnectionLost() { LogWarning("Connection Lost."); }
+void EngineInstance::onConnectionLost() noexcept {
+  LogWarning("Connection Lost.");
+  if (eventsOn_) {
+    PostEvent({"connectionLost", {}});
+  }
+}
 
-void EngineInstance::onConnectionInterrupted() { LogWarning("Connection Interrupted."); }
+void EngineInstance::onConnectionInterrupted() noexcept {
+  LogWarning("Connection Interrupted.");
+  if (eventsOn_) {
+    PostEvent({"connectionInterrupted", {}});
+  }
+}
 
-void EngineInstance::onRefreshRecordingServiceStatus(int status) {
+void EngineInstance::onRefreshRecordingServiceStatus(int status) noexcept {
   LogVerbose("EngineInstance::onRefreshRecordingServiceStatus() called: (%d)", status);
 }
 
-void EngineInstance::onDataChannelError(uid_t /*uid*/, int /*streamId*/, int code,
-                                        int /*missed*/, int /*cached*/) {
+void EngineInstance::onDataChannelError(uid_t uid, int streamId, int code, int /*missed*/,
+                                        int /*cached*/) noexcept {
   LogError("Data Channel Error: %d.", code);
+  if (eventsOn_) {
+    PostEvent({"dataChannelError", {Uid(uid), Int("streamId", streamId), Int("code", code)}});
+  }
 }
 
-void EngineInstance::onMediaEngineLoadSuccess() {
+void EngineInstance::onMediaEngineLoadSuccess() noexcept {
   LogVerbose("EngineInstance::onMediaEngineLoadSuccess() called.");
 }
 
-void EngineInstance::onMediaEngineStartCallSuccess() {
+void EngineInstance::onMediaEngineStartCallSuccess() noexcept {
   LogVerbose("EngineInstance::onMediaEngineStartCallSuccess() called.");
 }
 
-void EngineInstance::onRequestChannelKey() {
+void EngineInstance::onRequestChannelKey() noexcept {
   // No new key is given: the channel is joined without one.
   LogVerbose("EngineInstance::onRequestChannelKey() called.");
 }
 
-void EngineInstance::onFirstLocalAudioFrame(int /*elapsed*/) {
+void EngineInstance::onFirstLocalAudioFrame(int /*elapsed*/) noexcept {
   LogVerbose("EngineInstance::onFirstLocalAudioFrame() called.");
 }
 
-void EngineInstance::onFirstRemoteAudioFrame(uid_t uid, int /*elapsed*/) {
+void EngineInstance::onFirstRemoteAudioFrame(uid_t uid, int /*elapsed*/) noexcept {
   LogVerbose("EngineInstance::onFirstRemoteAudioFrame() from (%u)", uid);
 }
 

@@ -47,9 +47,12 @@ const char* EncryptionMode(EncryptionType type) {
 
 }  // namespace
 
-EngineInstance::EngineInstance(PP_Instance instance) : pp::Instance(instance) {}
+EngineInstance::EngineInstance(PP_Instance instance)
+    : pp::Instance(instance), pageEvents_(this) {}
 
 EngineInstance::~EngineInstance() {
+  // What the engine reports from here on is the shutdown's own doing: the page is gone.
+  pageEvents_.Stop();
   if (engine_) {
     StopRemoteVideos();
     StopLocalVideo();
@@ -82,6 +85,9 @@ bool EngineInstance::Init(uint32_t argc, const char* argn[], const char* argv[])
   const bool verbose = logging != attributes.end() && logging->second == "on";
   // Before any check: even a refused instance becomes the console target.
   SetLogTarget(this, verbose);
+  // Read exactly like "logging".
+  const auto events = attributes.find("events");
+  eventsOn_ = events != attributes.end() && events->second == "on";
 
   const std::string channel = AttributeValue(attributes, "channel");
   if (channel.empty()) {
@@ -163,6 +169,7 @@ void EngineInstance::StopRemoteVideos() {
     std::lock_guard<std::mutex> lock(engineSideMutex_);
     shutdownBegun_ = true;
     uids = remoteUids_;
+    decodedUids_.clear();
   }
   for (const korsu::rtc::uid_t uid : uids) {
     const RenderCanvas canvas = {nullptr, CANVAS_RENDER_MODE, uid, 0};

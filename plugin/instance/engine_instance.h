@@ -15,8 +15,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "plugin/engine/rtc_engine.h"
+#include "plugin/events/page_events.h"
 #include "ppapi/cpp/instance.h"
 
 namespace pp {
@@ -53,7 +55,7 @@ class EngineInstance : public pp::Instance,
   // renderer and gives the engine back, in this order.
   ~EngineInstance() override;
 
-  // The element's attributes ("channel", "secret", "logging"). Answers whether the instance
+  // The element's attributes ("channel", "secret", "logging", "events"). Answers whether the instance
   // started: false without a non-empty "channel" or when no engine can be created (refused);
   // otherwise true, whatever the engine calls report.
   bool Init(uint32_t argc, const char* argn[], const char* argv[]) override;
@@ -63,47 +65,51 @@ class EngineInstance : public pp::Instance,
   // (plugin/messaging/handle_message.cc).
   void HandleMessage(const pp::Var& message) override;
 
+  // The engine's calls, on its threads. They are noexcept: an exception cannot unwind through
+  // the engine's frames (another compiler's, without our unwind tables), so one that escapes
+  // ends the process at once instead of in an undefined way.
+
   // IExternalVideoRenderFactory, on an engine thread (plugin/instance/render_factory.cc).
   korsu::media::IExternalVideoRender* createRenderInstance(
-      const korsu::media::VideoRenderContext& context) override;
+      const korsu::media::VideoRenderContext& context) noexcept override;
 
   // IRtcEngineEventHandler, on an engine thread (plugin/events/engine_events.cc). The other
   // eight events keep the interface's empty default.
-  void onChannelJoined(const char* channel, korsu::rtc::uid_t uid, int elapsed) override;
-  void onChannelRejoined(const char* channel, korsu::rtc::uid_t uid, int elapsed) override;
-  void onWarning(int warn, const char* msg) override;
-  void onError(int err, const char* msg) override;
+  void onChannelJoined(const char* channel, korsu::rtc::uid_t uid, int elapsed) noexcept override;
+  void onChannelRejoined(const char* channel, korsu::rtc::uid_t uid, int elapsed) noexcept override;
+  void onWarning(int warn, const char* msg) noexcept override;
+  void onError(int err, const char* msg) noexcept override;
   void onAudioVolumeIndication(const korsu::rtc::AudioVolumeInfo* speakers,
-                               unsigned int speakerNumber, int totalVolume) override;
-  void onLeaveChannel(const korsu::rtc::RtcStats* stats) override;
+                               unsigned int speakerNumber, int totalVolume) noexcept override;
+  void onLeaveChannel(const korsu::rtc::RtcStats* stats) noexcept override;
   void onAudioDeviceStateChanged(const char* deviceId, int deviceType,
-                                 int deviceState) override;
-  void onAudioMixingFinished() override;
+                                 int deviceState) noexcept override;
+  void onAudioMixingFinished() noexcept override;
   void onVideoDeviceStateChanged(const char* deviceId, int deviceType,
-                                 int deviceState) override;
-  void onFirstLocalVideoFrame(int width, int height, int elapsed) override;
+                                 int deviceState) noexcept override;
+  void onFirstLocalVideoFrame(int width, int height, int elapsed) noexcept override;
   void onFirstRemoteVideoDecoded(korsu::rtc::uid_t uid, int width, int height,
-                                 int elapsed) override;
-  void onVideoSizeChanged(korsu::rtc::uid_t uid, int width, int height, int rotation) override;
+                                 int elapsed) noexcept override;
+  void onVideoSizeChanged(korsu::rtc::uid_t uid, int width, int height, int rotation) noexcept override;
   void onFirstRemoteVideoFrame(korsu::rtc::uid_t uid, int width, int height,
-                               int elapsed) override;
-  void onUserJoined(korsu::rtc::uid_t uid, int elapsed) override;
-  void onUserOffline(korsu::rtc::uid_t uid, int reason) override;
-  void onUserMuteAudio(korsu::rtc::uid_t uid, bool muted) override;
-  void onUserMuteVideo(korsu::rtc::uid_t uid, bool muted) override;
-  void onUserEnableVideo(korsu::rtc::uid_t uid, bool enabled) override;
-  void onCameraReady() override;
-  void onVideoStopped() override;
-  void onConnectionLost() override;
-  void onConnectionInterrupted() override;
-  void onRefreshRecordingServiceStatus(int status) override;
+                               int elapsed) noexcept override;
+  void onUserJoined(korsu::rtc::uid_t uid, int elapsed) noexcept override;
+  void onUserOffline(korsu::rtc::uid_t uid, int reason) noexcept override;
+  void onUserMuteAudio(korsu::rtc::uid_t uid, bool muted) noexcept override;
+  void onUserMuteVideo(korsu::rtc::uid_t uid, bool muted) noexcept override;
+  void onUserEnableVideo(korsu::rtc::uid_t uid, bool enabled) noexcept override;
+  void onCameraReady() noexcept override;
+  void onVideoStopped() noexcept override;
+  void onConnectionLost() noexcept override;
+  void onConnectionInterrupted() noexcept override;
+  void onRefreshRecordingServiceStatus(int status) noexcept override;
   void onDataChannelError(korsu::rtc::uid_t uid, int streamId, int code, int missed,
-                          int cached) override;
-  void onMediaEngineLoadSuccess() override;
-  void onMediaEngineStartCallSuccess() override;
-  void onRequestChannelKey() override;
-  void onFirstLocalAudioFrame(int elapsed) override;
-  void onFirstRemoteAudioFrame(korsu::rtc::uid_t uid, int elapsed) override;
+                          int cached) noexcept override;
+  void onMediaEngineLoadSuccess() noexcept override;
+  void onMediaEngineStartCallSuccess() noexcept override;
+  void onRequestChannelKey() noexcept override;
+  void onFirstLocalAudioFrame(int elapsed) noexcept override;
+  void onFirstRemoteAudioFrame(korsu::rtc::uid_t uid, int elapsed) noexcept override;
 
  private:
   // Gives the engine back with release(false), which stops every engine thread first.
@@ -120,6 +126,12 @@ class EngineInstance : public pp::Instance,
   // Shutdown steps of the destructor.
   void StopRemoteVideos();
   void StopLocalVideo();
+  // The remote view is bound to one user at a time: unbinds `unbind` (when `unbindOld`), then
+  // binds `uid` (when `bind`), on an engine thread, unless the shutdown has begun.
+  void SwitchRemoteVideo(bool bind, korsu::rtc::uid_t uid, bool unbindOld,
+                         korsu::rtc::uid_t unbind);
+  // Any thread: adds the event for the page when events="on".
+  void PostEvent(PageEvent event);
 
   // Owned, given back with release(false) at the very end of the shutdown. Null until Init
   // creates it. Written on the main thread only; engine threads read it only under
@@ -133,6 +145,9 @@ class EngineInstance : public pp::Instance,
   // Remote users in the channel, in arrival order; duplicates allowed. Guarded by
   // engineSideMutex_: written by join and offline events, walked by the shutdown.
   std::list<korsu::rtc::uid_t> remoteUids_;
+  // Users whose video was decoded and who have not gone offline, oldest first: the last one
+  // is the user drawn in the remote area. Guarded by engineSideMutex_.
+  std::vector<korsu::rtc::uid_t> decodedUids_;
 
   // Guards remoteUids_, shutdownBegun_, the engine threads' reads of engine_ and
   // renderer_, and the shutdown's drop of renderer_. Held only for those reads and writes:
@@ -141,6 +156,14 @@ class EngineInstance : public pp::Instance,
   // Set when the shutdown begins: from then on events neither touch remoteUids_ nor call
   // the engine.
   bool shutdownBegun_ = false;
+
+  // Whether the page gets call events (events="on"); set in Init before the engine exists.
+  bool eventsOn_ = false;
+  // The uid the engine joined with, for the page's "left" event. Guarded by
+  // engineSideMutex_.
+  korsu::rtc::uid_t localUid_ = 0;
+  // Call events on their way to the page; stopped when the shutdown begins.
+  PageEvents pageEvents_;
 
   // Why Init refused this instance, for the page's requests; null once started.
   const char* notStartedReason_ = "not initialized";

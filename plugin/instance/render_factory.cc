@@ -13,7 +13,7 @@
 namespace corvale {
 
 korsu::media::IExternalVideoRender* EngineInstance::createRenderInstance(
-    const korsu::media::VideoRenderContext& context) {
+    const korsu::media::VideoRenderContext& context) noexcept {
   LogVerbose("EngineInstance::createRenderInstance() called.");
   if (!context.view) {
     LogError("EngineInstance::createRenderInstance() failed: context.view is null.");

@@ -48,7 +48,8 @@ void VideoRenderer::DetachProxy(StreamIndex stream) {
 int VideoRenderer::DeliverFrame(StreamIndex stream, int rotation, bool mirrored,
                                 korsu::media::IVideoFrame* frame) {
   DeliveredFrame delivered;
-  if (frame->copyFrame(&delivered.frame) < 0) {
+  // A null frame from the engine has nothing to copy: it fails as a copy does.
+  if (frame == nullptr || frame->copyFrame(&delivered.frame) < 0) {
     LogError("Copy video frame failed.");
     return -1;  // nothing posted; the lent frame stays the engine's
   }

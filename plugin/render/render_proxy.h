@@ -24,13 +24,15 @@ class RenderProxy : public korsu::media::IExternalVideoRender {
   RenderProxy(const RenderProxy&) = delete;
   RenderProxy& operator=(const RenderProxy&) = delete;
 
+  // The engine calls these on its threads; no exception leaves them (none could unwind
+  // through the engine's frames).
   // Detaches the stream, then deletes this proxy.
-  void release() override;
+  void release() noexcept override;
   // 0, with or without a renderer.
-  int attach() override;
+  int attach() noexcept override;
   // 0 when the frame was copied and handed on (or there is no renderer), -1 when the copy
-  // failed. The frame is lent for the call.
-  int deliverFrame(korsu::media::IVideoFrame* frame, int rotation, bool mirrored) override;
+  // failed or the hand-off ran out of memory. The frame is lent for the call.
+  int deliverFrame(korsu::media::IVideoFrame* frame, int rotation, bool mirrored) noexcept override;
 
   virtual ~RenderProxy();
 

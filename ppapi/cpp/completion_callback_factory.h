@@ -135,11 +135,15 @@ class CompletionCallbackFactory {
     CallbackData(const CallbackData&) = delete;
     CallbackData& operator=(const CallbackData&) = delete;
 
-    static void Thunk(void* user_data, int32_t result) {
+    // The host's call. No exception may unwind into its frames: one from the method is dropped.
+    static void Thunk(void* user_data, int32_t result) noexcept {
       std::unique_ptr<CallbackData> self(static_cast<CallbackData*>(user_data));
-      T* object = self->back_pointer_->GetObject();
-      if (object) {
-        self->dispatcher_(object, result);
+      try {
+        T* object = self->back_pointer_->GetObject();
+        if (object) {
+          self->dispatcher_(object, result);
+        }
+      } catch (...) {
       }
     }  // the record, with its bound arguments, is freed here either way
 

@@ -9,10 +9,14 @@ namespace {
 
 const char kGraphics3DInterfaceName[] = PPP_GRAPHICS_3D_INTERFACE_1_0;
 
-void ContextLost(PP_Instance instance) {
-  void* object = Instance::GetPerInstanceObject(instance, kGraphics3DInterfaceName);
-  if (object) {
-    static_cast<Graphics3DClient*>(object)->Graphics3DContextLost();
+// The host's call: no exception may unwind into its frames.
+void ContextLost(PP_Instance instance) noexcept {
+  try {
+    void* object = Instance::GetPerInstanceObject(instance, kGraphics3DInterfaceName);
+    if (object) {
+      static_cast<Graphics3DClient*>(object)->Graphics3DContextLost();
+    }
+  } catch (...) {
   }
 }
 

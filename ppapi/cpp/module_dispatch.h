@@ -15,13 +15,13 @@ class Module::Dispatch {
 
  private:
   static PP_Bool DidCreate(PP_Instance instance, uint32_t argc, const char* argn[],
-                           const char* argv[]);
-  static void DidDestroy(PP_Instance instance);
-  static void DidChangeView(PP_Instance instance, PP_Resource view);
-  static void DidChangeFocus(PP_Instance instance, PP_Bool has_focus);
-  static PP_Bool HandleDocumentLoad(PP_Instance instance, PP_Resource url_loader);
-  static void HandleMessage(PP_Instance instance, PP_Var message);
-  static PP_Bool HandleInputEvent(PP_Instance instance, PP_Resource event);
+                           const char* argv[]) noexcept;
+  static void DidDestroy(PP_Instance instance) noexcept;
+  static void DidChangeView(PP_Instance instance, PP_Resource view) noexcept;
+  static void DidChangeFocus(PP_Instance instance, PP_Bool has_focus) noexcept;
+  static PP_Bool HandleDocumentLoad(PP_Instance instance, PP_Resource url_loader) noexcept;
+  static void HandleMessage(PP_Instance instance, PP_Var message) noexcept;
+  static PP_Bool HandleInputEvent(PP_Instance instance, PP_Resource event) noexcept;
 
   static Instance* Find(PP_Instance instance);
 };

@@ -26,6 +26,7 @@ struct EventRecord {
 // way the plugin does (setupRemoteVideo from inside the event).
 class RecordingHandler : public korsu::rtc::IRtcEngineEventHandler {
  public:
+  virtual ~RecordingHandler() = default;
   void bindRemoteVideoOf(korsu::rtc::IRtcEngine* engine) { engine_ = engine; }
 
   std::vector<EventRecord> events() const;

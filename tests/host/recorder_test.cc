@@ -1,4 +1,4 @@
-// The GL recorder (the host's graphics backend on Windows, and on request elsewhere): through
+// The GL recorder (the host's graphics backend on request, WFHOST_GL=recorder): through
 // the PPB_OpenGLES2 table it must keep the state a module reads back, per context, as GL does,
 // while drawing nothing.
 #include <GLES2/gl2.h>  // constants only; calls go through the table
@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -57,20 +58,42 @@ class RecorderTest : public ::testing::Test {
   const PPB_OpenGLES2* gl_ = wfhost::Host::BrowserInterfaceAs<PPB_OpenGLES2>("PPB_OpenGLES2;1.0");
 };
 
-TEST(RecorderBackend, IsBuiltEverywhereAndSaysSo) {
-  ASSERT_TRUE(wfhost::GraphicsBackendBuilt(wfhost::GraphicsBackend::kRecorder));
-  wfhost::Host host(wfhost::GraphicsBackend::kRecorder);
-  EXPECT_EQ(host.graphics_backend(), wfhost::GraphicsBackend::kRecorder);
+TEST(GraphicsBackends, EachBuildHasTheRecorderAndOneThatDraws) {
+  using wfhost::GraphicsBackend;
+  ASSERT_TRUE(wfhost::GraphicsBackendBuilt(GraphicsBackend::kRecorder));
+#ifdef _WIN32
+  EXPECT_TRUE(wfhost::GraphicsBackendBuilt(GraphicsBackend::kWgl));
+  EXPECT_FALSE(wfhost::GraphicsBackendBuilt(GraphicsBackend::kEgl));
+#else
+  EXPECT_TRUE(wfhost::GraphicsBackendBuilt(GraphicsBackend::kEgl));
+  EXPECT_FALSE(wfhost::GraphicsBackendBuilt(GraphicsBackend::kWgl));
+#endif
+  wfhost::Host host(GraphicsBackend::kRecorder);
+  EXPECT_EQ(host.graphics_backend(), GraphicsBackend::kRecorder);
   EXPECT_FALSE(host.pixels_available());
-  EXPECT_EQ(wfhost::PixelsAvailable(), wfhost::DefaultGraphicsBackend() == wfhost::GraphicsBackend::kEgl);
+  EXPECT_EQ(wfhost::PixelsAvailable(), wfhost::DefaultGraphicsBackend() != GraphicsBackend::kRecorder);
 }
 
-TEST(RecorderBackend, AskingForAnUnbuiltBackendThrowsAndLeavesNoHost) {
-  if (wfhost::GraphicsBackendBuilt(wfhost::GraphicsBackend::kEgl)) GTEST_SKIP() << "this build has EGL";
-  EXPECT_THROW(wfhost::Host host(wfhost::GraphicsBackend::kEgl), std::invalid_argument);
+// The recorder by default only when asked for: a GL that cannot be had (under Wine, no X
+// display) must not pass unnoticed as skipped picture checks.
+TEST(GraphicsBackends, TheDefaultDrawsUnlessTheRecorderIsAskedFor) {
+  const char* wanted = std::getenv("WFHOST_GL");
+  if (wanted && std::string(wanted) == "recorder") {
+    EXPECT_EQ(wfhost::DefaultGraphicsBackend(), wfhost::GraphicsBackend::kRecorder);
+  } else {
+    EXPECT_NE(wfhost::DefaultGraphicsBackend(), wfhost::GraphicsBackend::kRecorder)
+        << "no GL context could be made (stderr says why)";
+  }
+}
+
+TEST(GraphicsBackends, AskingForAnUnbuiltBackendThrowsAndLeavesNoHost) {
+  using wfhost::GraphicsBackend;
+  const GraphicsBackend unbuilt =
+      wfhost::GraphicsBackendBuilt(GraphicsBackend::kEgl) ? GraphicsBackend::kWgl : GraphicsBackend::kEgl;
+  EXPECT_THROW(wfhost::Host host(unbuilt), std::invalid_argument);
   EXPECT_EQ(wfhost::Host::Current(), nullptr);
   wfhost::Host host;  // the default still works
-  EXPECT_EQ(host.graphics_backend(), wfhost::GraphicsBackend::kRecorder);
+  EXPECT_EQ(host.graphics_backend(), wfhost::DefaultGraphicsBackend());
 }
 
 TEST_F(RecorderTest, ObjectNamesBindingsAndDeletionFollowGl) {

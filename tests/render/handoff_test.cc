@@ -70,6 +70,17 @@ TEST_F(HandoffTest, AFailedCopyGivesOneLineAndMinusOneAndChangesNothing) {
   EXPECT_EQ(Deliver(LOCAL_STREAM, *frame_), 0) << "the next frame is tried afresh";
 }
 
+TEST_F(HandoffTest, ANullFrameFailsAsACopyDoesThroughTheProxy) {
+  RenderProxy* proxy = new RenderProxy(LOCAL_STREAM, renderer_);
+  const size_t pending = host_->PendingTaskCount();
+  OnEngineThread([&] { EXPECT_EQ(proxy->deliverFrame(nullptr, 0, false), -1); });
+  EXPECT_EQ(host_->PendingTaskCount(), pending) << "nothing posted";
+  EXPECT_EQ(Lines(PP_LOGLEVEL_ERROR), std::vector<std::string>{"Copy video frame failed."});
+  OnEngineThread([&] { proxy->release(); });
+  Settle();
+  EXPECT_EQ(counters_->live(), 0);
+}
+
 TEST_F(HandoffTest, CallbacksThatRunAfterTheRendererIsGoneDoNothingAndLeakNoFrame) {
   ASSERT_EQ(Deliver(LOCAL_STREAM, *frame_), 0);
   Settle();

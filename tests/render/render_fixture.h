@@ -86,8 +86,8 @@ class RenderTest : public ::testing::Test {
               bool mirrored = false);
   void Settle() { host_->RunUntilIdle(); }
   wfhost::Picture Picture(PP_Instance instance = 0);
-  // False where the host's GL is the recorder (Windows): it draws nothing, so checks of
-  // pictures are left out there (a whole test about pictures skips, tests/support/pixels.h).
+  // False where the host's GL is the recorder (WFHOST_GL=recorder): it draws nothing, so checks
+  // of pictures are left out there (a whole test about pictures skips, tests/support/pixels.h).
   bool pixels() const { return host_->pixels_available(); }
 
   std::vector<std::string> Lines(PP_LogLevel level) const;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -32,6 +33,8 @@ using std::chrono::milliseconds;
 using wfhost::Value;
 
 constexpr char kChannel[] = "stress";
+// The injected user whom remote frames go to.
+constexpr unsigned kDrawnUid = 1;
 
 int64_t EnvNumber(const char* name, int64_t fallback) {
   const char* text = std::getenv(name);
@@ -81,15 +84,24 @@ void DeliverOne(std::mt19937& random) {
   desc.yuv[0] = static_cast<unsigned char>(Pick(random, 16, 235));
   desc.yuv[1] = desc.yuv[2] = 128;
   const bool local = Pick(random, 0, 1) == 0;
+  if (!local) {
+    // The remote view shows one user at a time, and the other loads keep taking it over: a
+    // remote frame goes to the user whose decoded video was reported just before it.
+    const int64_t decoded[] = {kDrawnUid, desc.width, desc.height, 0};
+    static_cast<void>(korsurtc_inject_event(KORSURTC_LATEST_ENGINE, "onFirstRemoteVideoDecoded",
+                                            decoded, 4, nullptr, 0));
+    // The binding the event asks for is queued behind it on the event thread.
+    static_cast<void>(korsurtc_wait_idle(KORSURTC_LATEST_ENGINE, 100));
+  }
   // Answers an error while no engine or renderer is there: that is part of the load.
   static_cast<void>(korsurtc_deliver_frame(
-      KORSURTC_LATEST_ENGINE, local ? KORSURTC_STREAM_LOCAL : KORSURTC_STREAM_REMOTE,
-      static_cast<unsigned>(Pick(random, 1, 4)), &desc));
+      KORSURTC_LATEST_ENGINE, local ? KORSURTC_STREAM_LOCAL : KORSURTC_STREAM_REMOTE, kDrawnUid,
+      &desc));
   std::this_thread::sleep_for(std::chrono::microseconds(Pick(random, 0, 1000)));
 }
 
-// Events as the engine sends them; remote video decoded binds the user's video, so the
-// engine gives back the uid's renderer and asks the factory for a new one.
+// Events as the engine sends them; remote video decoded binds the user's video (and unbinds
+// the user drawn before), so the engine gives back renderers and asks the factory for new ones.
 void FireOne(std::mt19937& random) {
   static const char* const kEvents[] = {"onUserJoined",  "onUserOffline",
                                         "onFirstRemoteVideoDecoded", "onFirstRemoteVideoDecoded",
@@ -100,6 +112,12 @@ void FireOne(std::mt19937& random) {
   const int64_t ints[] = {Pick(random, 1, 4), Pick(random, 16, 640), Pick(random, 16, 480), 0};
   const char* const strings[] = {"stress text"};
   static_cast<void>(korsurtc_inject_event(KORSURTC_LATEST_ENGINE, event, ints, 4, strings, 1));
+  if (std::strcmp(event, "onFirstRemoteVideoDecoded") == 0) {
+    // The injected user leaves again, so the view goes back to the user drawn before (most
+    // often a churned user who sends frames): both switches of the remote view under load.
+    static_cast<void>(korsurtc_inject_event(KORSURTC_LATEST_ENGINE, "onUserOffline", ints, 2,
+                                            nullptr, 0));
+  }
   std::this_thread::sleep_for(std::chrono::microseconds(Pick(random, 0, 500)));
 }
 

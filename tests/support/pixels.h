@@ -1,5 +1,6 @@
 // For tests that read presented pixels: where the host's GLES2 interface is the GL recorder
-// (Windows, or WFHOST_GL=recorder) nothing is drawn, so such a test skips and says why.
+// (WFHOST_GL=recorder, or no GL context could be made) nothing is drawn, so such a test skips
+// and says why. Every build draws by default: EGL on Linux, WGL on Windows.
 #ifndef WF_TESTS_SUPPORT_PIXELS_H_
 #define WF_TESTS_SUPPORT_PIXELS_H_
 
@@ -7,7 +8,7 @@
 
 #include "wfhost/host.h"
 
-#define WF_NO_PIXELS_REASON "no GL pixels on this platform: the GLES2 interface is a recorder"
+#define WF_NO_PIXELS_REASON "the GLES2 interface is the GL recorder (WFHOST_GL=recorder), which draws nothing"
 
 // Ends the test as skipped when a default Host draws no pixels.
 #define WF_SKIP_WITHOUT_PIXELS()                                   \

@@ -33,7 +33,8 @@ std::string Lower(std::string text) {
 // libwinpthread-1) are not among them.
 bool IsSystemDll(const std::string& name) {
   static const char* const kSystem[] = {"kernel32.dll", "msvcrt.dll", "user32.dll", "advapi32.dll",
-                                        "ws2_32.dll",   "mswsock.dll", "ntdll.dll", "ole32.dll",  "shell32.dll"};
+                                        "ws2_32.dll",   "mswsock.dll", "ntdll.dll", "ole32.dll",
+                                        "shell32.dll",  "gdi32.dll",   "opengl32.dll"};
   const std::string lower = Lower(name);
   return std::find(std::begin(kSystem), std::end(kSystem), lower) != std::end(kSystem) ||
          lower.rfind("api-ms-win-", 0) == 0;
@@ -139,16 +140,26 @@ TEST(PeTables, TheEngineExportsItsTwoFunctionsAtOrdinalsOneAndThreeWithoutNames)
   std::copy_if(names.begin(), names.end(), std::back_inserter(named), [](const std::string& n) { return !n.empty(); });
   EXPECT_EQ(named, def.named);
   EXPECT_EQ(named.size() + unnamed.size(), engine.exports.size());
-  EXPECT_THAT(ForeignImports(engine), IsEmpty());
+  // The engine layer (built without any runtime) needs its core beside it and nothing else.
+  ASSERT_EQ(engine.imports.size(), 1u);
+  EXPECT_EQ(engine.imports.begin()->first, "korsurtc_core.dll");
+  EXPECT_THAT(engine.imports.begin()->second.names, ElementsAre("korsurtc_core_connect"));
 }
 
 TEST(PeTables, EveryShippedBinaryNeedsOnlyWindowsOwnDlls) {
-  for (const char* path : {WF_MODULE_FILE, WF_ENGINE_FILE, WF_HOST_COMMAND_FILE, WF_CHAIN_MODULE_FILE}) {
+  for (const char* path : {WF_MODULE_FILE, WF_ENGINE_CORE_FILE, WF_HOST_COMMAND_FILE, WF_CHAIN_MODULE_FILE}) {
     SCOPED_TRACE(path);
     const PeFile pe = Read(path);
     EXPECT_EQ(pe.machine, kI386);
     EXPECT_FALSE(pe.imports.empty());
     EXPECT_THAT(ForeignImports(pe), IsEmpty());
+  }
+  // Only the host draws with OpenGL (WGL); the module's GL goes through the host's GLES2 interface.
+  for (const char* path : {WF_MODULE_FILE, WF_ENGINE_FILE}) {
+    for (const auto& [dll, imports] : Read(path).imports) {
+      EXPECT_NE(Lower(dll), "opengl32.dll") << path;
+      EXPECT_NE(Lower(dll), "gdi32.dll") << path;
+    }
   }
   // Any PPAPI module this build makes exports the same three names.
   EXPECT_THAT(ExportNames(Read(WF_CHAIN_MODULE_FILE)),

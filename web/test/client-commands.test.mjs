@@ -52,11 +52,11 @@ const cases = [
     expected: 'cam-1',
   },
   {
-    name: 'getCurrentPlaybackDevice resolves to "" when the engine cannot tell',
+    name: 'getCurrentPlaybackDevice resolves to null when the engine cannot tell',
     setup: (e) => { e.noAudioControl = true; },
     call: (c) => c.getCurrentPlaybackDevice(),
     request: { type: 'Request', command: 'GetCurrentPlaybackDevice' },
-    expected: '',
+    expected: null,
   },
   {
     name: 'getRecordingDeviceVolume is the engine volume over 255',

@@ -122,17 +122,26 @@ test('observeRemoval: false installs no observer', (t) => {
   client.close();
 });
 
-test('an element without postMessage (plugin not loaded) rejects and queues nothing', async () => {
+test('requests made before the element takes messages wait for it, in call order', async () => {
   const fake = new FakePluginElement();
-  fake.postMessage = undefined;
+  const postMessage = fake.postMessage;
+  fake.postMessage = undefined; // the plugin has not loaded yet
   const client = new WrenfeatherClient(fake);
-  await assert.rejects(client.getAllDevices(), (e) => {
-    assert.ok(e instanceof WrenfeatherError);
-    assert.match(e.message, /no postMessage/);
-    return true;
-  });
-  assert.equal(client.pendingCount, 0);
-  assert.equal(client.closed, false);
+  const ready = outcome(client.ready);
+  const first = outcome(client.getCurrentVideoDevice());
+  const second = outcome(client.getCurrentRecordingDevice());
+  await settle();
+  assert.equal(ready.state, 'pending');
+  assert.equal(client.pendingCount, 0, 'nothing is posted to an element that cannot take it');
+  fake.postMessage = postMessage;
+  fake.dispatchEvent(new Event('load'));
+  await settle();
+  await settle();
+  assert.equal(ready.state, 'resolved');
+  assert.deepEqual(fake.posted.map((m) => m.command), ['GetCurrentVideoDevice', 'GetCurrentRecordingDevice']);
+  await settle();
+  assert.equal(first.value, 'cam-0');
+  assert.equal(second.value, 'mic-0');
   client.close();
 });
 
@@ -141,7 +150,7 @@ test('a postMessage that throws rejects that request and leaves the queue in ste
   const client = new WrenfeatherClient(fake);
   const original = fake.postMessage;
   fake.postMessage = () => { throw new Error('DataCloneError'); };
-  await assert.rejects(client.getCurrentVideoDevice(), /DataCloneError/);
+  await assert.rejects(client.getCurrentVideoDevice(), (e) => e instanceof WrenfeatherError && e.name === 'DataCloneError' && /DataCloneError/.test(e.message));
   assert.equal(client.pendingCount, 0);
   fake.postMessage = original;
   assert.equal(await client.getCurrentRecordingDevice(), 'mic-0');

@@ -37,16 +37,22 @@ class HostImpl;
 
 // How the 3D contexts draw.
 // - kEgl: a real OpenGL ES context each (Mesa, surfaceless EGL); pictures have pixels.
+// - kWgl: a desktop OpenGL context each, made through WGL on a hidden window (Windows; under
+//   Wine, Mesa through GLX on an X display), that the GLES2 interface serves as OpenGL ES 2.0:
+//   ES 2.0 strings, shaders without "#version" compiled as GLSL ES 1.00 with the module's text
+//   and line numbers kept; pictures have pixels.
 // - kRecorder: no GL. The GLES2 interface keeps what the module and tests read back (object
 //   names, bindings, compile and link status as success, uniform and attribute locations as
 //   small stable numbers, texture images, pixel store, viewport; glGetError answers no error)
-//   and draws nothing: presented pictures are empty. Calls are recorded as with kEgl.
-enum class GraphicsBackend { kEgl, kRecorder };
+//   and draws nothing: presented pictures are empty. Calls are recorded as with the others.
+enum class GraphicsBackend { kEgl, kRecorder, kWgl };
 
-// Whether this build has the backend: kRecorder always, kEgl where EGL is built (Linux).
+// Whether this build has the backend: kRecorder always, kEgl where EGL is built (Linux), kWgl
+// on Windows.
 bool GraphicsBackendBuilt(GraphicsBackend backend);
-// The backend a Host gets by default: kEgl where built, unless the environment variable
-// WFHOST_GL is "recorder" when first asked; kRecorder otherwise (Windows).
+// The backend a Host gets by default, decided when first asked: kRecorder when the environment
+// variable WFHOST_GL is "recorder"; otherwise kEgl where built, and on Windows kWgl when a WGL
+// context can be made (tried once; if not, a line on stderr says why and kRecorder it is).
 GraphicsBackend DefaultGraphicsBackend();
 // Whether a default Host draws pixels. Tests that read pictures skip without them.
 bool PixelsAvailable();
@@ -104,7 +110,7 @@ class Host {
   static Host* Current();
 
   GraphicsBackend graphics_backend() const;
-  bool pixels_available() const { return graphics_backend() == GraphicsBackend::kEgl; }
+  bool pixels_available() const { return graphics_backend() != GraphicsBackend::kRecorder; }
 
   // ---- Module (main thread) ----
   // Loads the file (dlopen(RTLD_NOW | RTLD_LOCAL); on Windows LoadLibraryEx, which finds the

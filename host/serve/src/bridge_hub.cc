@@ -11,6 +11,17 @@ constexpr uint16_t kCloseNormal = 1000;
 constexpr uint16_t kClosePolicy = 1008;
 constexpr uint16_t kCloseGoingAway = 1001;
 
+// Why the module refused an element. It refuses one without a non-empty "channel" (the last
+// one given counts, as in the module), and one whose engine library gave no engine.
+std::string RefusalReason(const wfhost::Attributes& attributes) {
+  std::string channel;
+  for (const auto& attribute : attributes) {
+    if (attribute.first == "channel") channel = attribute.second;
+  }
+  if (channel.empty()) return "no channel: the element needs a non-empty channel attribute";
+  return "no engine: the engine library gave the module no engine";
+}
+
 }  // namespace
 
 BridgeHub::BridgeHub(wfhost::Host& host, HubOptions options) : host_(host), options_(std::move(options)) {
@@ -113,7 +124,8 @@ void BridgeHub::Create(ConnectionId id, Element& element, const ClientMessage& m
     if (result.created) routes_[result.instance] = element.connection;
   }
   if (!result.created) {
-    const std::string reason = result.instance == 0 ? result.error : "the module refused the element";
+    const std::string reason =
+        result.instance == 0 ? result.error : "the module refused the element (" + RefusalReason(message.attributes) + ")";
     element.connection->SendText(RefusedMessage(reason));
     element.connection->Close(kCloseNormal, "refused");
     End(id, "refused: " + reason);

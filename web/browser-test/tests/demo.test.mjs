@@ -166,7 +166,7 @@ describe('the demo page', () => {
         return error.name;
       }
     });
-    assert.equal(closed, 'WrenfeatherClosedError');
+    assert.equal(closed, 'InvalidStateError'); // a WrenfeatherClosedError
     const after = await waitFor(async () => {
       const s = await host.status();
       return s.instances === 0 && s;
