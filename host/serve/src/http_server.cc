@@ -1,5 +1,10 @@
 #include "http_server.h"
 
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -433,9 +438,25 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void SendFile(const http::request<http::string_body>& req, OpenedFile file) {
     // What is sent is the file that was opened, never the name opened again.
     beast::file opened;
-    opened.native_handle(static_cast<beast::file::native_handle_type>(file.handle));
-    http::file_body::value_type body;
     beast::error_code ec;
+#if defined(_WIN32)
+    // Beast's file is the stdio one with this compiler: the handle goes in as a C runtime stream.
+    const int fd = _open_osfhandle(file.handle, _O_RDONLY | _O_BINARY);
+    std::FILE* stream = fd >= 0 ? _fdopen(fd, "rb") : nullptr;
+    if (!stream) {
+      if (fd >= 0) {
+        _close(fd);
+      } else {
+        ServedFolder::CloseHandle(file.handle);
+      }
+      SendBody(req, http::status::not_found, "text/plain; charset=utf-8", "no such file\n");
+      return;
+    }
+    opened.native_handle(stream);
+#else
+    opened.native_handle(static_cast<beast::file::native_handle_type>(file.handle));
+#endif
+    http::file_body::value_type body;
     body.reset(std::move(opened), ec);
     if (ec) {
       SendBody(req, http::status::not_found, "text/plain; charset=utf-8", "no such file\n");
