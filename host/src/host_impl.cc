@@ -54,6 +54,11 @@ void HostImpl::Shutdown() {
 
 const void* HostImpl::GetInterface(const char* name) {
   if (!name) return nullptr;
+  knobs_.NoteRequest(name);
+  if (const void* offered = knobs_.Offered(name)) {  // a test's table in place of the host's
+    std::lock_guard<std::mutex> lock(withheld_mu_);
+    return withheld_.count(name) ? nullptr : offered;
+  }
   for (const ServedInterface& served : ServedInterfaces()) {
     if (std::strcmp(served.name, name) != 0) continue;
     {

@@ -20,6 +20,7 @@
 #include "module_loader.h"
 #include "recorder.h"
 #include "resource_store.h"
+#include "test_knob_state.h"
 #include "var_store.h"
 #include "wfhost/host.h"
 
@@ -40,6 +41,7 @@ class HostImpl {
   ResourceStore& resources() { return resources_; }
   Recorder& recorder() { return recorder_; }
   Graphics& graphics() { return graphics_; }
+  TestKnobState& knobs() { return knobs_; }
 
   // ---- Browser interfaces ----
   const void* GetInterface(const char* name);
@@ -96,6 +98,7 @@ class HostImpl {
   std::set<std::string> withheld_;  // guarded by withheld_mu_
 
   std::atomic<bool> fail_bind_{false};
+  TestKnobState knobs_;  // what wfhost/test_knobs.h offers and counts
 };
 
 // The live host for the C tables, or null (calls then do nothing and answer 0).

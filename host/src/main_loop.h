@@ -6,6 +6,7 @@
 #ifndef WFHOST_SRC_MAIN_LOOP_H_
 #define WFHOST_SRC_MAIN_LOOP_H_
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -27,12 +28,16 @@ class MainLoop {
   void Post(std::function<void()> task, Clock::duration delay);
   void Stall(Clock::duration duration);
   size_t PendingCount() const;
+  // Whether some task is due now (and the loop is not stalled). Any thread.
+  bool HasDueTask() const;
 
   void RunUntilIdle();
   bool RunUntil(const std::function<bool()>& predicate, Clock::duration timeout);
   void RunFor(Clock::duration duration);
   // Forgets every queued task without running it.
   void DropAll();
+  // Tasks run so far. Any thread.
+  uint64_t RanCount() const { return ran_.load(); }
 
  private:
   struct Task {
@@ -61,6 +66,7 @@ class MainLoop {
   Clock::time_point stall_until_;        // guarded by mu_
   uint64_t posts_ = 0;                   // guarded by mu_; lets a waiter see new work
   bool running_ = false;                 // main thread only: refuses nested runs
+  std::atomic<uint64_t> ran_{0};
 };
 
 }  // namespace wfhost

@@ -23,7 +23,8 @@ PP_Var VarFromUtf8(const char* data, uint32_t length) {
   return host->vars().MakeString(std::string(data, length));
 }
 
-PP_Var VarFromUtf8WithModule(PP_Module /*module*/, const char* data, uint32_t length) {
+PP_Var VarFromUtf8WithModule(PP_Module module, const char* data, uint32_t length) {
+  if (HostImpl* host = CurrentHostImpl()) host->knobs().NoteVar10Module(module);
   return VarFromUtf8(data, length);
 }
 

@@ -69,4 +69,10 @@ int64_t ResourceStore::BadReleaseCount() const {
   return bad_releases_;
 }
 
+int64_t ResourceStore::RefCount(PP_Resource resource) const {
+  std::lock_guard<std::mutex> lock(mu_);
+  auto it = entries_.find(resource);
+  return it == entries_.end() ? 0 : it->second.refs;
+}
+
 }  // namespace wfhost

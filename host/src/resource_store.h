@@ -17,7 +17,8 @@
 
 namespace wfhost {
 
-enum class ResourceKind { kView, kGraphics3D };
+// kPlain: a counted resource that no interface accepts (TestKnobs::CreateResource).
+enum class ResourceKind { kView, kGraphics3D, kPlain };
 
 class ResourceStore {
  public:
@@ -33,6 +34,7 @@ class ResourceStore {
   std::optional<ViewState> ViewOf(PP_Resource resource) const;
   int64_t LiveCount() const;
   int64_t BadReleaseCount() const;  // AddRef or Release of a dead, non-zero id
+  int64_t RefCount(PP_Resource resource) const;  // 0 for a dead id
 
  private:
   struct Entry {

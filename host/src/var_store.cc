@@ -382,4 +382,11 @@ int64_t VarStore::BadReleaseCount() const {
   return bad_releases_;
 }
 
+int64_t VarStore::RefCount(PP_Var var) const {
+  if (!IsCounted(var)) return 0;
+  std::lock_guard<std::mutex> lock(mu_);
+  const Node* node = FindLocked(var, var.type);
+  return node ? node->refs : 0;
+}
+
 }  // namespace wfhost

@@ -61,6 +61,7 @@ class VarStore {
 
   int64_t LiveCount() const;
   int64_t BadReleaseCount() const;  // AddRef or Release of a dead id
+  int64_t RefCount(PP_Var var) const;  // 0 for a dead id or an uncounted type
 
  private:
   struct Node {

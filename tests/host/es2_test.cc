@@ -79,9 +79,10 @@ class Es2Test : public ::testing::Test {
     return out;
   }
 
-  // A linked program of the two texts, in use.
-  GLuint UseProgram(const std::string& vertex, const std::string& fragment) {
+  // A linked program of the two texts, in use; `at_zero` names the attribute bound to location 0.
+  GLuint UseProgram(const std::string& vertex, const std::string& fragment, const char* at_zero = nullptr) {
     const GLuint program = gl_->CreateProgram(context_);
+    if (at_zero) gl_->BindAttribLocation(context_, program, 0, at_zero);
     for (const Compiled& shader : {Compile(context_, GL_VERTEX_SHADER, vertex),
                                    Compile(context_, GL_FRAGMENT_SHADER, fragment)}) {
       EXPECT_TRUE(shader.ok) << shader.log;
@@ -250,6 +251,27 @@ TEST_F(Es2Test, PointsTakeTheirSizeAndCoordinatesFromTheShaders) {
   EXPECT_EQ(row[6].b, 0);
   EXPECT_LT(row[2].r, 64) << "gl_PointCoord.x runs from 0 on the left";
   EXPECT_GT(row[5].r, 192) << "to 1 on the right";
+}
+
+// Location 0 is an attribute like any other in ES 2.0 (in a desktop compatibility profile it is
+// also the vertex position): a constant value there is drawn with.
+TEST_F(Es2Test, AConstantAttributeAtLocationZeroIsDrawnWith) {
+  const GLuint program = UseProgram("attribute vec4 colour;\n"
+                                    "attribute vec2 position;\n"
+                                    "varying vec4 shade;\n"
+                                    "void main() { shade = colour; gl_Position = vec4(position, 0.0, 1.0); }\n",
+                                    "precision mediump float;\n"
+                                    "varying vec4 shade;\n"
+                                    "void main() { gl_FragColor = shade; }\n",
+                                    "colour");
+  ASSERT_EQ(gl_->GetAttribLocation(context_, program, "colour"), 0);
+  gl_->ClearColor(context_, 1.f, 0.f, 0.f, 1.f);
+  gl_->Clear(context_, GL_COLOR_BUFFER_BIT);
+  gl_->DisableVertexAttribArray(context_, 0);
+  gl_->VertexAttrib4f(context_, 0, 0.f, 1.f, 0.f, 1.f);
+  DrawQuad(program);
+  EXPECT_EQ(gl_->GetError(context_), static_cast<GLenum>(GL_NO_ERROR));
+  for (const wfhost::Rgba& pixel : ReadRow(4, 8)) EXPECT_EQ(pixel, (wfhost::Rgba{0, 255, 0, 255}));
 }
 
 TEST_F(Es2Test, ASharedContextSeesTheOthersObjectsAndAnotherDoesNot) {

@@ -35,9 +35,9 @@ TEST_F(EngineInstanceTest, WithoutAChannelInitRefusesSilentlyButTakesTheConsole)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ++instance;
-    browser_.ClearConsole();
+    host_.ClearConsoleEntries();
     EXPECT_FALSE(ModuleSession::Create(instance, c.attributes));
-    EXPECT_THAT(browser_.Console(), IsEmpty());  // refusing writes no line
+    EXPECT_THAT(host_.ConsoleEntries(), IsEmpty());  // refusing writes no line
 
     corvale::LogVerbose("verbose");
     corvale::LogError("error");
@@ -55,7 +55,7 @@ TEST_F(EngineInstanceTest, NullAttributeEntriesAreTolerated) {
   const char* names[] = {nullptr, "logging", "channel"};
   const char* values[] = {"ignored", "on", nullptr};  // a null value counts as empty
   EXPECT_EQ(ModuleSession::InstanceInterface()->DidCreate(30, 3, names, values), PP_FALSE);
-  EXPECT_THAT(browser_.Console(), IsEmpty());
+  EXPECT_THAT(host_.ConsoleEntries(), IsEmpty());
   corvale::LogVerbose("verbose");
   EXPECT_THAT(ConsoleOf(30), ElementsAre("verbose"));
   ModuleSession::Destroy(30);

@@ -49,8 +49,8 @@ TEST_F(EntryPointsTest, NamesMatchExactly) {
 }
 
 TEST_F(EntryPointsTest, HostWithoutCoreGetsFailedAndNoModule) {
-  browser_.Withhold("PPB_Core;1.0");
-  EXPECT_EQ(PPP_InitializeModule(ModuleSession::kModuleId, &FakeBrowser::GetInterface),
+  host_.WithholdInterface("PPB_Core;1.0");
+  EXPECT_EQ(PPP_InitializeModule(ModuleSession::kModuleId, Getter()),
             PP_ERROR_FAILED);
   EXPECT_EQ(pp::Module::Get(), nullptr);
   EXPECT_EQ(PPP_GetInterface("PPP_Instance;1.1"), nullptr);

@@ -44,7 +44,7 @@ TEST_F(LoggingTest, LinesBeforeAnyTargetAreDropped) {
   LogError("error %d", 1);
   LogWarning("warning %d", 2);
   LogVerbose("verbose %d", 3);
-  EXPECT_THAT(browser_.Console(), IsEmpty());
+  EXPECT_THAT(host_.ConsoleEntries(), IsEmpty());
 }
 
 TEST_F(LoggingTest, EachLevelMakesOneEntry) {
@@ -52,7 +52,7 @@ TEST_F(LoggingTest, EachLevelMakesOneEntry) {
   LogError("Error: %s failed with %d", "engine_->leaveChannel()", -7);
   LogWarning("%u%%", 50u);
   LogVerbose("EngineInstance::%s() called.", "DidChangeView");
-  const std::vector<ConsoleEntry> console = browser_.Console();
+  const std::vector<wfhost::ConsoleEntry> console = host_.ConsoleEntries();
   ASSERT_EQ(console.size(), 3u);
   EXPECT_EQ(console[0].level, PP_LOGLEVEL_ERROR);
   EXPECT_EQ(console[0].text, "Error: engine_->leaveChannel() failed with -7");
@@ -70,12 +70,12 @@ TEST_F(LoggingTest, LongLinesAreCutAfter1023Characters) {
   }
   LogError("%s", message.c_str());
   LogVerbose("%s", message.c_str());
-  const std::vector<ConsoleEntry> console = browser_.Console();
+  const std::vector<wfhost::ConsoleEntry> console = host_.ConsoleEntries();
   ASSERT_EQ(console.size(), 2u);
   EXPECT_EQ(console[0].text, message.substr(0, 1023));
   EXPECT_EQ(console[1].text, message.substr(0, 1023));
   LogError("%s", message.substr(0, 1023).c_str());
-  EXPECT_EQ(browser_.Console().back().text.size(), 1023u);  // exactly the limit is whole
+  EXPECT_EQ(host_.ConsoleEntries().back().text.size(), 1023u);  // exactly the limit is whole
 }
 
 // The browser makes null of a string var that is not UTF-8, and the line would be lost: each
@@ -108,7 +108,7 @@ TEST_F(LoggingTest, LinesAreValidUtf8WithinTheLimit) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    browser_.ClearConsole();
+    host_.ClearConsoleEntries();
     LogError("%s", c.text.c_str());
     const std::vector<std::string> console = ConsoleOf(1);
     ASSERT_EQ(console.size(), 1u);
@@ -155,7 +155,7 @@ TEST_F(LoggingTest, VerboseOnlyForExactlyOn) {
 TEST_F(LoggingTest, TheLastInitTakesTheTargetAndDestroyingEitherClearsIt) {
   for (const PP_Instance destroyed : {1, 2}) {
     SCOPED_TRACE(destroyed == 1 ? "first destroyed" : "second destroyed");
-    browser_.ClearConsole();
+    host_.ClearConsoleEntries();
     Create(1, {{"logging", "on"}});
     Create(2, {});  // takes over the target, and its verbose setting holds for both
     LogVerbose("dropped: verbose is off now");
@@ -164,10 +164,10 @@ TEST_F(LoggingTest, TheLastInitTakesTheTargetAndDestroyingEitherClearsIt) {
     EXPECT_THAT(ConsoleOf(2), ElementsAre("to the second"));
 
     Destroy(destroyed);
-    const std::size_t entries = browser_.Console().size();
+    const std::size_t entries = host_.ConsoleEntries().size();
     LogError("nowhere");
     LogWarning("nowhere");
-    EXPECT_EQ(browser_.Console().size(), entries);
+    EXPECT_EQ(host_.ConsoleEntries().size(), entries);
 
     const PP_Instance survivor = destroyed == 1 ? 2 : 1;
     Destroy(survivor);
@@ -221,7 +221,7 @@ TEST_F(LoggingTest, NothingIsWrittenOnceDestructionReturned) {
     std::this_thread::yield();
   }
   Destroy(1);
-  const std::size_t entries_at_destruction = browser_.Console().size();
+  const std::size_t entries_at_destruction = host_.ConsoleEntries().size();
   const int written_at_destruction = written;
   while (written < written_at_destruction + 50) {
     std::this_thread::yield();
@@ -231,21 +231,21 @@ TEST_F(LoggingTest, NothingIsWrittenOnceDestructionReturned) {
     thread.join();
   }
   EXPECT_GT(entries_at_destruction, 0u);
-  EXPECT_EQ(browser_.Console().size(), entries_at_destruction);
+  EXPECT_EQ(host_.ConsoleEntries().size(), entries_at_destruction);
 }
 
 TEST_F(LoggingTest, VarReferencesAreBackToZeroAfterTheInstanceIsGone) {
   Create(1, {{"logging", "on"}});
   LogVerbose("a line");
   LogError("another line");
-  ModuleSession::MessagingInterface()->HandleMessage(1, browser_.NewString("page message"));
+  ModuleSession::MessagingInterface()->HandleMessage(1, NewString("page message"));
   Destroy(1);
   // The two lines, then the page message's trace line and the line of the refused instance
   // (no channel) that tells the page why nothing answers.
-  EXPECT_EQ(browser_.Console().size(), 4u);
-  EXPECT_EQ(browser_.LiveVarCount(), 0u);
-  EXPECT_EQ(browser_.BadVarOperations(), 0);
-  EXPECT_EQ(browser_.LiveResourceCount(), 0u);
+  EXPECT_EQ(host_.ConsoleEntries().size(), 4u);
+  EXPECT_EQ(host_.LiveVarCount(), 0);
+  EXPECT_EQ(host_.StrayReferenceCount(), 0);
+  EXPECT_EQ(host_.LiveResourceCount(), 0);
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ TEST_F(CompletionCallbackFactoryTest, RunsTheMethodWithResultAndBoundArguments) 
   Post(three, -2);
   Post(payload, 3);
   EXPECT_TRUE(target.calls.empty());
-  EXPECT_EQ(browser_.RunPendingCallbacks(), 3u);
+  EXPECT_EQ(RunPendingCallbacks(), 3u);
   EXPECT_EQ(target.calls, (std::vector<std::string>{"result 1", "three -2 7 seven 0.500000",
                                                     "payload 3 9"}));
   EXPECT_EQ(released, 1);
@@ -100,7 +100,7 @@ TEST_F(CompletionCallbackFactoryTest, CallbacksOfAGoneTargetOnlyFreeTheirArgumen
   Post(target->factory_.NewCallback(&SafeTarget::OnResult), 0);
   target.reset();
   EXPECT_EQ(released, 0);
-  EXPECT_EQ(browser_.RunPendingCallbacks(), 3u);  // no method to call: they just end
+  EXPECT_EQ(RunPendingCallbacks(), 3u);  // no method to call: they just end
   EXPECT_EQ(released, 2);
 }
 
@@ -116,7 +116,7 @@ TEST_F(CompletionCallbackFactoryTest, CallbackMadeOnAnotherThread) {
     if (!target_survives) {
       target.reset();
     }
-    EXPECT_EQ(browser_.RunPendingCallbacks(), 1u);
+    EXPECT_EQ(RunPendingCallbacks(), 1u);
     if (target) {
       EXPECT_EQ(target->calls, std::vector<std::string>{"payload 4 5"});
     }
@@ -140,7 +140,7 @@ TEST_F(CompletionCallbackFactoryTest, ManyThreadsMakeCallbacksAtOnce) {
   for (std::thread& thread : threads) {
     thread.join();
   }
-  EXPECT_EQ(browser_.RunPendingCallbacks(), static_cast<std::size_t>(kThreads * kPerThread));
+  EXPECT_EQ(RunPendingCallbacks(), static_cast<std::size_t>(kThreads * kPerThread));
   EXPECT_EQ(target.calls.size(), static_cast<std::size_t>(kThreads * kPerThread));
   EXPECT_EQ(released, kThreads * kPerThread);
 }
@@ -150,7 +150,7 @@ TEST_F(CompletionCallbackFactoryTest, CancelAllSilencesEarlierCallbacksOnly) {
   Post(target.factory_.NewCallback(&SafeTarget::OnResult), 1);
   target.factory_.CancelAll();
   Post(target.factory_.NewCallback(&SafeTarget::OnResult), 2);
-  browser_.RunPendingCallbacks();
+  RunPendingCallbacks();
   EXPECT_EQ(target.calls, std::vector<std::string>{"result 2"});
 }
 
@@ -161,7 +161,7 @@ TEST_F(CompletionCallbackFactoryTest, InitializeBindsAFactoryMadeWithoutObject) 
   late.Initialize(&target);
   EXPECT_EQ(late.GetObject(), &target);
   Post(late.NewCallback(&SafeTarget::OnResult), 8);
-  browser_.RunPendingCallbacks();
+  RunPendingCallbacks();
   EXPECT_EQ(target.calls, std::vector<std::string>{"result 8"});
 }
 
@@ -170,11 +170,11 @@ TEST_F(CompletionCallbackFactoryTest, NonThreadSafeTraitsOnTheMainThread) {
   std::atomic<int> released{0};
   auto target = std::make_unique<MainTarget>();
   Post(target->factory_.NewCallback(&MainTarget::OnResult), 3);
-  browser_.RunPendingCallbacks();
+  RunPendingCallbacks();
   EXPECT_EQ(target->calls, std::vector<std::string>{"result 3"});
   Post(target->factory_.NewCallback(&MainTarget::OnPayload, OwnedPayload(&released, 1)), 0);
   target.reset();
-  browser_.RunPendingCallbacks();
+  RunPendingCallbacks();
   EXPECT_EQ(released, 1);
 }
 
@@ -188,16 +188,16 @@ TEST_F(CompletionCallbackFactoryTest, CompletionCallbackRunsAndForces) {
 
   pp::CompletionCallback required(&Record, &results);
   EXPECT_EQ(required.MayForce(PP_OK_COMPLETIONPENDING), PP_OK_COMPLETIONPENDING);
-  EXPECT_EQ(browser_.PendingCallbackCount(), 0u);
+  EXPECT_EQ(host_.PendingTaskCount(), 0u);
   // A synchronous result of a required callback is delivered later, on the main thread.
   EXPECT_EQ(required.MayForce(PP_ERROR_BADRESOURCE), PP_OK_COMPLETIONPENDING);
   EXPECT_TRUE(results.empty());
-  browser_.RunPendingCallbacks();
+  RunPendingCallbacks();
   EXPECT_EQ(results, std::vector<int32_t>{PP_ERROR_BADRESOURCE});
 
   pp::CompletionCallback optional(&Record, &results, PP_COMPLETIONCALLBACK_FLAG_OPTIONAL);
   EXPECT_EQ(optional.MayForce(PP_OK), PP_OK);
-  EXPECT_EQ(browser_.PendingCallbackCount(), 0u);
+  EXPECT_EQ(host_.PendingTaskCount(), 0u);
 
   required.RunAndClear(6);
   EXPECT_EQ(results.back(), 6);

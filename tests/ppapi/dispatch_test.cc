@@ -40,11 +40,11 @@ TEST_F(DispatchTest, RefusedModuleLeavesNothingBehind) {
     TestModuleState::Get().create_module_returns_null = c.create_returns_null;
     TestModuleState::Get().module_init_result = c.init_result;
     if (c.withhold_core) {
-      browser_.Withhold("PPB_Core;1.0");
+      host_.WithholdInterface("PPB_Core;1.0");
     } else {
-      browser_.Offer("PPB_Core;1.0");
+      host_.RestoreInterface("PPB_Core;1.0");
     }
-    EXPECT_EQ(PPP_InitializeModule(ModuleSession::kModuleId, &FakeBrowser::GetInterface),
+    EXPECT_EQ(PPP_InitializeModule(ModuleSession::kModuleId, Getter()),
               PP_ERROR_FAILED);
     EXPECT_EQ(pp::Module::Get(), nullptr);
     EXPECT_EQ(PPP_GetInterface("PPP_Instance;1.1"), nullptr);
@@ -56,7 +56,7 @@ TEST_F(DispatchTest, ModuleIsNotTheSingletonDuringItsInit) {
   EXPECT_FALSE(TestModuleState::Get().module_get_seen_in_init);
   EXPECT_NE(pp::Module::Get(), nullptr);
   EXPECT_EQ(pp::Module::Get()->pp_module(), ModuleSession::kModuleId);
-  EXPECT_EQ(pp::Module::Get()->get_browser_interface(), &FakeBrowser::GetInterface);
+  EXPECT_EQ(pp::Module::Get()->get_browser_interface(), Getter());
 }
 
 TEST_F(DispatchTest, InstanceIsInTheTableDuringInitAndOutOfItDuringDestruction) {
@@ -90,8 +90,7 @@ TEST_F(DispatchTest, UnknownHandlesAreIgnored) {
   ASSERT_TRUE(ModuleSession::Create(8));
   const auto* instance = ModuleSession::InstanceInterface();
   const auto* input = static_cast<const PPP_InputEvent_0_1*>(PPP_GetInterface("PPP_InputEvent;0.1"));
-  const PP_Resource view = browser_.NewView({{1, 2}, {30, 40}}, {{0, 0}, {30, 40}}, 2.0f, 1.0f,
-                                            {0, 0});
+  const PP_Resource view = NewView({{1, 2}, {30, 40}}, {{0, 0}, {30, 40}}, 2.0f, 1.0f, {0, 0});
   instance->DidChangeView(99, view);
   instance->DidChangeFocus(99, PP_TRUE);
   EXPECT_EQ(instance->HandleDocumentLoad(99, 0), PP_FALSE);
@@ -126,12 +125,12 @@ TEST_F(DispatchTest, DidChangeViewWrapsTheViewForTheCallOnly) {
   StartModule();
   ASSERT_TRUE(ModuleSession::Create(9));
   const PP_Resource view =
-      browser_.NewView({{10, 20}, {300, 200}}, {{0, 0}, {300, 200}}, 2.0f, 1.0f, {0, 0});
+      NewView({{10, 20}, {300, 200}}, {{0, 0}, {300, 200}}, 2.0f, 1.0f, {0, 0});
   ModuleSession::InstanceInterface()->DidChangeView(9, view);
   ASSERT_EQ(TestModuleState::Get().view_rects.size(), 1u);
   EXPECT_EQ(TestModuleState::Get().view_rects[0], pp::Rect(10, 20, 300, 200));
   EXPECT_EQ(TestModuleState::Get().view_scales[0], 2.0f);
-  EXPECT_EQ(browser_.ResourceRefCount(view), 1);  // the wrapper's reference is gone again
+  EXPECT_EQ(knobs_.ResourceRefCount(view), 1);  // the wrapper's reference is gone again
   ModuleSession::InstanceInterface()->DidChangeFocus(9, static_cast<PP_Bool>(7));
   EXPECT_THAT(TestModuleState::Get().focus, ElementsAre(true));  // any non-zero is true
   ModuleSession::Destroy(9);
@@ -142,11 +141,11 @@ TEST_F(DispatchTest, HandleMessageAdoptsTheHostsReference) {
   ASSERT_TRUE(ModuleSession::Create(10));
   // The host hands over one reference with each message; after the call none is left,
   // whether or not an instance took the message.
-  ModuleSession::MessagingInterface()->HandleMessage(10, browser_.NewString("hello"));
-  ModuleSession::MessagingInterface()->HandleMessage(77, browser_.NewString("nobody"));
+  ModuleSession::MessagingInterface()->HandleMessage(10, NewString("hello"));
+  ModuleSession::MessagingInterface()->HandleMessage(77, NewString("nobody"));
   EXPECT_THAT(TestModuleState::Get().messages, ElementsAre("hello"));
-  EXPECT_EQ(browser_.LiveVarCount(), 0u);
-  EXPECT_EQ(browser_.BadVarOperations(), 0);
+  EXPECT_EQ(host_.LiveVarCount(), 0);
+  EXPECT_EQ(host_.StrayReferenceCount(), 0);
   ModuleSession::Destroy(10);
 }
 

@@ -65,71 +65,79 @@ const PPB_OpenGLES2 kTableA = MakeRecordingTable();
 const PPB_OpenGLES2 kTableB = MakeRecordingTable();
 const int kQueryExtension = 0;  // any address serves as an extension table
 
+// The host's own GLES2 table is withheld: each test offers the recording tables it needs.
 class Gles2Test : public WrapperTest {
  protected:
   Gles2Test() {
     GlCalls::Get().calls.clear();
     glTerminatePPAPI();
     glSetCurrentContextPPAPI(0);
+    host_.WithholdInterface("PPB_OpenGLES2;1.0");
   }
   ~Gles2Test() override {
     glTerminatePPAPI();
     glSetCurrentContextPPAPI(0);
   }
+
+  // Serves the table under the name, withheld or not before.
+  void OfferTable(const char* name, const void* table) {
+    host_.RestoreInterface(name);
+    knobs_.OfferInterface(name, table);
+  }
 };
 
 TEST_F(Gles2Test, InitializeNeedsOnlyTheMainTable) {
   StartModule();
-  EXPECT_EQ(glInitializePPAPI(&FakeBrowser::GetInterface), GL_FALSE);
+  EXPECT_EQ(glInitializePPAPI(Getter()), GL_FALSE);
   EXPECT_EQ(glGetInterfacePPAPI(), nullptr);
   EXPECT_EQ(glInitializePPAPI(nullptr), GL_FALSE);
 
-  browser_.SetInterface("PPB_OpenGLES2;1.0", &kTableA);
-  browser_.SetInterface("PPB_OpenGLES2Query;1.0", &kQueryExtension);
-  EXPECT_EQ(glInitializePPAPI(&FakeBrowser::GetInterface), GL_TRUE);
+  OfferTable("PPB_OpenGLES2;1.0", &kTableA);
+  OfferTable("PPB_OpenGLES2Query;1.0", &kQueryExtension);
+  EXPECT_EQ(glInitializePPAPI(Getter()), GL_TRUE);
   EXPECT_EQ(glGetInterfacePPAPI(), &kTableA);
   EXPECT_EQ(glGetQueryInterfacePPAPI(), &kQueryExtension);
   EXPECT_EQ(glGetInstancedArraysInterfacePPAPI(), nullptr);  // missing is not a failure
-  EXPECT_EQ(browser_.TimesAsked("PPB_OpenGLES2DrawBuffers(Dev);1.0"), 2);
+  EXPECT_EQ(knobs_.InterfaceRequestCount("PPB_OpenGLES2DrawBuffers(Dev);1.0"), 2);
 }
 
 TEST_F(Gles2Test, TablesAreKeptWithinAModuleAndAskedAgainAfterTerminate) {
   StartModule();
-  browser_.SetInterface("PPB_OpenGLES2;1.0", &kTableA);
-  browser_.SetInterface("PPB_OpenGLES2Query;1.0", &kQueryExtension);
-  ASSERT_EQ(glInitializePPAPI(&FakeBrowser::GetInterface), GL_TRUE);
+  OfferTable("PPB_OpenGLES2;1.0", &kTableA);
+  OfferTable("PPB_OpenGLES2Query;1.0", &kQueryExtension);
+  ASSERT_EQ(glInitializePPAPI(Getter()), GL_TRUE);
 
-  browser_.SetInterface("PPB_OpenGLES2;1.0", &kTableB);
-  EXPECT_EQ(glInitializePPAPI(&FakeBrowser::GetInterface), GL_TRUE);
+  OfferTable("PPB_OpenGLES2;1.0", &kTableB);
+  EXPECT_EQ(glInitializePPAPI(Getter()), GL_TRUE);
   EXPECT_EQ(glGetInterfacePPAPI(), &kTableA);  // a filled slot is kept
 
   EXPECT_EQ(glTerminatePPAPI(), GL_TRUE);
   EXPECT_EQ(glGetInterfacePPAPI(), nullptr);
   EXPECT_EQ(glGetQueryInterfacePPAPI(), &kQueryExtension);  // extensions stay
-  EXPECT_EQ(glInitializePPAPI(&FakeBrowser::GetInterface), GL_TRUE);
+  EXPECT_EQ(glInitializePPAPI(Getter()), GL_TRUE);
   EXPECT_EQ(glGetInterfacePPAPI(), &kTableB);
 }
 
 TEST_F(Gles2Test, ANewModuleGetsItsHostsTables) {
-  browser_.SetInterface("PPB_OpenGLES2;1.0", &kTableA);
-  browser_.SetInterface("PPB_OpenGLES2Query;1.0", &kQueryExtension);
+  OfferTable("PPB_OpenGLES2;1.0", &kTableA);
+  OfferTable("PPB_OpenGLES2Query;1.0", &kQueryExtension);
   StartModule();
-  ASSERT_EQ(glInitializePPAPI(&FakeBrowser::GetInterface), GL_TRUE);
+  ASSERT_EQ(glInitializePPAPI(Getter()), GL_TRUE);
   StopModule();
 
   // The next host in the same process has no GLES2 at all.
-  browser_.Withhold("PPB_OpenGLES2;1.0");
-  browser_.Withhold("PPB_OpenGLES2Query;1.0");
+  host_.WithholdInterface("PPB_OpenGLES2;1.0");
+  host_.WithholdInterface("PPB_OpenGLES2Query;1.0");
   StartModule();
-  EXPECT_EQ(glInitializePPAPI(&FakeBrowser::GetInterface), GL_FALSE);
+  EXPECT_EQ(glInitializePPAPI(Getter()), GL_FALSE);
   EXPECT_EQ(glGetInterfacePPAPI(), nullptr);
   EXPECT_EQ(glGetQueryInterfacePPAPI(), nullptr);
 }
 
 TEST_F(Gles2Test, CallsForwardWithTheCurrentContext) {
   StartModule();
-  browser_.SetInterface("PPB_OpenGLES2;1.0", &kTableA);
-  ASSERT_EQ(glInitializePPAPI(&FakeBrowser::GetInterface), GL_TRUE);
+  OfferTable("PPB_OpenGLES2;1.0", &kTableA);
+  ASSERT_EQ(glInitializePPAPI(Getter()), GL_TRUE);
   EXPECT_EQ(glGetCurrentContextPPAPI(), 0);
   glSetCurrentContextPPAPI(9);
   EXPECT_EQ(glGetCurrentContextPPAPI(), 9);
@@ -156,8 +164,8 @@ TEST_F(Gles2Test, CallsForwardWithTheCurrentContext) {
 
 TEST_F(Gles2Test, TheCurrentContextBelongsToTheCallingThread) {
   StartModule();
-  browser_.SetInterface("PPB_OpenGLES2;1.0", &kTableA);
-  ASSERT_EQ(glInitializePPAPI(&FakeBrowser::GetInterface), GL_TRUE);
+  OfferTable("PPB_OpenGLES2;1.0", &kTableA);
+  ASSERT_EQ(glInitializePPAPI(Getter()), GL_TRUE);
   glSetCurrentContextPPAPI(9);
   PP_Resource seen_by_other = -1;
   std::thread other([&] {

@@ -7,6 +7,7 @@
 
 #include "ppapi/c/pp_errors.h"
 #include "ppapi/c/pp_graphics_3d.h"
+#include "ppapi/c/ppb_instance.h"
 #include "ppapi/c/ppp.h"
 #include "ppapi/c/ppp_graphics_3d.h"
 #include "ppapi/cpp/completion_callback.h"
@@ -35,60 +36,68 @@ pp::Instance* InstanceFor(PP_Instance handle) {
 
 TEST_F(Graphics3DTest, ResourceCountsCopiesAssignmentsAndDetach) {
   StartModule();
-  const PP_Resource first = browser_.NewResource();
-  const PP_Resource second = browser_.NewResource();
+  const PP_Resource first = knobs_.CreateResource();
+  const PP_Resource second = knobs_.CreateResource();
   {
     pp::Resource a(pp::PASS_REF, first);  // adopts the host's reference
-    EXPECT_EQ(browser_.ResourceRefCount(first), 1);
+    EXPECT_EQ(knobs_.ResourceRefCount(first), 1);
     pp::Resource b(a);
-    EXPECT_EQ(browser_.ResourceRefCount(first), 2);
+    EXPECT_EQ(knobs_.ResourceRefCount(first), 2);
     b = b;
-    EXPECT_EQ(browser_.ResourceRefCount(first), 2);
+    EXPECT_EQ(knobs_.ResourceRefCount(first), 2);
     b = pp::Resource(second);
-    EXPECT_EQ(browser_.ResourceRefCount(first), 1);
-    EXPECT_EQ(browser_.ResourceRefCount(second), 2);
+    EXPECT_EQ(knobs_.ResourceRefCount(first), 1);
+    EXPECT_EQ(knobs_.ResourceRefCount(second), 2);
     const PP_Resource handed_out = b.detach();
     EXPECT_TRUE(b.is_null());
-    EXPECT_EQ(browser_.ResourceRefCount(handed_out), 2);
+    EXPECT_EQ(knobs_.ResourceRefCount(handed_out), 2);
     pp::Resource give_back(pp::PASS_REF, handed_out);
   }
-  EXPECT_EQ(browser_.ResourceRefCount(first), 0);
-  EXPECT_EQ(browser_.ResourceRefCount(second), 1);
+  EXPECT_EQ(knobs_.ResourceRefCount(first), 0);
+  EXPECT_EQ(knobs_.ResourceRefCount(second), 1);
 }
 
 TEST_F(Graphics3DTest, ContextCallsAndSwapCompletion) {
+  // An element that fills the frame: the host's instance table, answering so.
+  static PPB_Instance_1_0 full_frame =
+      *wfhost::Host::BrowserInterfaceAs<PPB_Instance_1_0>("PPB_Instance;1.0");
+  full_frame.IsFullFrame = [](PP_Instance) { return PP_TRUE; };
+  knobs_.OfferInterface("PPB_Instance;1.0", &full_frame);
   StartModule();
-  ASSERT_TRUE(ModuleSession::Create(1));
+  const PP_Instance one = host_.CreateInstance({}).instance;
+  ASSERT_NE(InstanceFor(one), nullptr);
   std::vector<int32_t> runs;
   {
-    pp::Graphics3D context(InstanceFor(1), kAttributes);
+    pp::Graphics3D context(InstanceFor(one), kAttributes);
     ASSERT_FALSE(context.is_null());
-    EXPECT_EQ(browser_.ResourceRefCount(context.pp_resource()), 1);  // adopted, not added
-    pp::Graphics3D shared(InstanceFor(1), context, nullptr);
+    EXPECT_EQ(knobs_.ResourceRefCount(context.pp_resource()), 1);  // adopted, not added
+    pp::Graphics3D shared(InstanceFor(one), context, nullptr);
     EXPECT_FALSE(shared.is_null());
     EXPECT_EQ(context.ResizeBuffers(64, 32), PP_OK);
     EXPECT_EQ(context.ResizeBuffers(-1, 32), PP_ERROR_BADARGUMENT);
     EXPECT_EQ(context.SwapBuffers(pp::CompletionCallback(&CountRun, &runs)),
               PP_OK_COMPLETIONPENDING);
     EXPECT_TRUE(runs.empty());
-    browser_.RunPendingCallbacks();
+    RunPendingCallbacks();
     EXPECT_EQ(runs, std::vector<int32_t>{PP_OK});
 
-    EXPECT_TRUE(InstanceFor(1)->BindGraphics(context));
-    EXPECT_EQ(browser_.BoundGraphics(1), context.pp_resource());
-    EXPECT_TRUE(InstanceFor(1)->IsFullFrame());
+    EXPECT_TRUE(InstanceFor(one)->BindGraphics(context));
+    EXPECT_EQ(host_.BoundContext(one), context.pp_resource());
+    EXPECT_TRUE(InstanceFor(one)->IsFullFrame());
   }
-  EXPECT_EQ(browser_.LiveResourceCount(), 0u);
-  ModuleSession::Destroy(1);
+  // The host holds the bound context until the element goes; then nothing is left.
+  host_.DestroyInstance(one);
+  EXPECT_EQ(host_.LiveResourceCount(), 0);
 }
 
 TEST_F(Graphics3DTest, WithoutTheInterfacesEveryCallFails) {
-  browser_.Withhold("PPB_Graphics3D;1.0");
-  browser_.Withhold("PPB_Instance;1.0");
+  host_.WithholdInterface("PPB_Graphics3D;1.0");
+  host_.WithholdInterface("PPB_Instance;1.0");
   StartModule();
-  ASSERT_TRUE(ModuleSession::Create(1));
+  const PP_Instance one = host_.CreateInstance({}).instance;
+  ASSERT_NE(InstanceFor(one), nullptr);
   std::vector<int32_t> runs;
-  pp::Graphics3D context(InstanceFor(1), kAttributes);
+  pp::Graphics3D context(InstanceFor(one), kAttributes);
   EXPECT_TRUE(context.is_null());
   int32_t attributes[] = {PP_GRAPHICS3DATTRIB_WIDTH, 0, PP_GRAPHICS3DATTRIB_NONE};
   EXPECT_EQ(context.GetAttribs(attributes), PP_ERROR_NOINTERFACE);
@@ -96,10 +105,10 @@ TEST_F(Graphics3DTest, WithoutTheInterfacesEveryCallFails) {
   EXPECT_EQ(context.ResizeBuffers(10, 10), PP_ERROR_NOINTERFACE);
   EXPECT_EQ(context.SwapBuffers(pp::CompletionCallback(&CountRun, &runs)),
             PP_ERROR_NOINTERFACE);
-  EXPECT_EQ(browser_.PendingCallbackCount(), 0u);  // the callback never runs
-  EXPECT_FALSE(InstanceFor(1)->BindGraphics(context));
-  EXPECT_FALSE(InstanceFor(1)->IsFullFrame());
-  ModuleSession::Destroy(1);
+  EXPECT_EQ(host_.PendingTaskCount(), 0u);  // the callback never runs
+  EXPECT_FALSE(InstanceFor(one)->BindGraphics(context));
+  EXPECT_FALSE(InstanceFor(one)->IsFullFrame());
+  host_.DestroyInstance(one);
 }
 
 // The client base sits after another base with data, as in a renderer, so the stored

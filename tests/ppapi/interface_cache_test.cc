@@ -22,57 +22,57 @@ TEST_F(InterfaceCacheTest, AsksOncePerModuleAndKeepsTheAnswer) {
   StartModule();
   ASSERT_TRUE(ModuleSession::Create(1));
   pp::Instance* instance = pp::Module::Get()->InstanceForPPInstance(1);
-  const int asked_before = browser_.TimesAsked("PPB_Console;1.0");
+  const int64_t asked_before = knobs_.InterfaceRequestCount("PPB_Console;1.0");
   LogThrice(instance);
-  EXPECT_EQ(browser_.TimesAsked("PPB_Console;1.0"), asked_before + 1);
-  EXPECT_EQ(browser_.Console().size(), 3u);
+  EXPECT_EQ(knobs_.InterfaceRequestCount("PPB_Console;1.0"), asked_before + 1);
+  EXPECT_EQ(host_.ConsoleEntries().size(), 3u);
 
   // Withdrawn later: the kept answer still serves this module.
-  browser_.Withhold("PPB_Console;1.0");
+  host_.WithholdInterface("PPB_Console;1.0");
   LogThrice(instance);
-  EXPECT_EQ(browser_.Console().size(), 6u);
+  EXPECT_EQ(host_.ConsoleEntries().size(), 6u);
   ModuleSession::Destroy(1);
 }
 
 TEST_F(InterfaceCacheTest, KeepsANullAnswerForTheModule) {
-  browser_.Withhold("PPB_Console;1.0");
+  host_.WithholdInterface("PPB_Console;1.0");
   StartModule();
   ASSERT_TRUE(ModuleSession::Create(1));
   pp::Instance* instance = pp::Module::Get()->InstanceForPPInstance(1);
   LogThrice(instance);
-  browser_.Offer("PPB_Console;1.0");
+  host_.RestoreInterface("PPB_Console;1.0");
   LogThrice(instance);
-  EXPECT_TRUE(browser_.Console().empty());
-  EXPECT_EQ(browser_.TimesAsked("PPB_Console;1.0"), 1);
+  EXPECT_TRUE(host_.ConsoleEntries().empty());
+  EXPECT_EQ(knobs_.InterfaceRequestCount("PPB_Console;1.0"), 1);
   ModuleSession::Destroy(1);
 }
 
 TEST_F(InterfaceCacheTest, ANewModuleAsksAgain) {
   // First module: the console is withheld and that answer is cached.
-  browser_.Withhold("PPB_Console;1.0");
+  host_.WithholdInterface("PPB_Console;1.0");
   StartModule();
   ASSERT_TRUE(ModuleSession::Create(1));
   LogThrice(pp::Module::Get()->InstanceForPPInstance(1));
   ModuleSession::Destroy(1);
   StopModule();
-  EXPECT_TRUE(browser_.Console().empty());
+  EXPECT_TRUE(host_.ConsoleEntries().empty());
 
   // Second module in the same process, and the host now offers it.
-  browser_.Offer("PPB_Console;1.0");
+  host_.RestoreInterface("PPB_Console;1.0");
   StartModule();
   ASSERT_TRUE(ModuleSession::Create(2));
   LogThrice(pp::Module::Get()->InstanceForPPInstance(2));
   ModuleSession::Destroy(2);
-  EXPECT_EQ(browser_.Console().size(), 3u);
-  EXPECT_EQ(browser_.Console()[0].instance, 2);
+  EXPECT_EQ(host_.ConsoleEntries().size(), 3u);
+  EXPECT_EQ(host_.ConsoleEntries()[0].instance, 2);
 }
 
 TEST_F(InterfaceCacheTest, ModuleLookupsAreNotCached) {
   StartModule();
-  const int asked_before = browser_.TimesAsked("PPB_View;1.2");
+  const int64_t asked_before = knobs_.InterfaceRequestCount("PPB_View;1.2");
   pp::Module::Get()->GetBrowserInterface("PPB_View;1.2");
   pp::Module::Get()->GetBrowserInterface("PPB_View;1.2");
-  EXPECT_EQ(browser_.TimesAsked("PPB_View;1.2"), asked_before + 2);
+  EXPECT_EQ(knobs_.InterfaceRequestCount("PPB_View;1.2"), asked_before + 2);
   EXPECT_EQ(pp::Module::Get()->GetBrowserInterface("PPB_NoSuchThing;1.0"), nullptr);
 }
 

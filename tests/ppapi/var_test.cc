@@ -1,4 +1,4 @@
-// pp::Var, pp::VarArray and pp::VarDictionary against the fake browser's counted vars.
+// pp::Var, pp::VarArray and pp::VarDictionary against the host's counted vars.
 #include <cmath>
 #include <string>
 
@@ -17,8 +17,8 @@ class VarTest : public WrapperTest {
  protected:
   void TearDown() override {
     // Every test leaves each host reference it took released, and none released twice.
-    EXPECT_EQ(browser_.LiveVarCount(), 0u);
-    EXPECT_EQ(browser_.BadVarOperations(), 0);
+    EXPECT_EQ(host_.LiveVarCount(), 0);
+    EXPECT_EQ(host_.StrayReferenceCount(), 0);
   }
 };
 
@@ -34,7 +34,7 @@ TEST_F(VarTest, ScalarsNeedNoHost) {
   for (const pp::Var& value : values) {
     EXPECT_EQ(value.pp_var().padding, 0);
   }
-  EXPECT_EQ(browser_.LiveVarCount(), 0u);
+  EXPECT_EQ(host_.LiveVarCount(), 0);
 }
 
 TEST_F(VarTest, StringsKeepTheirBytes) {
@@ -53,7 +53,7 @@ TEST_F(VarTest, StringsKeepTheirBytes) {
   for (const auto& c : cases) {
     EXPECT_TRUE(c.var.is_string());
     EXPECT_EQ(c.var.AsString(), c.expected);
-    EXPECT_EQ(browser_.VarRefCount(c.var.pp_var()), 1);
+    EXPECT_EQ(knobs_.VarRefCount(c.var.pp_var()), 1);
   }
 }
 
@@ -63,35 +63,35 @@ TEST_F(VarTest, ReferencesFollowCopiesAssignmentsAndTags) {
   const PP_Var raw = a.pp_var();
   {
     pp::Var copy(a);
-    EXPECT_EQ(browser_.VarRefCount(raw), 2);
+    EXPECT_EQ(knobs_.VarRefCount(raw), 2);
     pp::Var assigned;
     assigned = a;
-    EXPECT_EQ(browser_.VarRefCount(raw), 3);
+    EXPECT_EQ(knobs_.VarRefCount(raw), 3);
     assigned = assigned;  // self-assignment keeps the one reference
-    EXPECT_EQ(browser_.VarRefCount(raw), 3);
+    EXPECT_EQ(knobs_.VarRefCount(raw), 3);
     copy = assigned;  // alias: both already hold the same value
-    EXPECT_EQ(browser_.VarRefCount(raw), 3);
+    EXPECT_EQ(knobs_.VarRefCount(raw), 3);
     pp::Var from_raw(raw);  // a raw PP_Var gets its own reference
-    EXPECT_EQ(browser_.VarRefCount(raw), 4);
+    EXPECT_EQ(knobs_.VarRefCount(raw), 4);
     pp::Var unmanaged(pp::Var::DONT_MANAGE, raw);
-    EXPECT_EQ(browser_.VarRefCount(raw), 4);
+    EXPECT_EQ(knobs_.VarRefCount(raw), 4);
   }
-  EXPECT_EQ(browser_.VarRefCount(raw), 1);
+  EXPECT_EQ(knobs_.VarRefCount(raw), 1);
 
   // Assigning to the only holder of a value from an unmanaged alias of that value: the new
   // reference must be taken before the old one is given up, or the value dies in between.
   pp::Var view_of_a(pp::Var::DONT_MANAGE, raw);
   a = view_of_a;
-  EXPECT_EQ(browser_.VarRefCount(raw), 1);
+  EXPECT_EQ(knobs_.VarRefCount(raw), 1);
   EXPECT_EQ(a.AsString(), "a");
   pp::Var alias(a);
 
   // Adopting and detaching hand the reference over without counting.
   PP_Var detached = alias.Detach();
   EXPECT_TRUE(alias.is_undefined());
-  EXPECT_EQ(browser_.VarRefCount(raw), 2);
+  EXPECT_EQ(knobs_.VarRefCount(raw), 2);
   pp::Var adopted(pp::PASS_REF, detached);
-  EXPECT_EQ(browser_.VarRefCount(raw), 2);
+  EXPECT_EQ(knobs_.VarRefCount(raw), 2);
 }
 
 TEST_F(VarTest, AssigningOverAnUnmanagedVarLeavesItsValueAlone) {
@@ -99,9 +99,9 @@ TEST_F(VarTest, AssigningOverAnUnmanagedVarLeavesItsValueAlone) {
   pp::Var owner("kept");
   pp::Var unmanaged(pp::Var::DONT_MANAGE, owner.pp_var());
   unmanaged = pp::Var(int32_t{3});
-  EXPECT_EQ(browser_.VarRefCount(owner.pp_var()), 1);
+  EXPECT_EQ(knobs_.VarRefCount(owner.pp_var()), 1);
   unmanaged = owner;  // managed from now on
-  EXPECT_EQ(browser_.VarRefCount(owner.pp_var()), 2);
+  EXPECT_EQ(knobs_.VarRefCount(owner.pp_var()), 2);
 }
 
 TEST_F(VarTest, NumbersConvert) {
@@ -158,9 +158,9 @@ TEST_F(VarTest, FallsBackToOlderVarInterfaces) {
     SCOPED_TRACE(c.offered);
     for (const char* name : {"PPB_Var;1.0", "PPB_Var;1.1", "PPB_Var;1.2"}) {
       if (std::string(name) == c.offered) {
-        browser_.Offer(name);
+        host_.RestoreInterface(name);
       } else {
-        browser_.Withhold(name);
+        host_.WithholdInterface(name);
       }
     }
     StartModule();
@@ -168,32 +168,32 @@ TEST_F(VarTest, FallsBackToOlderVarInterfaces) {
       pp::Var text("through the old table");
       pp::Var copy(text);
       EXPECT_EQ(copy.AsString(), "through the old table");
-      EXPECT_EQ(browser_.VarRefCount(text.pp_var()), 2);
+      EXPECT_EQ(knobs_.VarRefCount(text.pp_var()), 2);
     }
     if (c.module_id_passed) {
       // 1.0's VarFromUtf8 takes the module first.
-      EXPECT_THAT(browser_.Var10ModuleArguments(),
+      EXPECT_THAT(knobs_.Var10ModuleArguments(),
                   ::testing::ElementsAre(ModuleSession::kModuleId));
     } else {
-      EXPECT_TRUE(browser_.Var10ModuleArguments().empty());
+      EXPECT_TRUE(knobs_.Var10ModuleArguments().empty());
     }
     StopModule();
   }
 }
 
 TEST_F(VarTest, WithoutAnyVarInterfaceCountedValuesBecomeNull) {
-  browser_.Withhold("PPB_Var;1.0");
-  browser_.Withhold("PPB_Var;1.1");
-  browser_.Withhold("PPB_Var;1.2");
+  host_.WithholdInterface("PPB_Var;1.0");
+  host_.WithholdInterface("PPB_Var;1.1");
+  host_.WithholdInterface("PPB_Var;1.2");
   StartModule();
   EXPECT_TRUE(pp::Var("text").is_null());
-  const PP_Var host_string = browser_.NewString("host");
+  const PP_Var host_string = NewString("host");
   EXPECT_TRUE(pp::Var(host_string).is_null());  // its reference could not be taken
   EXPECT_EQ(pp::Var(int32_t{4}).AsInt(), 4);   // scalars need no interface
-  EXPECT_EQ(browser_.VarRefCount(host_string), 1);
+  EXPECT_EQ(knobs_.VarRefCount(host_string), 1);
   // Give the host's own reference back under a module that can.
   StopModule();
-  browser_.Offer("PPB_Var;1.2");
+  host_.RestoreInterface("PPB_Var;1.2");
   StartModule();
   { pp::Var release(pp::PASS_REF, host_string); }
 }
@@ -209,7 +209,7 @@ TEST_F(VarTest, VarArrayReadsGrowsAndShrinks) {
   EXPECT_TRUE(array.Get(9).is_undefined());
   EXPECT_TRUE(array.SetLength(1));
   EXPECT_EQ(array.GetLength(), 1u);
-  EXPECT_EQ(browser_.LiveVarCount(), 1u);  // the dropped string went with the shrink
+  EXPECT_EQ(host_.LiveVarCount(), 1);  // the dropped string went with the shrink
 }
 
 TEST_F(VarTest, VarDictionaryKeysAndValues) {
@@ -224,10 +224,10 @@ TEST_F(VarTest, VarDictionaryKeysAndValues) {
   EXPECT_TRUE(dictionary.Get(pp::Var("missing")).is_undefined());
   EXPECT_TRUE(dictionary.HasKey(pp::Var("b")));
 
-  const pp::VarArray keys = dictionary.GetKeys();
+  const pp::VarArray keys = dictionary.GetKeys();  // in the order the keys came
   ASSERT_EQ(keys.GetLength(), 2u);
-  EXPECT_EQ(keys.Get(0).AsString(), "a");
-  EXPECT_EQ(keys.Get(1).AsString(), "b");
+  EXPECT_EQ(keys.Get(0).AsString(), "b");
+  EXPECT_EQ(keys.Get(1).AsString(), "a");
 
   dictionary.Delete(pp::Var("b"));
   EXPECT_FALSE(dictionary.HasKey(pp::Var("b")));
@@ -238,8 +238,8 @@ TEST_F(VarTest, ContainersWithoutTheirInterfaceAnswerEmpty) {
   pp::VarDictionary dictionary;
   pp::VarArray array;
   StopModule();
-  browser_.Withhold("PPB_VarDictionary;1.0");
-  browser_.Withhold("PPB_VarArray;1.0");
+  host_.WithholdInterface("PPB_VarDictionary;1.0");
+  host_.WithholdInterface("PPB_VarArray;1.0");
   StartModule();
   // Vars made under the first module keep their host values; this module has neither
   // container interface.
@@ -261,7 +261,7 @@ TEST_F(VarTest, ContainersOfTheWrongTypeBecomeNull) {
   pp::VarDictionary dictionary;
   static_cast<pp::Var&>(dictionary) = text;
   EXPECT_TRUE(dictionary.is_null());
-  EXPECT_EQ(browser_.VarRefCount(text.pp_var()), 1);  // nothing kept hold of the string
+  EXPECT_EQ(knobs_.VarRefCount(text.pp_var()), 1);  // nothing kept hold of the string
 }
 #endif
 

@@ -31,14 +31,13 @@ TEST_F(ViewTest, EachGetterUsesTheNewestVersionOffered) {
     for (const char* version : versions) {
       offer = offer || std::string(version) == c.newest;
       if (offer) {
-        browser_.Offer(version);
+        host_.RestoreInterface(version);
       } else {
-        browser_.Withhold(version);
+        host_.WithholdInterface(version);
       }
     }
     StartModule();
-    pp::View view(browser_.NewView({{5, 6}, {640, 480}}, {{0, 10}, {640, 470}}, 1.5f, 1.5f,
-                                   {3, 4}));
+    pp::View view(NewView({{5, 6}, {640, 480}}, {{0, 10}, {640, 470}}, 1.5f, 1.5f, {3, 4}));
     EXPECT_EQ(view.GetRect(), pp::Rect(5, 6, 640, 480));
     EXPECT_EQ(view.GetClipRect(), pp::Rect(0, 10, 640, 470));
     EXPECT_TRUE(view.IsVisible());
@@ -52,11 +51,11 @@ TEST_F(ViewTest, EachGetterUsesTheNewestVersionOffered) {
 }
 
 TEST_F(ViewTest, DefaultsWithoutAnyViewInterface) {
-  browser_.Withhold("PPB_View;1.0");
-  browser_.Withhold("PPB_View;1.1");
-  browser_.Withhold("PPB_View;1.2");
+  host_.WithholdInterface("PPB_View;1.0");
+  host_.WithholdInterface("PPB_View;1.1");
+  host_.WithholdInterface("PPB_View;1.2");
   StartModule();
-  pp::View view(browser_.NewView({{5, 6}, {640, 480}}, {{0, 0}, {1, 1}}, 2.0f, 2.0f, {3, 4}));
+  pp::View view(NewView({{5, 6}, {640, 480}}, {{0, 0}, {1, 1}}, 2.0f, 2.0f, {3, 4}));
   EXPECT_EQ(view.GetRect(), pp::Rect());
   EXPECT_EQ(view.GetClipRect(), pp::Rect());
   EXPECT_FALSE(view.IsVisible());
@@ -69,7 +68,7 @@ TEST_F(ViewTest, DefaultsWithoutAnyViewInterface) {
 
 TEST_F(ViewTest, AnInvalidViewGivesEmptyRectsAndTheHostsZeroScale) {
   StartModule();
-  pp::View view(browser_.NewResource());  // not a view
+  pp::View view(knobs_.CreateResource());  // not a view
   EXPECT_EQ(view.GetRect(), pp::Rect());
   EXPECT_EQ(view.GetClipRect(), pp::Rect());
   EXPECT_EQ(view.GetDeviceScale(), 0.0f);  // passed through, not replaced by 1.0
@@ -77,8 +76,7 @@ TEST_F(ViewTest, AnInvalidViewGivesEmptyRectsAndTheHostsZeroScale) {
 
 TEST_F(ViewTest, NegativeSizesFromTheHostCountAsZero) {
   StartModule();
-  pp::View view(browser_.NewView({{-5, -6}, {-640, 480}}, {{0, 0}, {10, -1}}, 1.0f, 1.0f,
-                                 {0, 0}));
+  pp::View view(NewView({{-5, -6}, {-640, 480}}, {{0, 0}, {10, -1}}, 1.0f, 1.0f, {0, 0}));
   EXPECT_EQ(view.GetRect(), pp::Rect(-5, -6, 0, 480));
   EXPECT_EQ(view.GetClipRect(), pp::Rect(0, 0, 10, 0));
   EXPECT_TRUE(view.GetClipRect().IsEmpty());
@@ -86,14 +84,13 @@ TEST_F(ViewTest, NegativeSizesFromTheHostCountAsZero) {
 
 TEST_F(ViewTest, ViewHoldsOneReference) {
   StartModule();
-  const PP_Resource resource =
-      browser_.NewView({{0, 0}, {1, 1}}, {{0, 0}, {1, 1}}, 1.0f, 1.0f, {0, 0});
+  const PP_Resource resource = NewView({{0, 0}, {1, 1}}, {{0, 0}, {1, 1}}, 1.0f, 1.0f, {0, 0});
   {
     pp::View view(resource);
     pp::View copy(view);
-    EXPECT_EQ(browser_.ResourceRefCount(resource), 3);
+    EXPECT_EQ(knobs_.ResourceRefCount(resource), 3);
   }
-  EXPECT_EQ(browser_.ResourceRefCount(resource), 1);
+  EXPECT_EQ(knobs_.ResourceRefCount(resource), 1);
 }
 
 }  // namespace
