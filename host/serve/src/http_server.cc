@@ -532,12 +532,12 @@ void Accept(const std::shared_ptr<ServerState>& state) {
       return;
     }
     if (state->connections >= state->config.max_connections) {
-      beast::error_code ignored;
-      socket.close(ignored);
       if (!state->accept_trouble_logged) {
         state->accept_trouble_logged = true;
         state->Log("refusing connections: " + std::to_string(state->config.max_connections) + " are open (the limit)");
       }
+      beast::error_code ignored;
+      socket.close(ignored);
     } else {
       state->accept_trouble_logged = false;
       std::make_shared<HttpSession>(state, std::move(socket))->Start();
