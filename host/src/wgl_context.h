@@ -83,6 +83,7 @@ class WglContext : public GlBackendContext {
   WglContext& operator=(const WglContext&) = delete;
 
   bool MakeCurrent() override { return window_->MakeCurrent(context_); }
+  using Functions = WglFunctions;
   const WglFunctions& gl() const { return window_->gl(); }
   ModuleShaderTexts& shader_texts() { return *shader_texts_; }
 
