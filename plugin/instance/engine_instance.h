@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/engine/rtc_engine.h"
+#include "engine/rtc_engine.h"
 #include "plugin/events/page_events.h"
 #include "ppapi/cpp/instance.h"
 
