@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "bench/bench_host.h"
-#include "plugin/events/page_events.h"
+#include "plugin/instance/page_events.h"
 
 namespace wf_bench {
 namespace {
