@@ -7,6 +7,8 @@
  * @property {{ width: number, height: number } | null} lastPictureSize in device pixels
  * @property {HTMLCanvasElement} canvas the canvas laid over the element
  * @property {string | null} refusal why the host refused the element; null unless refused
+ * @property {{ level: string, text: string }[]} consoleLines the instance's console lines so far
+ *     (the latest 1000), for a page whose listener came after the first ones
  * @property {(action: WrenfeatherScenarioAction) => Promise<Record<string, unknown>>} scenario
  *     asks the host to change the simulated call (resolves with the result object)
  */
@@ -56,6 +58,14 @@ export type WrenfeatherBridgeState = {
      * why the host refused the element; null unless refused
      */
     refusal: string | null;
+    /**
+     * the instance's console lines so far
+     * (the latest 1000), for a page whose listener came after the first ones
+     */
+    consoleLines: {
+        level: string;
+        text: string;
+    }[];
     /**
      *     asks the host to change the simulated call (resolves with the result object)
      */

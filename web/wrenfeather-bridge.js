@@ -29,6 +29,7 @@ const PICTURE_MAGIC = 0x31504657; // "WFP1"
 const PICTURE_HEADER = 16;
 
 const CONSOLE_METHOD = { log: 'log', info: 'info', warn: 'warn', error: 'error' };
+const MAX_CONSOLE_LINES = 1000;
 
 function bridgeUrl() {
   const url = new URL('bridge', import.meta.url);
@@ -47,6 +48,7 @@ class ElementBridge {
     this.state = 'connecting'; // connecting -> live | refused -> closed
     this.instance = 0;
     this.refusal = null;
+    this.consoleLines = []; // the instance's console lines so far (the latest MAX_CONSOLE_LINES)
     this.scenarioId = 0;
     this.scenarios = new Map(); // id -> { resolve, reject }, answered by the host
     this.live = new Promise((resolve, reject) => { this.settleLive = { resolve, reject }; });
@@ -181,6 +183,8 @@ class ElementBridge {
       case 'console': {
         const method = CONSOLE_METHOD[message.level] || 'log';
         console[method](message.text);
+        this.consoleLines.push({ level: method, text: message.text });
+        if (this.consoleLines.length > MAX_CONSOLE_LINES) this.consoleLines.shift();
         this.element.dispatchEvent(new CustomEvent('wrenfeather-console', { detail: { level: method, text: message.text } }));
         break;
       }
@@ -309,6 +313,8 @@ function scan(records) {
  * @property {{ width: number, height: number } | null} lastPictureSize in device pixels
  * @property {HTMLCanvasElement} canvas the canvas laid over the element
  * @property {string | null} refusal why the host refused the element; null unless refused
+ * @property {{ level: string, text: string }[]} consoleLines the instance's console lines so far
+ *     (the latest 1000), for a page whose listener came after the first ones
  * @property {(action: WrenfeatherScenarioAction) => Promise<Record<string, unknown>>} scenario
  *     asks the host to change the simulated call (resolves with the result object)
  */

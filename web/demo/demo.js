@@ -43,10 +43,29 @@ function fail(text) {
 
 // The bridge's console lines (the browser's own console has them either way). An error before
 // the join means the call did not start as it should.
+function consoleLine(level, text) {
+  show(level, text);
+  if (level === 'error' && !call.joined && !call.failed) fail(`Not joined: ${text}`);
+}
+let linesHeard = 0;
 embed.addEventListener('wrenfeather-console', (event) => {
-  show(event.detail.level, event.detail.text);
-  if (event.detail.level === 'error' && !call.joined && !call.failed) fail(`Not joined: ${event.detail.text}`);
+  linesHeard += 1;
+  consoleLine(event.detail.level, event.detail.text);
 });
+// Lines that came before this script (it loads after the bridge): the bridge keeps them.
+async function replayEarlyLines() {
+  const bridge = await import('/_wrenfeather/wrenfeather-bridge.js').catch(() => null);
+  const state = bridge && bridge.bridgeOf(embed);
+  if (!state || !Array.isArray(state.consoleLines)) return;
+  const early = state.consoleLines.slice(0, Math.max(0, state.consoleLines.length - linesHeard));
+  const later = Array.from(consoleList.children);
+  consoleList.replaceChildren();
+  for (const line of early) consoleLine(line.level, line.text);
+  consoleList.append(...later);
+  // The earliest error says best why the call did not start.
+  const firstError = early.find((line) => line.level === 'error');
+  if (firstError && !call.joined) fail(`Not joined: ${firstError.text}`);
+}
 
 const client = new WrenfeatherClient(embed, {
   onProtocolError: (error) => show('error', `client: ${error.message}`),
@@ -173,6 +192,7 @@ async function wireScenarios() {
 }
 
 async function start() {
+  await replayEarlyLines();
   wireScenarios();
   try {
     await client.ready;
