@@ -1,7 +1,8 @@
 // The WGL backend's side of one PPB_Graphics3D context: a desktop OpenGL (compatibility
 // profile) context made through WGL on a hidden window of the host's. It draws into a
-// framebuffer object standing in for the module's default framebuffer; a second buffer holds the
-// presented picture. The window's own buffer is never drawn to.
+// framebuffer object standing in for the module's default framebuffer, and a second one holds
+// the presented picture; the two trade places at a swap (default_framebuffer.h). The window's
+// own buffer is never drawn to.
 //
 // Threads: main thread only (the thread that made the window), and every operation except
 // Create requires this context to be current (WglWindow::MakeCurrent).
@@ -14,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "default_framebuffer.h"
 #include "gl_backend.h"
 #include "gl_entry.h"
 #include "ppapi/c/ppb_opengles2.h"
@@ -31,13 +33,15 @@ struct WglPointer<R (*)(PP_Resource, A...)> {
 };
 
 // The GL entry points of the window's pixel format: one for every member of the GLES2 table,
-// and what presenting needs beyond them. wglGetProcAddress answers the newer ones, opengl32.dll's
-// exports the OpenGL 1.1 ones.
+// and the fences presenting needs beyond them. wglGetProcAddress answers the newer ones,
+// opengl32.dll's exports the OpenGL 1.1 ones.
 struct WglFunctions {
 #define WF_WGL_POINTER(name) WglPointer<decltype(PPB_OpenGLES2_1_0::name)>::type name = nullptr;
   WF_GL_ALL_MEMBERS(WF_WGL_POINTER)
 #undef WF_WGL_POINTER
-  PFNGLBLITFRAMEBUFFERPROC BlitFramebuffer = nullptr;
+  PFNGLFENCESYNCPROC FenceSync = nullptr;
+  PFNGLCLIENTWAITSYNCPROC ClientWaitSync = nullptr;
+  PFNGLDELETESYNCPROC DeleteSync = nullptr;
 
   // Needs a current context. False with *error naming the first entry point GL lacks.
   bool Load(std::string* error);
@@ -87,38 +91,30 @@ class WglContext : public GlBackendContext {
   const WglFunctions& gl() const { return window_->gl(); }
   ModuleShaderTexts& shader_texts() { return *shader_texts_; }
 
-  // The module's glBindFramebuffer: 0 means the context's own framebuffer object.
-  void BindModuleFramebuffer(GLenum target, GLuint framebuffer);
-  // What the module should see for a framebuffer name the GL reports.
-  GLuint ModuleVisibleFramebuffer(GLuint actual) const { return actual == draw_fbo_ ? 0 : actual; }
-  // After the module deleted framebuffers: falls back to the own one if GL unbound them.
-  void AfterFramebuffersDeleted(GLsizei n, const GLuint* framebuffers);
+  // The module's framebuffer 0 (default_framebuffer.h), for the GLES2 table.
+  void BindModuleFramebuffer(GLenum target, GLuint framebuffer) {
+    framebuffer_.BindModuleFramebuffer(target, framebuffer);
+  }
+  GLuint ModuleVisibleFramebuffer(GLuint actual) const { return framebuffer_.ModuleVisibleFramebuffer(actual); }
+  void AfterFramebuffersDeleted(GLsizei n, const GLuint* framebuffers) {
+    framebuffer_.AfterFramebuffersDeleted(n, framebuffers);
+  }
 
-  void Resize(int32_t width, int32_t height, bool set_viewport, bool set_scissor) override;
-  // Copies the drawn buffer to the presented one. Module-visible GL state is left as it was.
-  void Present() override;
-  // The presented picture, top row first. Module-visible GL state is left as it was.
-  Picture ReadPresented() override;
+  void Resize(int32_t width, int32_t height, bool set_viewport, bool set_scissor) override {
+    framebuffer_.Resize(width, height, set_viewport, set_scissor);
+  }
+  void Present() override { framebuffer_.Present(); }
+  bool PresentFinished(std::chrono::microseconds wait) override { return framebuffer_.PresentFinished(wait); }
+  Picture ReadPresented() override { return framebuffer_.ReadPresented(); }
 
  private:
   WglContext(WglWindow* window, HGLRC context, std::shared_ptr<ModuleShaderTexts> shader_texts);
-  GLuint MappedModuleFramebuffer() const { return module_framebuffer_ == 0 ? draw_fbo_ : module_framebuffer_; }
-  void AllocateRenderbuffer(GLuint renderbuffer, GLenum format, GLsizei width, GLsizei height);
 
   WglWindow* window_;  // not owned; outlives every context
   HGLRC context_;      // owned
   std::shared_ptr<ModuleShaderTexts> shader_texts_;  // shared with the contexts sharing objects
-  // GL objects of the host, all in this context:
-  GLuint draw_fbo_ = 0;          // the module's framebuffer 0
-  GLuint color_rb_ = 0;          // RGBA8 colour of draw_fbo_
-  GLuint depth_stencil_rb_ = 0;  // depth/stencil of draw_fbo_, when asked for
-  GLuint presented_fbo_ = 0;     // holds the picture of the last swap
-  GLuint presented_rb_ = 0;      // RGBA8 colour of presented_fbo_
-  GLsizei width_ = 0;
-  GLsizei height_ = 0;
-  GLsizei presented_width_ = 0;
-  GLsizei presented_height_ = 0;
-  GLuint module_framebuffer_ = 0;  // what the module last bound (0 = own)
+  bool created_ = false;  // the framebuffers exist (GL's entry points were loaded)
+  DefaultFramebuffer<WglFunctions> framebuffer_{&window_->gl()};  // GL objects of the host, in this context
 };
 
 // The text the desktop GL compiles for a module's shader: a shader that does not begin with
