@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace wfhost {
@@ -238,12 +239,16 @@ std::unique_ptr<WglContext> WglContext::Create(WglWindow* window, const WglConte
   f.BindRenderbuffer(GL_RENDERBUFFER, gl->presented_rb_);
   if (depth_stencil) f.BindRenderbuffer(GL_RENDERBUFFER, gl->depth_stencil_rb_);
   f.BindRenderbuffer(GL_RENDERBUFFER, 0);
-  f.BindFramebuffer(GL_FRAMEBUFFER, gl->presented_fbo_);
-  f.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, gl->presented_rb_);
-  f.BindFramebuffer(GL_FRAMEBUFFER, gl->draw_fbo_);
-  f.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, gl->color_rb_);
-  if (depth_stencil) {
-    f.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, gl->depth_stencil_rb_);
+  // The two framebuffers trade places at every swap, so each has its own colour and both
+  // share the one depth/stencil buffer (its contents after a swap are undefined either way).
+  const GLuint framebuffers[] = {gl->presented_fbo_, gl->draw_fbo_};
+  const GLuint colours[] = {gl->presented_rb_, gl->color_rb_};
+  for (int i = 0; i < 2; ++i) {
+    f.BindFramebuffer(GL_FRAMEBUFFER, framebuffers[i]);
+    f.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colours[i]);
+    if (depth_stencil) {
+      f.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, gl->depth_stencil_rb_);
+    }
   }
   // ES 2.0 points: the vertex shader's gl_PointSize counts and gl_PointCoord is set, always.
   f.Enable(WF_GL_VERTEX_PROGRAM_POINT_SIZE);
@@ -296,18 +301,20 @@ void WglContext::Resize(int32_t width, int32_t height, bool set_viewport, bool s
 }
 
 void WglContext::Present() {
-  if (width_ != presented_width_ || height_ != presented_height_) {
+  // As on EGL, no copy: the drawn framebuffer becomes the presented one and the other one
+  // becomes the module's framebuffer 0, its contents undefined until the module draws.
+  std::swap(draw_fbo_, presented_fbo_);
+  std::swap(color_rb_, presented_rb_);
+  const GLsizei old_width = presented_width_;
+  const GLsizei old_height = presented_height_;
+  presented_width_ = width_;
+  presented_height_ = height_;
+  if (old_width != width_ || old_height != height_) {
     ScopedRenderbufferBinding keep_binding(gl());
-    AllocateRenderbuffer(presented_rb_, GL_RGBA8, width_, height_);
-    presented_width_ = width_;
-    presented_height_ = height_;
+    AllocateRenderbuffer(color_rb_, GL_RGBA8, width_, height_);
   }
-  if (width_ <= 0 || height_ <= 0) return;
-  ScopedScissorOff no_scissor(gl());
-  gl().BindFramebuffer(GL_READ_FRAMEBUFFER, draw_fbo_);
-  gl().BindFramebuffer(GL_DRAW_FRAMEBUFFER, presented_fbo_);
-  gl().BlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  gl().BindFramebuffer(GL_FRAMEBUFFER, MappedModuleFramebuffer());
+  if (module_framebuffer_ == 0) gl().BindFramebuffer(GL_FRAMEBUFFER, draw_fbo_);
+  gl().Flush();  // starts the picture's drawing; only a read of it waits
 }
 
 Picture WglContext::ReadPresented() {

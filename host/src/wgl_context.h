@@ -1,7 +1,7 @@
 // The WGL backend's side of one PPB_Graphics3D context: a desktop OpenGL (compatibility
 // profile) context made through WGL on a hidden window of the host's. It draws into a
 // framebuffer object standing in for the module's default framebuffer; a second buffer holds the
-// presented picture. The window's own buffer is never drawn to.
+// presented picture, and the two trade places at a swap. The window's own buffer is never drawn to.
 //
 // Threads: main thread only (the thread that made the window), and every operation except
 // Create requires this context to be current (WglWindow::MakeCurrent).
@@ -95,7 +95,8 @@ class WglContext : public GlBackendContext {
   void AfterFramebuffersDeleted(GLsizei n, const GLuint* framebuffers);
 
   void Resize(int32_t width, int32_t height, bool set_viewport, bool set_scissor) override;
-  // Copies the drawn buffer to the presented one. Module-visible GL state is left as it was.
+  // The drawn buffer becomes the presented one without a copy; the module's framebuffer 0
+  // moves to the other buffer. Module-visible GL state is left as it was.
   void Present() override;
   // The presented picture, top row first. Module-visible GL state is left as it was.
   Picture ReadPresented() override;
@@ -111,7 +112,7 @@ class WglContext : public GlBackendContext {
   // GL objects of the host, all in this context:
   GLuint draw_fbo_ = 0;          // the module's framebuffer 0
   GLuint color_rb_ = 0;          // RGBA8 colour of draw_fbo_
-  GLuint depth_stencil_rb_ = 0;  // depth/stencil of draw_fbo_, when asked for
+  GLuint depth_stencil_rb_ = 0;  // depth/stencil of both framebuffers, when asked for
   GLuint presented_fbo_ = 0;     // holds the picture of the last swap
   GLuint presented_rb_ = 0;      // RGBA8 colour of presented_fbo_
   GLsizei width_ = 0;
