@@ -1,5 +1,6 @@
 // The module's framebuffer 0 where the host's GL context has none to show (a surfaceless EGL
-// context; a WGL context on a hidden window that is never drawn): two framebuffer objects, each
+// context; a WGL context on a hidden window that is never drawn), as the base of the backend's
+// context class, which adds the context itself (MakeCurrent): two framebuffer objects, each
 // with its own RGBA8 colour and both with the one depth/stencil buffer when asked for. The
 // module draws into one; at a swap the two trade places, so the drawn one holds the presented
 // picture without a copy, and a fence says when the GL has finished it.
@@ -19,21 +20,18 @@
 #include <utility>
 #include <vector>
 
+#include "gl_backend.h"
 #include "wfhost/picture.h"
 
 namespace wfhost {
 
 template <typename Gl>
-class DefaultFramebuffer {
+class DefaultFramebuffer : public GlBackendContext {
  public:
-  explicit DefaultFramebuffer(const Gl* gl) : gl_(gl) {}
   DefaultFramebuffer(const DefaultFramebuffer&) = delete;
   DefaultFramebuffer& operator=(const DefaultFramebuffer&) = delete;
 
-  // Makes the GL objects and binds the drawn framebuffer as the module's framebuffer 0.
-  void Create(bool depth_stencil);
-  // Frees the GL objects (the context is about to go).
-  void Delete();
+  const Gl& gl() const { return *gl_; }
 
   // The module's glBindFramebuffer: 0 means the drawn framebuffer.
   void BindModuleFramebuffer(GLenum target, GLuint framebuffer);
@@ -44,20 +42,28 @@ class DefaultFramebuffer {
 
   // (Re)allocates the drawn buffer; its contents are undefined afterwards. On a context's first
   // size the caller asks for the viewport and scissor box too.
-  void Resize(int32_t width, int32_t height, bool set_viewport, bool set_scissor);
+  void Resize(int32_t width, int32_t height, bool set_viewport, bool set_scissor) override;
   // The drawn buffer becomes the presented one, without a copy or a wait for the GL; the
   // module's framebuffer 0 moves to the other buffer. Module-visible GL state is left as it was.
-  void Present();
+  void Present() override;
   // Polls (or waits up to `wait` for) the fence of the last present.
-  bool PresentFinished(std::chrono::microseconds wait);
+  bool PresentFinished(std::chrono::microseconds wait) override;
   // The presented picture, top row first. Module-visible GL state is left as it was.
-  Picture ReadPresented();
+  Picture ReadPresented() override;
+
+ protected:
+  explicit DefaultFramebuffer(const Gl* gl) : gl_(gl) {}
+  // Makes the GL objects and binds the drawn framebuffer as the module's framebuffer 0.
+  void MakeFramebuffers(bool depth_stencil);
+  // Frees the GL objects, if made (the context is current and about to go).
+  void FreeFramebuffers();
 
  private:
   GLuint MappedModuleFramebuffer() const { return module_framebuffer_ == 0 ? draw_fbo_ : module_framebuffer_; }
   void AllocateRenderbuffer(GLuint renderbuffer, GLenum format, GLsizei width, GLsizei height);
 
   const Gl* gl_;  // not owned; outlives this
+  bool made_ = false;            // MakeFramebuffers ran
   GLuint draw_fbo_ = 0;          // the module's framebuffer 0
   GLuint color_rb_ = 0;          // RGBA8 colour of draw_fbo_
   GLuint depth_stencil_rb_ = 0;  // depth/stencil of both framebuffers, when asked for
@@ -72,7 +78,8 @@ class DefaultFramebuffer {
 };
 
 template <typename Gl>
-void DefaultFramebuffer<Gl>::Create(bool depth_stencil) {
+void DefaultFramebuffer<Gl>::MakeFramebuffers(bool depth_stencil) {
+  made_ = true;
   gl_->GenFramebuffers(1, &draw_fbo_);
   gl_->GenFramebuffers(1, &presented_fbo_);
   gl_->GenRenderbuffers(1, &color_rb_);
@@ -98,7 +105,9 @@ void DefaultFramebuffer<Gl>::Create(bool depth_stencil) {
 }
 
 template <typename Gl>
-void DefaultFramebuffer<Gl>::Delete() {
+void DefaultFramebuffer<Gl>::FreeFramebuffers() {
+  if (!made_) return;
+  made_ = false;
   if (present_fence_) gl_->DeleteSync(present_fence_);
   present_fence_ = nullptr;
   const GLuint framebuffers[] = {draw_fbo_, presented_fbo_};

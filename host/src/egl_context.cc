@@ -82,7 +82,8 @@ void EglDisplay::ReleaseCurrent() {
   current_ = EGL_NO_CONTEXT;
 }
 
-EglContext::EglContext(EglDisplay* display, EGLContext context) : display_(display), context_(context) {}
+EglContext::EglContext(EglDisplay* display, EGLContext context)
+    : DefaultFramebuffer(&EsEntryPoints()), display_(display), context_(context) {}
 
 std::unique_ptr<EglContext> EglContext::Create(EglDisplay* display, const EglContext* share,
                                              bool depth_stencil, std::string* error) {
@@ -106,13 +107,12 @@ std::unique_ptr<EglContext> EglContext::Create(EglDisplay* display, const EglCon
     return nullptr;
   }
 
-  gl->framebuffer_.Create(depth_stencil);
-  gl->created_ = true;
+  gl->MakeFramebuffers(depth_stencil);
   return gl;
 }
 
 EglContext::~EglContext() {
-  if (created_ && MakeCurrent()) framebuffer_.Delete();
+  if (MakeCurrent()) FreeFramebuffers();
   display_->ReleaseCurrent();
   eglDestroyContext(display_->display(), context_);
 }

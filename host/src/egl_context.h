@@ -40,7 +40,7 @@ class EglDisplay {
   EGLContext current_ = EGL_NO_CONTEXT;
 };
 
-class EglContext : public GlBackendContext {
+class EglContext : public DefaultFramebuffer<EsFunctions> {
  public:
   // Creates the EGL context and makes it current. `share` may be null.
   static std::unique_ptr<EglContext> Create(EglDisplay* display, const EglContext* share,
@@ -50,32 +50,13 @@ class EglContext : public GlBackendContext {
   EglContext& operator=(const EglContext&) = delete;
 
   bool MakeCurrent() override { return display_->MakeCurrent(context_); }
-  using Functions = EsFunctions;
-  const EsFunctions& gl() const { return EsEntryPoints(); }
-
-  // The module's framebuffer 0 (default_framebuffer.h), for the GLES2 table.
-  void BindModuleFramebuffer(GLenum target, GLuint framebuffer) {
-    framebuffer_.BindModuleFramebuffer(target, framebuffer);
-  }
-  GLuint ModuleVisibleFramebuffer(GLuint actual) const { return framebuffer_.ModuleVisibleFramebuffer(actual); }
-  void AfterFramebuffersDeleted(GLsizei n, const GLuint* framebuffers) {
-    framebuffer_.AfterFramebuffersDeleted(n, framebuffers);
-  }
-
-  void Resize(int32_t width, int32_t height, bool set_viewport, bool set_scissor) override {
-    framebuffer_.Resize(width, height, set_viewport, set_scissor);
-  }
-  void Present() override { framebuffer_.Present(); }
-  bool PresentFinished(std::chrono::microseconds wait) override { return framebuffer_.PresentFinished(wait); }
-  Picture ReadPresented() override { return framebuffer_.ReadPresented(); }
+  using Functions = EsFunctions;  // for gl_forwarding_table.h
 
  private:
   EglContext(EglDisplay* display, EGLContext context);
 
   EglDisplay* display_;  // not owned; outlives every context
   EGLContext context_;   // owned
-  bool created_ = false;  // the framebuffers exist
-  DefaultFramebuffer<EsFunctions> framebuffer_{&EsEntryPoints()};  // GL objects of the host, in this context
 };
 
 }  // namespace wfhost

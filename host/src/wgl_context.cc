@@ -152,7 +152,10 @@ bool WglWindow::LoadFunctions(std::string* error) {
 }
 
 WglContext::WglContext(WglWindow* window, HGLRC context, std::shared_ptr<ModuleShaderTexts> shader_texts)
-    : window_(window), context_(context), shader_texts_(std::move(shader_texts)) {}
+    : DefaultFramebuffer(&window->gl()),
+      window_(window),
+      context_(context),
+      shader_texts_(std::move(shader_texts)) {}
 
 std::unique_ptr<WglContext> WglContext::Create(WglWindow* window, const WglContext* share, bool depth_stencil,
                                                std::string* error) {
@@ -176,8 +179,7 @@ std::unique_ptr<WglContext> WglContext::Create(WglWindow* window, const WglConte
   if (!window->LoadFunctions(error) || !ServesEs2(gl->gl(), error)) return nullptr;
   const WglFunctions& f = gl->gl();
 
-  gl->framebuffer_.Create(depth_stencil);
-  gl->created_ = true;
+  gl->MakeFramebuffers(depth_stencil);
   // ES 2.0 points: the vertex shader's gl_PointSize counts and gl_PointCoord is set, always.
   f.Enable(WF_GL_VERTEX_PROGRAM_POINT_SIZE);
   f.Enable(WF_GL_POINT_SPRITE);
@@ -185,7 +187,7 @@ std::unique_ptr<WglContext> WglContext::Create(WglWindow* window, const WglConte
 }
 
 WglContext::~WglContext() {
-  if (created_ && MakeCurrent()) framebuffer_.Delete();
+  if (MakeCurrent()) FreeFramebuffers();
   window_->ReleaseCurrent();
   wglDeleteContext(context_);
 }

@@ -77,7 +77,7 @@ class WglWindow {
 // text the host compiled, the module is answered with its own.
 using ModuleShaderTexts = std::map<GLuint, std::string>;
 
-class WglContext : public GlBackendContext {
+class WglContext : public DefaultFramebuffer<WglFunctions> {
  public:
   // Creates the WGL context and makes it current. `share` may be null.
   static std::unique_ptr<WglContext> Create(WglWindow* window, const WglContext* share, bool depth_stencil,
@@ -87,25 +87,8 @@ class WglContext : public GlBackendContext {
   WglContext& operator=(const WglContext&) = delete;
 
   bool MakeCurrent() override { return window_->MakeCurrent(context_); }
-  using Functions = WglFunctions;
-  const WglFunctions& gl() const { return window_->gl(); }
+  using Functions = WglFunctions;  // for gl_forwarding_table.h
   ModuleShaderTexts& shader_texts() { return *shader_texts_; }
-
-  // The module's framebuffer 0 (default_framebuffer.h), for the GLES2 table.
-  void BindModuleFramebuffer(GLenum target, GLuint framebuffer) {
-    framebuffer_.BindModuleFramebuffer(target, framebuffer);
-  }
-  GLuint ModuleVisibleFramebuffer(GLuint actual) const { return framebuffer_.ModuleVisibleFramebuffer(actual); }
-  void AfterFramebuffersDeleted(GLsizei n, const GLuint* framebuffers) {
-    framebuffer_.AfterFramebuffersDeleted(n, framebuffers);
-  }
-
-  void Resize(int32_t width, int32_t height, bool set_viewport, bool set_scissor) override {
-    framebuffer_.Resize(width, height, set_viewport, set_scissor);
-  }
-  void Present() override { framebuffer_.Present(); }
-  bool PresentFinished(std::chrono::microseconds wait) override { return framebuffer_.PresentFinished(wait); }
-  Picture ReadPresented() override { return framebuffer_.ReadPresented(); }
 
  private:
   WglContext(WglWindow* window, HGLRC context, std::shared_ptr<ModuleShaderTexts> shader_texts);
@@ -113,8 +96,6 @@ class WglContext : public GlBackendContext {
   WglWindow* window_;  // not owned; outlives every context
   HGLRC context_;      // owned
   std::shared_ptr<ModuleShaderTexts> shader_texts_;  // shared with the contexts sharing objects
-  bool created_ = false;  // the framebuffers exist (GL's entry points were loaded)
-  DefaultFramebuffer<WglFunctions> framebuffer_{&window_->gl()};  // GL objects of the host, in this context
 };
 
 // The text the desktop GL compiles for a module's shader: a shader that does not begin with
