@@ -59,10 +59,12 @@ class DefaultFramebuffer : public GlBackendContext {
   void FreeFramebuffers();
 
  private:
-  GLuint MappedModuleFramebuffer() const { return module_framebuffer_ == 0 ? draw_fbo_ : module_framebuffer_; }
+  GLuint MappedModuleFramebuffer() const {
+    return module_framebuffer_ == 0 ? draw_fbo_ : module_framebuffer_;
+  }
   void AllocateRenderbuffer(GLuint renderbuffer, GLenum format, GLsizei width, GLsizei height);
 
-  const Gl* gl_;  // not owned; outlives this
+  const Gl* gl_;                 // not owned; outlives this
   bool made_ = false;            // MakeFramebuffers ran
   GLuint draw_fbo_ = 0;          // the module's framebuffer 0
   GLuint color_rb_ = 0;          // RGBA8 colour of draw_fbo_
@@ -99,7 +101,8 @@ void DefaultFramebuffer<Gl>::MakeFramebuffers(bool depth_stencil) {
     gl_->BindFramebuffer(GL_FRAMEBUFFER, framebuffers[i]);
     gl_->FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colours[i]);
     if (depth_stencil) {
-      gl_->FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth_stencil_rb_);
+      gl_->FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                   depth_stencil_rb_);
     }
   }
 }
@@ -134,7 +137,8 @@ void DefaultFramebuffer<Gl>::AfterFramebuffersDeleted(GLsizei n, const GLuint* f
 }
 
 template <typename Gl>
-void DefaultFramebuffer<Gl>::AllocateRenderbuffer(GLuint renderbuffer, GLenum format, GLsizei width, GLsizei height) {
+void DefaultFramebuffer<Gl>::AllocateRenderbuffer(GLuint renderbuffer, GLenum format, GLsizei width,
+                                                  GLsizei height) {
   // Host GL work must not disturb what the module set: the renderbuffer binding is put back.
   GLint bound = 0;
   gl_->GetIntegerv(GL_RENDERBUFFER_BINDING, &bound);
@@ -144,9 +148,11 @@ void DefaultFramebuffer<Gl>::AllocateRenderbuffer(GLuint renderbuffer, GLenum fo
 }
 
 template <typename Gl>
-void DefaultFramebuffer<Gl>::Resize(int32_t width, int32_t height, bool set_viewport, bool set_scissor) {
+void DefaultFramebuffer<Gl>::Resize(int32_t width, int32_t height, bool set_viewport,
+                                    bool set_scissor) {
   AllocateRenderbuffer(color_rb_, GL_RGBA8, width, height);
-  if (depth_stencil_rb_) AllocateRenderbuffer(depth_stencil_rb_, GL_DEPTH24_STENCIL8, width, height);
+  if (depth_stencil_rb_)
+    AllocateRenderbuffer(depth_stencil_rb_, GL_DEPTH24_STENCIL8, width, height);
   width_ = width;
   height_ = height;
   if (set_viewport) gl_->Viewport(0, 0, width, height);
@@ -164,7 +170,8 @@ void DefaultFramebuffer<Gl>::Present() {
   const GLsizei old_height = presented_height_;
   presented_width_ = width_;
   presented_height_ = height_;
-  if (old_width != width_ || old_height != height_) AllocateRenderbuffer(color_rb_, GL_RGBA8, width_, height_);
+  if (old_width != width_ || old_height != height_)
+    AllocateRenderbuffer(color_rb_, GL_RGBA8, width_, height_);
   if (module_framebuffer_ == 0) gl_->BindFramebuffer(GL_FRAMEBUFFER, draw_fbo_);
   // Starts the rasterization of the presented picture without waiting for it: only a read
   // of the picture waits, and GL orders the next frame's drawing after it. The fence tells
@@ -192,7 +199,8 @@ Picture DefaultFramebuffer<Gl>::ReadPresented() {
   const size_t row = static_cast<size_t>(presented_width_) * 4;
   std::vector<uint8_t> bottom_up(row * static_cast<size_t>(presented_height_));
   // The pack state as GL starts with it, and the module's put back afterwards.
-  constexpr GLenum kPackNames[] = {GL_PACK_ALIGNMENT, GL_PACK_ROW_LENGTH, GL_PACK_SKIP_ROWS, GL_PACK_SKIP_PIXELS};
+  constexpr GLenum kPackNames[] = {GL_PACK_ALIGNMENT, GL_PACK_ROW_LENGTH, GL_PACK_SKIP_ROWS,
+                                   GL_PACK_SKIP_PIXELS};
   constexpr GLint kPackDefaults[] = {4, 0, 0, 0};
   GLint saved[4] = {};
   GLint pack_buffer = 0;
@@ -203,7 +211,8 @@ Picture DefaultFramebuffer<Gl>::ReadPresented() {
   gl_->GetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &pack_buffer);
   gl_->BindBuffer(GL_PIXEL_PACK_BUFFER, 0);
   gl_->BindFramebuffer(GL_READ_FRAMEBUFFER, presented_fbo_);
-  gl_->ReadPixels(0, 0, presented_width_, presented_height_, GL_RGBA, GL_UNSIGNED_BYTE, bottom_up.data());
+  gl_->ReadPixels(0, 0, presented_width_, presented_height_, GL_RGBA, GL_UNSIGNED_BYTE,
+                  bottom_up.data());
   gl_->BindFramebuffer(GL_FRAMEBUFFER, MappedModuleFramebuffer());
   for (int i = 0; i < 4; ++i) gl_->PixelStorei(kPackNames[i], saved[i]);
   gl_->BindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(pack_buffer));

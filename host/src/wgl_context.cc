@@ -39,8 +39,8 @@ bool ServesEs2(const WglFunctions& gl, std::string* error) {
   gl.GetIntegerv(GL_MINOR_VERSION, &minor);
   const char* version = reinterpret_cast<const char*>(gl.GetString(GL_VERSION));
   const char* extensions = reinterpret_cast<const char*>(gl.GetString(GL_EXTENSIONS));
-  const bool es2_compatible =
-      major > 4 || (major == 4 && minor >= 1) || (extensions && std::strstr(extensions, "GL_ARB_ES2_compatibility"));
+  const bool es2_compatible = major > 4 || (major == 4 && minor >= 1) ||
+                              (extensions && std::strstr(extensions, "GL_ARB_ES2_compatibility"));
   if (major >= 3 && es2_compatible) return true;
   *error = std::string("the GL (") + (version ? version : "no version") +
            ") has neither OpenGL 4.1 nor OpenGL 3 with GL_ARB_ES2_compatibility";
@@ -51,8 +51,8 @@ bool ServesEs2(const WglFunctions& gl, std::string* error) {
 size_t FirstToken(const std::string& text) {
   size_t i = 0;
   while (i < text.size()) {
-    if (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n' || text[i] == '\f' ||
-        text[i] == '\v') {
+    if (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n' ||
+        text[i] == '\f' || text[i] == '\v') {
       ++i;
     } else if (text.compare(i, 2, "//") == 0) {
       i = text.find('\n', i);
@@ -72,10 +72,10 @@ size_t FirstToken(const std::string& text) {
 
 bool WglFunctions::Load(std::string* error) {
   HMODULE opengl32 = GetModuleHandleW(L"opengl32.dll");
-#define WF_WGL_LOAD(name)                              \
-  if (!LoadOne(opengl32, "gl" #name, &name)) {         \
-    *error = "the GL has no gl" #name;                 \
-    return false;                                      \
+#define WF_WGL_LOAD(name)                      \
+  if (!LoadOne(opengl32, "gl" #name, &name)) { \
+    *error = "the GL has no gl" #name;         \
+    return false;                              \
   }
   WF_GL_ALL_MEMBERS(WF_WGL_LOAD)
   WF_WGL_LOAD(FenceSync)
@@ -106,7 +106,8 @@ bool WglWindow::Initialize(std::string* error) {
     return false;
   }
   // Never shown: the contexts draw into framebuffer objects only.
-  HWND window = CreateWindowExW(0, kWindowClass, L"wfhost", WS_POPUP, 0, 0, 16, 16, nullptr, nullptr, module, nullptr);
+  HWND window = CreateWindowExW(0, kWindowClass, L"wfhost", WS_POPUP, 0, 0, 16, 16, nullptr,
+                                nullptr, module, nullptr);
   if (!window) {
     *error = WindowsError("CreateWindowExW");
     return false;
@@ -151,14 +152,15 @@ bool WglWindow::LoadFunctions(std::string* error) {
   return true;
 }
 
-WglContext::WglContext(WglWindow* window, HGLRC context, std::shared_ptr<ModuleShaderTexts> shader_texts)
+WglContext::WglContext(WglWindow* window, HGLRC context,
+                       std::shared_ptr<ModuleShaderTexts> shader_texts)
     : DefaultFramebuffer(&window->gl()),
       window_(window),
       context_(context),
       shader_texts_(std::move(shader_texts)) {}
 
-std::unique_ptr<WglContext> WglContext::Create(WglWindow* window, const WglContext* share, bool depth_stencil,
-                                               std::string* error) {
+std::unique_ptr<WglContext> WglContext::Create(WglWindow* window, const WglContext* share,
+                                               bool depth_stencil, std::string* error) {
   HGLRC context = wglCreateContext(window->dc());
   if (!context) {
     *error = WindowsError("wglCreateContext");
@@ -201,7 +203,8 @@ std::string GlslEsShaderText(const std::string& module_text) {
     if (i != std::string::npos && module_text.compare(i, 7, "version") == 0) {
       i = module_text.find_first_not_of(" \t", i + 7);
       if (i != std::string::npos && module_text.compare(i, 3, "100") == 0 &&
-          (i + 3 == module_text.size() || !std::isdigit(static_cast<unsigned char>(module_text[i + 3])))) {
+          (i + 3 == module_text.size() ||
+           !std::isdigit(static_cast<unsigned char>(module_text[i + 3])))) {
         return module_text;
       }
     }

@@ -80,8 +80,8 @@ using ModuleShaderTexts = std::map<GLuint, std::string>;
 class WglContext : public DefaultFramebuffer<WglFunctions> {
  public:
   // Creates the WGL context and makes it current. `share` may be null.
-  static std::unique_ptr<WglContext> Create(WglWindow* window, const WglContext* share, bool depth_stencil,
-                                            std::string* error);
+  static std::unique_ptr<WglContext> Create(WglWindow* window, const WglContext* share,
+                                            bool depth_stencil, std::string* error);
   ~WglContext() override;  // makes itself current to free its objects, then deletes the WGL context
   WglContext(const WglContext&) = delete;
   WglContext& operator=(const WglContext&) = delete;
@@ -93,8 +93,8 @@ class WglContext : public DefaultFramebuffer<WglFunctions> {
  private:
   WglContext(WglWindow* window, HGLRC context, std::shared_ptr<ModuleShaderTexts> shader_texts);
 
-  WglWindow* window_;  // not owned; outlives every context
-  HGLRC context_;      // owned
+  WglWindow* window_;                                // not owned; outlives every context
+  HGLRC context_;                                    // owned
   std::shared_ptr<ModuleShaderTexts> shader_texts_;  // shared with the contexts sharing objects
 };
 
