@@ -7,7 +7,7 @@
 #ifndef WF_PLUGIN_DEVICES_SCOPED_INTERFACE_H_
 #define WF_PLUGIN_DEVICES_SCOPED_INTERFACE_H_
 
-#include "plugin/engine/rtc_engine.h"
+#include "engine/rtc_engine.h"
 
 namespace corvale {
 

@@ -3,7 +3,7 @@
 #ifndef WF_PLUGIN_RENDER_DELIVERED_FRAME_H_
 #define WF_PLUGIN_RENDER_DELIVERED_FRAME_H_
 
-#include "plugin/engine/video_frame.h"
+#include "engine/video_frame.h"
 
 namespace corvale {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "plugin/engine/video_frame.h"
+#include "engine/video_frame.h"
 #include "ppapi/c/ppb_opengles2.h"
 
 namespace corvale {

@@ -19,7 +19,7 @@
 #include <memory>
 #include <mutex>
 
-#include "plugin/engine/video_frame.h"
+#include "engine/video_frame.h"
 #include "plugin/render/delivered_frame.h"
 #include "plugin/render/frame_backlog.h"
 #include "plugin/render/shader_sources.h"
