@@ -1,9 +1,9 @@
-#include "plugin/devices/device_manager.h"
+#include "devices/device_manager.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "plugin/devices/scoped_interface.h"
+#include "devices/scoped_interface.h"
 
 namespace corvale {
 namespace {

@@ -15,9 +15,9 @@
 #include <mutex>
 #include <utility>
 
-#include "plugin/instance/engine_instance.h"
-#include "plugin/instance/engine_status.h"
-#include "plugin/logging/logging.h"
+#include "instance/engine_instance.h"
+#include "instance/engine_status.h"
+#include "logging/logging.h"
 
 namespace corvale {
 namespace {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "engine/rtc_engine.h"
-#include "plugin/instance/page_events.h"
+#include "instance/page_events.h"
 #include "ppapi/cpp/instance.h"
 
 namespace pp {

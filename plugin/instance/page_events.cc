@@ -1,8 +1,8 @@
-#include "plugin/instance/page_events.h"
+#include "instance/page_events.h"
 
 #include <utility>
 
-#include "plugin/logging/utf8_line.h"
+#include "logging/utf8_line.h"
 #include "ppapi/cpp/core.h"
 #include "ppapi/cpp/instance.h"
 #include "ppapi/cpp/module.h"

@@ -1,11 +1,11 @@
-#include "plugin/logging/logging.h"
+#include "logging/logging.h"
 
 #include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
 
-#include "plugin/logging/utf8_line.h"
+#include "logging/utf8_line.h"
 #include "ppapi/cpp/instance.h"
 #include "ppapi/cpp/var.h"
 

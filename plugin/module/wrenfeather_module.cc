@@ -1,9 +1,9 @@
-#include "plugin/module/wrenfeather_module.h"
+#include "module/wrenfeather_module.h"
 
 #include <new>
 
-#include "plugin/instance/engine_instance.h"
-#include "plugin/module/app_id.h"
+#include "instance/engine_instance.h"
+#include "module/app_id.h"
 
 namespace corvale {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <utility>
 
-#include "plugin/logging/logging.h"
-#include "plugin/render/video_renderer.h"
+#include "logging/logging.h"
+#include "render/video_renderer.h"
 #include "ppapi/gles2/gles2.h"
 
 namespace corvale {

@@ -21,7 +21,7 @@
 #include <deque>
 #include <mutex>
 
-#include "plugin/render/delivered_frame.h"
+#include "render/delivered_frame.h"
 
 namespace corvale {
 

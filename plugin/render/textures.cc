@@ -1,7 +1,7 @@
 // VideoRenderer: the three single-channel plane textures of a stream. Main thread, with the
 // renderer's context current.
-#include "plugin/logging/logging.h"
-#include "plugin/render/video_renderer.h"
+#include "logging/logging.h"
+#include "render/video_renderer.h"
 #include "ppapi/gles2/gles2.h"
 
 namespace corvale {

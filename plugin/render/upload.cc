@@ -1,7 +1,7 @@
 // VideoRenderer: taking a delivered frame over, orienting it and uploading its planes.
 // Main thread, as the callback that DeliverFrame posted.
-#include "plugin/logging/logging.h"
-#include "plugin/render/video_renderer.h"
+#include "logging/logging.h"
+#include "render/video_renderer.h"
 #include "ppapi/gles2/gles2.h"
 
 namespace corvale {

@@ -1,10 +1,10 @@
 // VideoRenderer: lifetime, the 3D context, drawing, buffer swaps and context loss.
-#include "plugin/render/video_renderer.h"
+#include "render/video_renderer.h"
 
 #include <new>
 
-#include "plugin/logging/logging.h"
-#include "plugin/render/color_matrix.h"
+#include "logging/logging.h"
+#include "render/color_matrix.h"
 #include "ppapi/c/pp_graphics_3d.h"
 #include "ppapi/cpp/completion_callback.h"
 #include "ppapi/cpp/instance.h"

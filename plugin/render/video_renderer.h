@@ -20,11 +20,11 @@
 #include <mutex>
 
 #include "engine/video_frame.h"
-#include "plugin/render/delivered_frame.h"
-#include "plugin/render/frame_backlog.h"
-#include "plugin/render/shader_sources.h"
-#include "plugin/render/stream_index.h"
-#include "plugin/render/stream_state.h"
+#include "render/delivered_frame.h"
+#include "render/frame_backlog.h"
+#include "render/shader_sources.h"
+#include "render/stream_index.h"
+#include "render/stream_state.h"
 #include "ppapi/c/ppb_opengles2.h"
 #include "ppapi/cpp/completion_callback_factory.h"
 #include "ppapi/cpp/graphics_3d.h"
