@@ -12,8 +12,8 @@
 
 #include <unistd.h>
 
-#include "bench/bench_host.h"
-#include "plugin/instance/page_events.h"
+#include "bench_host.h"
+#include "instance/page_events.h"
 
 namespace wf_bench {
 namespace {
