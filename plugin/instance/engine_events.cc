@@ -1,16 +1,17 @@
 // The instance's engine event face: every handled event's console lines, the list of remote
-// users, the binding of the drawn remote user's video to the remote view, and, with
+// users, the binding of each remote user's decoded video to the remote view, and, with
 // events="on", the call events for the page.
 //
-// The remote view shows one user: the latest whose video was decoded and who is still in the
-// channel. A newer user's decoded video takes the view over (the earlier user is unbound);
-// when the drawn user goes offline, the one drawn before comes back. Bound together, the
-// users' frames would take turns in the one area.
+// Every user whose video is decoded is bound to the one remote view, as the engine binds
+// them: nothing is unbound when a second user is decoded, nor when a user goes offline (the
+// engine gives that user's renderer back itself), so the frames of several bound users share
+// the remote area. For the page, remoteVideoDrawn names the latest bound user still in the
+// channel; keeping that name is bookkeeping only and makes no engine call.
 //
 // Threads: every event arrives on an engine thread. The handlers make no browser call of
 // their own; they write through the console logger, which any thread may use, hand page
 // events to PageEvents, which posts them on the main thread, and touch remoteUids_,
-// decodedUids_ and localUid_ only under engineSideMutex_.
+// boundUids_ and localUid_ only under engineSideMutex_.
 #include <algorithm>
 #include <mutex>
 #include <utility>
@@ -36,32 +37,6 @@ int Flag(bool flag) { return flag ? 1 : 0; }
 
 void EngineInstance::PostEvent(PageEvent event) {
   pageEvents_.Add(std::move(event));
-}
-
-void EngineInstance::SwitchRemoteVideo(bool bind, uid_t uid, bool unbindOld, uid_t unbind) {
-  // Read under the lock: once the shutdown has begun no binding is made. The engine stays
-  // valid for the whole call, since release(false) waits for this thread.
-  korsu::rtc::IRtcEngine* engine = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(engineSideMutex_);
-    if (shutdownBegun_) {
-      return;
-    }
-    engine = engine_.get();
-  }
-  if (!engine) {
-    return;
-  }
-  // The old user first: the renderer drops the remote stream's textures when a proxy is
-  // given back, and makes them anew when the next one attaches.
-  if (unbindOld) {
-    const korsu::rtc::RenderCanvas canvas = {nullptr, CANVAS_RENDER_MODE, unbind, 0};
-    CheckEngineStatus(engine->setupRemoteVideo(&canvas), "engine_->setupRemoteVideo(canvas)");
-  }
-  if (bind) {
-    const korsu::rtc::RenderCanvas canvas = {REMOTE_VIEW, CANVAS_RENDER_MODE, uid, 0};
-    CheckEngineStatus(engine->setupRemoteVideo(&canvas), "engine_->setupRemoteVideo(canvas)");
-  }
 }
 
 void EngineInstance::onChannelJoined(const char* channel, uid_t uid, int /*elapsed*/) noexcept {
@@ -168,23 +143,22 @@ void EngineInstance::onFirstRemoteVideoDecoded(uid_t uid, int width, int height,
     PostEvent({"firstRemoteVideoDecoded", {Uid(uid), Int("width", width), Int("height", height)}});
   }
 
-  // This user is drawn from now on; the one drawn so far is unbound.
-  bool hadOther = false;
-  uid_t previous = 0;
+  // Read under the lock: once the shutdown has begun no binding is made. The engine stays
+  // valid for the whole call, since release(false) waits for this thread.
+  korsu::rtc::IRtcEngine* engine = nullptr;
   {
     std::lock_guard<std::mutex> lock(engineSideMutex_);
-    if (shutdownBegun_) {
+    if (shutdownBegun_ || !engine_) {
       return;
     }
-    if (!decodedUids_.empty() && decodedUids_.back() != uid) {
-      hadOther = true;
-      previous = decodedUids_.back();
-    }
-    decodedUids_.erase(std::remove(decodedUids_.begin(), decodedUids_.end(), uid),
-                       decodedUids_.end());
-    decodedUids_.push_back(uid);
+    engine = engine_.get();
+    // The latest bound user, for the page.
+    boundUids_.erase(std::remove(boundUids_.begin(), boundUids_.end(), uid), boundUids_.end());
+    boundUids_.push_back(uid);
   }
-  SwitchRemoteVideo(true, uid, hadOther, previous);
+  // Every remote user feeds the one remote area.
+  const korsu::rtc::RenderCanvas canvas = {REMOTE_VIEW, CANVAS_RENDER_MODE, uid, 0};
+  CheckEngineStatus(engine->setupRemoteVideo(&canvas), "engine_->setupRemoteVideo(canvas)");
   if (eventsOn_) {
     PostEvent({"remoteVideoDrawn", {Uid(uid)}});
   }
@@ -223,31 +197,27 @@ void EngineInstance::onUserJoined(uid_t uid, int /*elapsed*/) noexcept {
 
 void EngineInstance::onUserOffline(uid_t uid, int reason) noexcept {
   LogVerbose("User offline: (%u).", uid);
-  bool wasDrawn = false;
+  // The user's binding is left as it is: the engine gives the renderer back itself.
+  bool wasLatest = false;
   bool haveNext = false;
   uid_t next = 0;
   {
     std::lock_guard<std::mutex> lock(engineSideMutex_);
     if (!shutdownBegun_) {
       remoteUids_.remove(uid);
-      wasDrawn = !decodedUids_.empty() && decodedUids_.back() == uid;
-      decodedUids_.erase(std::remove(decodedUids_.begin(), decodedUids_.end(), uid),
-                         decodedUids_.end());
-      if (wasDrawn && !decodedUids_.empty()) {
+      wasLatest = !boundUids_.empty() && boundUids_.back() == uid;
+      boundUids_.erase(std::remove(boundUids_.begin(), boundUids_.end(), uid), boundUids_.end());
+      if (wasLatest && !boundUids_.empty()) {
         haveNext = true;
-        next = decodedUids_.back();
+        next = boundUids_.back();
       }
     }
   }
-  if (eventsOn_) {
-    PostEvent({"userOffline", {Uid(uid), Int("reason", reason)}});
-  }
-  if (!wasDrawn) {
+  if (!eventsOn_) {
     return;
   }
-  // The user drawn before comes back; the one who left gives its renderer back.
-  SwitchRemoteVideo(haveNext, next, true, uid);
-  if (eventsOn_) {
+  PostEvent({"userOffline", {Uid(uid), Int("reason", reason)}});
+  if (wasLatest) {
     PostEvent({"remoteVideoDrawn", {haveNext ? Uid(next) : EventField::Null("uid")}});
   }
 }

@@ -166,7 +166,7 @@ void EngineInstance::StopRemoteVideos() {
     std::lock_guard<std::mutex> lock(engineSideMutex_);
     shutdownBegun_ = true;
     uids = remoteUids_;
-    decodedUids_.clear();
+    boundUids_.clear();
   }
   for (const korsu::rtc::uid_t uid : uids) {
     const RenderCanvas canvas = {nullptr, CANVAS_RENDER_MODE, uid, 0};

@@ -126,10 +126,6 @@ class EngineInstance : public pp::Instance,
   // Shutdown steps of the destructor.
   void StopRemoteVideos();
   void StopLocalVideo();
-  // The remote view is bound to one user at a time: unbinds `unbind` (when `unbindOld`), then
-  // binds `uid` (when `bind`), on an engine thread, unless the shutdown has begun.
-  void SwitchRemoteVideo(bool bind, korsu::rtc::uid_t uid, bool unbindOld,
-                         korsu::rtc::uid_t unbind);
   // Any thread: adds the event for the page when events="on".
   void PostEvent(PageEvent event);
 
@@ -145,9 +141,10 @@ class EngineInstance : public pp::Instance,
   // Remote users in the channel, in arrival order; duplicates allowed. Guarded by
   // engineSideMutex_: written by join and offline events, walked by the shutdown.
   std::list<korsu::rtc::uid_t> remoteUids_;
-  // Users whose video was decoded and who have not gone offline, oldest first: the last one
-  // is the user drawn in the remote area. Guarded by engineSideMutex_.
-  std::vector<korsu::rtc::uid_t> decodedUids_;
+  // Users whose video was bound to the remote view and who have not gone offline, oldest
+  // first: the last one is the user remoteVideoDrawn names. Bookkeeping for the page only;
+  // every one of them stays bound. Guarded by engineSideMutex_.
+  std::vector<korsu::rtc::uid_t> boundUids_;
 
   // Guards remoteUids_, shutdownBegun_, the engine threads' reads of engine_ and
   // renderer_, and the shutdown's drop of renderer_. Held only for those reads and writes:

@@ -154,9 +154,8 @@ TEST_F(CallTest, VerboseOffKeepsOnlyWarningsAndErrors) {
   EXPECT_EQ(Console(), expected);
 }
 
-// A decoded remote video is bound to the remote view, listed user or not, and takes it over
-// from the user drawn before; a failed binding writes its two error lines and nothing else
-// happens.
+// A decoded remote video is bound to the remote view, listed user or not; a failed binding
+// writes its two error lines and nothing else happens.
 TEST_F(CallTest, DecodedRemoteVideoIsBoundToTheRemoteView) {
   StartQuiet("on");
   Inject("onFirstRemoteVideoDecoded", {42, 320, 240, 0});
@@ -167,26 +166,22 @@ TEST_F(CallTest, DecodedRemoteVideoIsBoundToTheRemoteView) {
       bindings.push_back(call);
     }
   }
-  // The newer user takes the view over: the one drawn before is unbound first.
   EXPECT_EQ(bindings, (std::vector<std::string>{
                           "setupRemoteVideo(" + Canvas("REMOTE_VIEW", 42) + ")",
-                          "setupRemoteVideo(" + Canvas("null", 42) + ")",
                           "setupRemoteVideo(" + Canvas("REMOTE_VIEW", 43) + ")",
                       }));
 
   host_->ClearConsoleEntries();
-  ASSERT_EQ(korsurtc_set_status("setupRemoteVideo", -4, 2), 0);
+  ASSERT_EQ(korsurtc_set_status("setupRemoteVideo", -4, 1), 0);
   const size_t mark = static_cast<size_t>(korsurtc_log_count());
   Inject("onFirstRemoteVideoDecoded", {44, 160, 120, 0});
   std::vector<Line> expected = {Verbose("EngineInstance::onFirstRemoteVideoDecoded() called."),
                                 Verbose("uid: (44). width: (160). height: (120).")};
   const std::vector<Line> failed = StatusLines("engine_->setupRemoteVideo(canvas)", -4);
   expected.insert(expected.end(), failed.begin(), failed.end());
-  expected.insert(expected.end(), failed.begin(), failed.end());
   EXPECT_EQ(Console(), expected);
   EXPECT_EQ(EngineCallsFrom(mark),
-            (std::vector<std::string>{"setupRemoteVideo(" + Canvas("null", 43) + ")",
-                                      "setupRemoteVideo(" + Canvas("REMOTE_VIEW", 44) + ")"}));
+            std::vector<std::string>{"setupRemoteVideo(" + Canvas("REMOTE_VIEW", 44) + ")"});
 }
 
 }  // namespace

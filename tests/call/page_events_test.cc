@@ -1,5 +1,5 @@
 // Call events to the page (events="on"): one message per handled event, in the engine's
-// order, posted on the main thread; none without the attribute; the drawn remote user;
+// order, posted on the main thread; none without the attribute; the remote user named as drawn;
 // null and over-long texts; a burst that stays bounded.
 #include <sstream>
 #include <string>
@@ -134,13 +134,13 @@ TEST_F(PageEventsTest, WithoutTheAttributeThePageGetsResponsesOnly) {
   }
 }
 
-// The remote view follows one user: the latest decoded, and after they leave the one before.
-TEST_F(PageEventsTest, TheDrawnRemoteUserFollowsJoinsAndLeaves) {
+// Every decoded user is bound to the remote view and nobody is unbound by a later user or an
+// offline event; remoteVideoDrawn names the latest bound user still in the channel.
+TEST_F(PageEventsTest, EveryDecodedUserIsBoundAndTheLatestIsNamed) {
   const PP_Instance instance = StartSilent({{"events", "on"}});
   const std::string bind42 = "setupRemoteVideo(" + Canvas("REMOTE_VIEW", 42) + ")";
   const std::string bind43 = "setupRemoteVideo(" + Canvas("REMOTE_VIEW", 43) + ")";
-  const std::string unbind42 = "setupRemoteVideo(" + Canvas("null", 42) + ")";
-  const std::string unbind43 = "setupRemoteVideo(" + Canvas("null", 43) + ")";
+  const std::string bind99 = "setupRemoteVideo(" + Canvas("REMOTE_VIEW", 99) + ")";
   struct Step {
     const char* event;
     std::vector<int64_t> ints;
@@ -153,18 +153,24 @@ TEST_F(PageEventsTest, TheDrawnRemoteUserFollowsJoinsAndLeaves) {
        {Event("firstRemoteVideoDecoded", {{"uid", 42.0}, {"width", 320.0}, {"height", 240.0}}),
         Event("remoteVideoDrawn", {{"uid", 42.0}})}},
       {"onUserJoined", {43, 0}, {}, {Event("userJoined", {{"uid", 43.0}})}},
-      {"onFirstRemoteVideoDecoded", {43, 160, 120, 0}, {unbind42, bind43},
+      // A second binding; the first user stays bound.
+      {"onFirstRemoteVideoDecoded", {43, 160, 120, 0}, {bind43},
        {Event("firstRemoteVideoDecoded", {{"uid", 43.0}, {"width", 160.0}, {"height", 120.0}}),
         Event("remoteVideoDrawn", {{"uid", 43.0}})}},
-      // The drawn user leaves: the earlier one comes back.
-      {"onUserOffline", {43, 0}, {unbind43, bind42},
+      // The latest leaves: no engine call; the page hears of the one bound before.
+      {"onUserOffline", {43, 0}, {},
        {Event("userOffline", {{"uid", 43.0}, {"reason", 0.0}}),
         Event("remoteVideoDrawn", {{"uid", 42.0}})}},
-      // A user who is not drawn leaves: nothing moves.
+      // A user never listed is bound all the same.
+      {"onFirstRemoteVideoDecoded", {99, 176, 144, 0}, {bind99},
+       {Event("firstRemoteVideoDecoded", {{"uid", 99.0}, {"width", 176.0}, {"height", 144.0}}),
+        Event("remoteVideoDrawn", {{"uid", 99.0}})}},
+      // A user who is not the latest leaves: nothing else is said.
+      {"onUserOffline", {42, 0}, {}, {Event("userOffline", {{"uid", 42.0}, {"reason", 0.0}})}},
       {"onUserOffline", {77, 0}, {}, {Event("userOffline", {{"uid", 77.0}, {"reason", 0.0}})}},
-      // The last one leaves: nobody is drawn.
-      {"onUserOffline", {42, 1}, {unbind42},
-       {Event("userOffline", {{"uid", 42.0}, {"reason", 1.0}}),
+      // The last one leaves: nobody is named.
+      {"onUserOffline", {99, 1}, {},
+       {Event("userOffline", {{"uid", 99.0}, {"reason", 1.0}}),
         Event("remoteVideoDrawn", {{"uid", Value::Null()}})}},
   };
   for (const Step& step : steps) {

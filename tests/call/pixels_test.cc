@@ -76,56 +76,48 @@ TEST_F(CallTest, TwoElementsInOneChannelEachShowTheOther) {
   EXPECT_EQ(host_->ThreadViolationCount(), 0);
 }
 
-// Two remote users one after the other: the newer one's picture holds the remote area (the
-// earlier one is unbound, so the two never take turns); when it leaves, the earlier one
-// comes back.
-TEST_F(CallTest, TheLatestRemoteUserHoldsTheRemoteArea) {
+// Two remote users bound one after the other: two proxies on the remote stream, and frames of
+// both reach the one remote area.
+TEST_F(CallTest, TwoRemoteUsersShareTheRemoteArea) {
   WF_SKIP_WITHOUT_PIXELS();
   const PP_Instance instance = Start({{"channel", "meeting"}});
   host_->ChangeView(instance, kWidth, kHeight);
   unsigned uids[2] = {};
   const int patterns[2] = {5, 7};
-  // Only the latest picture counts: `frames` in a row show the colour, none shows the other.
-  auto shows = [&](int which, int frames) {
-    host_->SetPictureCapture(instance, true);
-    int run = 0;
-    bool other = false;
-    host_->RunUntil(
-        [&] {
-          for (const wfhost::Picture& picture : host_->TakeCapturedPictures(instance)) {
-            if (HalfShows(picture, 0, PatternColour(patterns[which]))) {
-              ++run;
-            } else if (run > 0) {
-              other = other || HalfShows(picture, 0, PatternColour(patterns[1 - which]));
-              run = 0;
-            }
-          }
-          return run >= frames;
-        },
-        milliseconds(5000));
-    host_->SetPictureCapture(instance, false);
-    return run >= frames && !other;
-  };
   for (int i = 0; i < 2; ++i) {
     korsurtc_user_desc user{};  // 320 x 240 video: the remote area's size
     user.video.patternId = patterns[i];
     ASSERT_EQ(korsurtc_add_user("meeting", &user, &uids[i]), 0) << korsurtc_last_error();
-    ASSERT_EQ(korsurtc_wait_frames(KORSURTC_LATEST_ENGINE, KORSURTC_STREAM_REMOTE, uids[i], 3,
-                                   5000),
+  }
+  for (const unsigned uid : uids) {
+    ASSERT_EQ(korsurtc_wait_frames(KORSURTC_LATEST_ENGINE, KORSURTC_STREAM_REMOTE, uid, 5, 5000),
               0);
-    EXPECT_TRUE(shows(i, 10)) << "user " << i << " does not hold the remote area";
+    korsurtc_stream_stats stats{};
+    ASSERT_EQ(korsurtc_stream_stats_get(KORSURTC_LATEST_ENGINE, KORSURTC_STREAM_REMOTE, uid, &stats),
+              0);
+    EXPECT_EQ(stats.renderersCreated, 1);
+    EXPECT_EQ(stats.refused, 0);
   }
   korsurtc_engine_info info{};
   ASSERT_EQ(korsurtc_engine_info_get(KORSURTC_LATEST_ENGINE, &info), 0);
-  EXPECT_EQ(info.remoteBound, 1);
+  EXPECT_EQ(info.remoteBound, 2);
 
-  ASSERT_EQ(korsurtc_remove_user(uids[1]), 0);
-  EXPECT_TRUE(shows(0, 10)) << "the first user did not come back";
-  korsurtc_stream_stats stats{};
-  ASSERT_EQ(
-      korsurtc_stream_stats_get(KORSURTC_LATEST_ENGINE, KORSURTC_STREAM_REMOTE, uids[0], &stats), 0);
-  EXPECT_EQ(stats.renderersCreated, 2);  // bound, unbound for the second user, bound again
-  EXPECT_EQ(stats.refused, 0);
+  host_->SetPictureCapture(instance, true);
+  std::set<int> seen;
+  host_->RunUntil(
+      [&] {
+        for (const wfhost::Picture& picture : host_->TakeCapturedPictures(instance)) {
+          for (int i = 0; i < 2; ++i) {
+            if (HalfShows(picture, 0, PatternColour(patterns[i]))) {
+              seen.insert(i);
+            }
+          }
+        }
+        return seen.size() == 2;
+      },
+      milliseconds(5000));
+  host_->SetPictureCapture(instance, false);
+  EXPECT_EQ(seen.size(), 2u) << "the remote area showed only one of the two users";
 }
 
 }  // namespace
