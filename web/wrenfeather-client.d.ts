@@ -97,7 +97,7 @@ export interface WrenfeatherEventDetails {
         width: number;
         height: number;
     };
-    /** Whose video the upper half now shows; null when nobody's. */
+    /** The latest remote user bound to the upper half who is still in the channel; null when none. */
     remoteVideoDrawn: {
         uid: number | null;
     };

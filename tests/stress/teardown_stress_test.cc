@@ -85,8 +85,8 @@ void DeliverOne(std::mt19937& random) {
   desc.yuv[1] = desc.yuv[2] = 128;
   const bool local = Pick(random, 0, 1) == 0;
   if (!local) {
-    // The remote view shows one user at a time, and the other loads keep taking it over: a
-    // remote frame goes to the user whose decoded video was reported just before it.
+    // A remote frame goes to the user whose decoded video was reported just before it, so
+    // that user is bound whatever the other loads did meanwhile.
     const int64_t decoded[] = {kDrawnUid, desc.width, desc.height, 0};
     static_cast<void>(korsurtc_inject_event(KORSURTC_LATEST_ENGINE, "onFirstRemoteVideoDecoded",
                                             decoded, 4, nullptr, 0));
@@ -100,8 +100,8 @@ void DeliverOne(std::mt19937& random) {
   std::this_thread::sleep_for(std::chrono::microseconds(Pick(random, 0, 1000)));
 }
 
-// Events as the engine sends them; remote video decoded binds the user's video (and unbinds
-// the user drawn before), so the engine gives back renderers and asks the factory for new ones.
+// Events as the engine sends them; remote video decoded binds the user's video to the remote
+// view, so the engine asks the factory for renderers.
 void FireOne(std::mt19937& random) {
   static const char* const kEvents[] = {"onUserJoined",  "onUserOffline",
                                         "onFirstRemoteVideoDecoded", "onFirstRemoteVideoDecoded",
@@ -113,8 +113,8 @@ void FireOne(std::mt19937& random) {
   const char* const strings[] = {"stress text"};
   static_cast<void>(korsurtc_inject_event(KORSURTC_LATEST_ENGINE, event, ints, 4, strings, 1));
   if (std::strcmp(event, "onFirstRemoteVideoDecoded") == 0) {
-    // The injected user leaves again, so the view goes back to the user drawn before (most
-    // often a churned user who sends frames): both switches of the remote view under load.
+    // The injected user leaves again: an offline event right after a binding, and the latest
+    // bound user handed back to the one bound before, under load.
     static_cast<void>(korsurtc_inject_event(KORSURTC_LATEST_ENGINE, "onUserOffline", ints, 2,
                                             nullptr, 0));
   }

@@ -121,7 +121,7 @@ export interface WrenfeatherEventDetails {
   firstLocalVideoFrame: { width: number; height: number };
   firstRemoteVideoDecoded: { uid: number; width: number; height: number };
   firstRemoteVideoFrame: { uid: number; width: number; height: number };
-  /** Whose video the upper half now shows; null when nobody's. */
+  /** The latest remote user bound to the upper half who is still in the channel; null when none. */
   remoteVideoDrawn: { uid: number | null };
   videoSizeChanged: { uid: number; width: number; height: number; rotation: number };
   userMuteAudio: { uid: number; muted: boolean };
