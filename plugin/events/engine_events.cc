@@ -12,7 +12,6 @@
 // events to PageEvents, which posts them on the main thread, and touch remoteUids_,
 // decodedUids_ and localUid_ only under engineSideMutex_.
 #include <algorithm>
-#include <mutex>
 #include <utility>
 
 #include "plugin/instance/engine_instance.h"
@@ -43,7 +42,7 @@ void EngineInstance::SwitchRemoteVideo(bool bind, uid_t uid, bool unbindOld, uid
   // valid for the whole call, since release(false) waits for this thread.
   korsu::rtc::IRtcEngine* engine = nullptr;
   {
-    std::lock_guard<std::mutex> lock(engineSideMutex_);
+    pp::AutoLock lock(engineSideMutex_);
     if (shutdownBegun_) {
       return;
     }
@@ -67,7 +66,7 @@ void EngineInstance::SwitchRemoteVideo(bool bind, uid_t uid, bool unbindOld, uid
 void EngineInstance::onChannelJoined(const char* channel, uid_t uid, int /*elapsed*/) noexcept {
   LogVerbose("Channel (%s) joined. uid (%u)", Text(channel), uid);
   {
-    std::lock_guard<std::mutex> lock(engineSideMutex_);
+    pp::AutoLock lock(engineSideMutex_);
     localUid_ = uid;
   }
   if (eventsOn_) {
@@ -78,7 +77,7 @@ void EngineInstance::onChannelJoined(const char* channel, uid_t uid, int /*elaps
 void EngineInstance::onChannelRejoined(const char* channel, uid_t uid, int /*elapsed*/) noexcept {
   LogVerbose("Channel (%s) rejoined. uid (%u)", Text(channel), uid);
   {
-    std::lock_guard<std::mutex> lock(engineSideMutex_);
+    pp::AutoLock lock(engineSideMutex_);
     localUid_ = uid;
   }
   if (eventsOn_) {
@@ -117,7 +116,7 @@ void EngineInstance::onLeaveChannel(const korsu::rtc::RtcStats* /*stats*/) noexc
   if (eventsOn_) {
     uid_t uid;
     {
-      std::lock_guard<std::mutex> lock(engineSideMutex_);
+      pp::AutoLock lock(engineSideMutex_);
       uid = localUid_;
     }
     PostEvent({"left", {Uid(uid)}});
@@ -172,7 +171,7 @@ void EngineInstance::onFirstRemoteVideoDecoded(uid_t uid, int width, int height,
   bool hadOther = false;
   uid_t previous = 0;
   {
-    std::lock_guard<std::mutex> lock(engineSideMutex_);
+    pp::AutoLock lock(engineSideMutex_);
     if (shutdownBegun_) {
       return;
     }
@@ -211,7 +210,7 @@ void EngineInstance::onFirstRemoteVideoFrame(uid_t uid, int width, int height,
 void EngineInstance::onUserJoined(uid_t uid, int /*elapsed*/) noexcept {
   LogVerbose("User joined: (%u).", uid);
   {
-    std::lock_guard<std::mutex> lock(engineSideMutex_);
+    pp::AutoLock lock(engineSideMutex_);
     if (!shutdownBegun_) {
       remoteUids_.push_back(uid);
     }
@@ -227,7 +226,7 @@ void EngineInstance::onUserOffline(uid_t uid, int reason) noexcept {
   bool haveNext = false;
   uid_t next = 0;
   {
-    std::lock_guard<std::mutex> lock(engineSideMutex_);
+    pp::AutoLock lock(engineSideMutex_);
     if (!shutdownBegun_) {
       remoteUids_.remove(uid);
       wasDrawn = !decodedUids_.empty() && decodedUids_.back() == uid;

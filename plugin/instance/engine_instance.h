@@ -13,13 +13,14 @@
 #include <cstdint>
 #include <list>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "plugin/engine/rtc_engine.h"
 #include "plugin/events/page_events.h"
 #include "ppapi/cpp/instance.h"
+#include "ppapi/cpp/lock.h"
+#include "ppapi/cpp/thread_annotations.h"
 
 namespace pp {
 class Var;
@@ -135,33 +136,36 @@ class EngineInstance : public pp::Instance,
 
   // Owned, given back with release(false) at the very end of the shutdown. Null until Init
   // creates it. Written on the main thread only; engine threads read it only under
-  // engineSideMutex_ while shutdownBegun_ is false.
+  // engineSideMutex_ while shutdownBegun_ is false. Not annotated as guarded: the main
+  // thread reads it without the lock, which is sound because only the main thread writes it,
+  // and only before the engine has threads (Init) or after shutdownBegun_ was set under the
+  // lock (the shutdown), so no engine thread reads it then.
   std::unique_ptr<korsu::rtc::IRtcEngine, EngineRelease> engine_;
   // Shared with the RenderProxy objects handed to the engine, which may keep it beyond this
-  // instance. Empty until Init. The render factory copies it under engineSideMutex_.
-  std::shared_ptr<VideoRenderer> renderer_;
+  // instance. Empty until Init. Read (copied) and written only under engineSideMutex_.
+  std::shared_ptr<VideoRenderer> renderer_ WF_GUARDED_BY(engineSideMutex_);
   // Owned; null until Init (and in a refused instance).
   std::unique_ptr<DeviceManager> deviceManager_;
   // Remote users in the channel, in arrival order; duplicates allowed. Guarded by
   // engineSideMutex_: written by join and offline events, walked by the shutdown.
-  std::list<korsu::rtc::uid_t> remoteUids_;
+  std::list<korsu::rtc::uid_t> remoteUids_ WF_GUARDED_BY(engineSideMutex_);
   // Users whose video was decoded and who have not gone offline, oldest first: the last one
   // is the user drawn in the remote area. Guarded by engineSideMutex_.
-  std::vector<korsu::rtc::uid_t> decodedUids_;
+  std::vector<korsu::rtc::uid_t> decodedUids_ WF_GUARDED_BY(engineSideMutex_);
 
-  // Guards remoteUids_, shutdownBegun_, the engine threads' reads of engine_ and
-  // renderer_, and the shutdown's drop of renderer_. Held only for those reads and writes:
-  // never across an engine call or a console line, so no other lock is taken under it.
-  std::mutex engineSideMutex_;
+  // Guards remoteUids_, decodedUids_, localUid_, shutdownBegun_, renderer_ and the engine
+  // threads' reads of engine_. Held only for those reads and writes: never across an engine
+  // call or a console line, so no other lock is taken under it (plugin/README.md, Locks).
+  pp::Lock engineSideMutex_;
   // Set when the shutdown begins: from then on events neither touch remoteUids_ nor call
   // the engine.
-  bool shutdownBegun_ = false;
+  bool shutdownBegun_ WF_GUARDED_BY(engineSideMutex_) = false;
 
   // Whether the page gets call events (events="on"); set in Init before the engine exists.
   bool eventsOn_ = false;
   // The uid the engine joined with, for the page's "left" event. Guarded by
   // engineSideMutex_.
-  korsu::rtc::uid_t localUid_ = 0;
+  korsu::rtc::uid_t localUid_ WF_GUARDED_BY(engineSideMutex_) = 0;
   // Call events on their way to the page; stopped when the shutdown begins.
   PageEvents pageEvents_;
 

@@ -9,6 +9,7 @@
 #include "plugin/logging/logging.h"
 #include "plugin/messaging/commands.h"
 #include "plugin/messaging/page_values.h"
+#include "plugin/module/main_thread.h"
 
 namespace corvale {
 
@@ -56,6 +57,7 @@ std::optional<pp::VarDictionary> AnswerRequest(DeviceManager& devices,
 }
 
 void EngineInstance::HandleMessage(const pp::Var& message) {
+  WF_DCHECK_MAIN_THREAD();
   LogVerbose("EngineInstance::HandleMessage() called.");
   if (!deviceManager_) {
     // A refused instance has no device manager and no engine to ask.

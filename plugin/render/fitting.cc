@@ -1,10 +1,13 @@
 // VideoRenderer: the view's size and the placement of each stream's picture. The remote
 // picture is centred in the upper half, the local one in the lower half; each keeps its
 // aspect ratio and is only ever scaled down. Main thread.
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <utility>
 
 #include "plugin/logging/logging.h"
+#include "plugin/module/main_thread.h"
 #include "plugin/render/video_renderer.h"
 #include "ppapi/gles2/gles2.h"
 
@@ -23,6 +26,7 @@ int32_t VideoRenderer::ToDevicePixels(int32_t viewUnits, float scale) {
 }
 
 void VideoRenderer::SetPositionSize(int32_t width, int32_t height, float scale) {
+  WF_DCHECK_MAIN_THREAD();
   LogVerbose("VideoRenderer::SetPositionSize() called.");
   LogVerbose("width: (%d). height: (%d). scale: (%f)", width, height, static_cast<double>(scale));
   if (width == 0 || height == 0) {
@@ -57,12 +61,19 @@ void VideoRenderer::SetPositionSize(int32_t width, int32_t height, float scale) 
     glViewport(0, 0, bufferWidth, bufferHeight);
   }
 
-  // Held across the engine's sizeChanged calls, so that SetRenderContext on an engine thread
-  // cannot replace a context during its call.
-  std::lock_guard<std::mutex> lock(contextMutex_);
-  for (StreamState* state : {&localStream_, &remoteStream_}) {
-    if (state->context && state->context->sizeObserver) {
-      state->context->sizeObserver->sizeChanged(viewWidth_, viewHeight_ / 2);
+  // The observers are read under the lock and told outside it: no lock is held across an
+  // engine call (plugin/README.md, Locks). An observer stays the engine's to keep valid for
+  // as long as the renderer holds its context, so one replaced meanwhile may still be told.
+  std::array<korsu::media::IVideoSizeObserver*, 2> observers = {};
+  {
+    pp::AutoLock lock(contextMutex_);
+    for (std::size_t i = 0; i < contexts_.size(); ++i) {
+      observers[i] = contexts_[i] ? contexts_[i]->sizeObserver : nullptr;
+    }
+  }
+  for (korsu::media::IVideoSizeObserver* observer : observers) {
+    if (observer) {
+      observer->sizeChanged(viewWidth_, viewHeight_ / 2);
     }
   }
 }

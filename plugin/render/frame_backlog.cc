@@ -14,7 +14,7 @@ FrameBacklog::~FrameBacklog() {
 
 FrameBacklog::Pushed FrameBacklog::Push(const DeliveredFrame& copy) {
   Pushed pushed;
-  std::lock_guard<std::mutex> lock(mutex_);
+  pp::AutoLock lock(mutex_);
   if (waiting_.size() >= kMaxWaiting) {
     pushed.dropped = waiting_.front();
     waiting_.pop_front();
@@ -28,7 +28,7 @@ FrameBacklog::Pushed FrameBacklog::Push(const DeliveredFrame& copy) {
 
 FrameBacklog::Taken FrameBacklog::Take() {
   Taken taken;
-  std::lock_guard<std::mutex> lock(mutex_);
+  pp::AutoLock lock(mutex_);
   if (waiting_.empty()) {
     return taken;
   }

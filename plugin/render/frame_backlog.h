@@ -19,9 +19,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <mutex>
 
 #include "plugin/render/delivered_frame.h"
+#include "ppapi/cpp/lock.h"
+#include "ppapi/cpp/thread_annotations.h"
 
 namespace corvale {
 
@@ -52,10 +53,10 @@ class FrameBacklog {
   Taken Take();
 
  private:
-  std::mutex mutex_;
-  std::deque<DeliveredFrame> waiting_;  // owned copies, oldest first; guarded by mutex_
-  uint32_t released_ = 0;               // in this episode; guarded by mutex_
-  bool reported_ = false;               // this episode's count was taken; guarded by mutex_
+  pp::Lock mutex_;
+  std::deque<DeliveredFrame> waiting_ WF_GUARDED_BY(mutex_);  // owned copies, oldest first
+  uint32_t released_ WF_GUARDED_BY(mutex_) = 0;               // in this episode
+  bool reported_ WF_GUARDED_BY(mutex_) = false;  // this episode's count was taken
 };
 
 }  // namespace corvale

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "plugin/logging/logging.h"
+#include "plugin/module/main_thread.h"
 #include "plugin/render/video_renderer.h"
 #include "ppapi/cpp/module.h"
 #include "ppapi/gles2/gles2.h"
@@ -28,8 +29,8 @@ void VideoRenderer::SetRenderContext(StreamIndex stream,
   // Copied before the lock; the old copy is freed after it.
   auto copy = std::make_unique<korsu::media::VideoRenderContext>(context);
   {
-    std::lock_guard<std::mutex> lock(contextMutex_);
-    copy.swap(StreamOf(stream).context);
+    pp::AutoLock lock(contextMutex_);
+    copy.swap(contexts_[static_cast<std::size_t>(stream)]);
   }
 }
 
@@ -72,6 +73,7 @@ int VideoRenderer::DeliverFrame(StreamIndex stream, int rotation, bool mirrored,
 // ---- Main thread ----
 
 void VideoRenderer::ProxyAttached(int32_t /*result*/, StreamIndex stream) {
+  WF_DCHECK_MAIN_THREAD();
   LogVerbose("VideoRenderer::ProxyAttached() called.");
   if (MakeContextCurrent()) {
     CreateTextures(stream);  // nothing while the stream's size is still unknown
@@ -80,6 +82,7 @@ void VideoRenderer::ProxyAttached(int32_t /*result*/, StreamIndex stream) {
 }
 
 void VideoRenderer::ProxyDetached(int32_t /*result*/, StreamIndex stream) {
+  WF_DCHECK_MAIN_THREAD();
   LogVerbose("VideoRenderer::ProxyDetached() called.");
   StreamState& state = StreamOf(stream);
   const bool gl = MakeContextCurrent();

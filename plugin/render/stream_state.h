@@ -13,9 +13,6 @@ namespace corvale {
 struct StreamState {
   explicit StreamState(int32_t firstTextureUnit) : textureUnit(firstTextureUnit) {}
 
-  // The renderer's copy of the latest context the engine gave for the stream, or null. Read
-  // and written only under the renderer's contextMutex_ (engine threads write it).
-  std::unique_ptr<korsu::media::VideoRenderContext> context;
   // Size of the stream's current frames; the Y texture has this size. Main thread, as is
   // everything below.
   int32_t width = 0;

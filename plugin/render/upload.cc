@@ -1,6 +1,7 @@
 // VideoRenderer: taking a delivered frame over, orienting it and uploading its planes.
 // Main thread, as the callback that DeliverFrame posted.
 #include "plugin/logging/logging.h"
+#include "plugin/module/main_thread.h"
 #include "plugin/render/video_renderer.h"
 #include "ppapi/gles2/gles2.h"
 
@@ -24,6 +25,7 @@ void Mirror(GLfloat* texCoords) {
 }  // namespace
 
 void VideoRenderer::FrameDelivered(int32_t /*result*/, StreamIndex stream) {
+  WF_DCHECK_MAIN_THREAD();
   const FrameBacklog::Taken taken = BacklogOf(stream).Take();
   if (taken.releasedToReport > 0) {
     LogWarning("VideoRenderer: the main thread fell behind; the %u oldest waiting frames of the "

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "plugin/logging/logging.h"
+#include "plugin/module/main_thread.h"
 #include "plugin/render/color_matrix.h"
 #include "ppapi/c/pp_graphics_3d.h"
 #include "ppapi/cpp/completion_callback.h"
@@ -37,6 +38,7 @@ const GLubyte kQuadIndices[4] = {1, 0, 3, 2};
 }  // namespace
 
 void VideoRenderer::MainThreadDelete::DeleteOnMainThread(void* renderer, int32_t /*result*/) {
+  WF_DCHECK_MAIN_THREAD();
   delete static_cast<VideoRenderer*>(renderer);
 }
 
@@ -57,6 +59,7 @@ std::shared_ptr<VideoRenderer> VideoRenderer::Create(pp::Instance* instance) {
 
 std::shared_ptr<VideoRenderer> VideoRenderer::CreateWithShaders(pp::Instance* instance,
                                                                 const ShaderSources& shaders) {
+  WF_DCHECK_MAIN_THREAD();
   return std::shared_ptr<VideoRenderer>(new VideoRenderer(instance, shaders),
                                         MainThreadDelete());
 }
@@ -74,6 +77,7 @@ VideoRenderer::VideoRenderer(pp::Instance* instance, const ShaderSources& shader
 }
 
 VideoRenderer::~VideoRenderer() {
+  WF_DCHECK_MAIN_THREAD();
   if (localFrame_.frame) {
     localFrame_.frame->release();
   }
@@ -161,6 +165,7 @@ void VideoRenderer::Render() {
 }
 
 void VideoRenderer::BuffersSwapped(int32_t /*result*/, uint32_t generation) {
+  WF_DCHECK_MAIN_THREAD();
   if (generation != contextGeneration_) {
     return;  // InitGL already ended that swap; the new context may have one of its own
   }
@@ -171,6 +176,7 @@ void VideoRenderer::BuffersSwapped(int32_t /*result*/, uint32_t generation) {
 }
 
 void VideoRenderer::Graphics3DContextLost() {
+  WF_DCHECK_MAIN_THREAD();
   LogVerbose("VideoRenderer::Graphics3DContextLost() called.");
   if (!MakeContextCurrent()) {
     return;

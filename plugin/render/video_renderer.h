@@ -10,14 +10,14 @@
 //   be dropped anywhere; the deleter brings the destruction to the main thread), the posted
 //   callbacks, swap completions and the host's Graphics3DContextLost.
 // Locks: contextMutex_ guards the two stored render contexts and nothing else; each stream's
-// FrameBacklog has a lock of its own over its waiting copies. None is held with another.
+// FrameBacklog has a lock of its own over its waiting copies. None is held with another, nor
+// across a call into the engine or the host (plugin/README.md, Locks).
 #ifndef WF_PLUGIN_RENDER_VIDEO_RENDERER_H_
 #define WF_PLUGIN_RENDER_VIDEO_RENDERER_H_
 
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 #include "plugin/engine/video_frame.h"
 #include "plugin/render/delivered_frame.h"
@@ -29,6 +29,8 @@
 #include "ppapi/cpp/completion_callback_factory.h"
 #include "ppapi/cpp/graphics_3d.h"
 #include "ppapi/cpp/graphics_3d_client.h"
+#include "ppapi/cpp/lock.h"
+#include "ppapi/cpp/thread_annotations.h"
 
 namespace pp {
 class Instance;
@@ -139,7 +141,11 @@ class VideoRenderer : public pp::Graphics3DClient {
   DeliveredFrame remoteFrame_;
   StreamState localStream_{0};   // texture units 0, 1, 2
   StreamState remoteStream_{3};  // texture units 3, 4, 5
-  std::mutex contextMutex_;      // guards the two streams' `context` and nothing else
+  pp::Lock contextMutex_;  // guards contexts_ and nothing else
+  // The renderer's copy of the latest context the engine gave for each stream, or null.
+  // Engine threads replace them; the main thread reads their size observers.
+  std::array<std::unique_ptr<korsu::media::VideoRenderContext>, 2> contexts_
+      WF_GUARDED_BY(contextMutex_);
   std::unique_ptr<pp::Graphics3D> graphics_;  // null while no context is bound
   // Makes every main-thread and completion callback; its destruction turns callbacks still
   // queued into no-ops (that still free what they carry).
