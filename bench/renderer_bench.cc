@@ -1,5 +1,6 @@
 // The renderer's main-thread cost per frame: FrameDelivered with its three uploads, Render
 // and the swap, until GL has finished the frame. The engine-side copy is not timed.
+// swaps_per_iter counts the pictures per iteration (one).
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_args.h"
@@ -25,6 +26,11 @@ void BM_Renderer(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(renderer->DeliverFrame(corvale::LOCAL_STREAM, 0, false, frame.get()));
   };
+  // Swaps complete when the benchmark says: each iteration's frames arrive while the last
+  // swap is in flight, as frames do when the renderer keeps up with them, so that both streams
+  // go into the one picture the swap's completion draws (frames that find no swap in flight
+  // are drawn at once, one picture each).
+  bench.host().SetManualSwapCompletion(true);
   deliver();  // the first frame makes the textures
   bench.host().RunUntilIdle();
   bench.Finish();
@@ -33,7 +39,9 @@ void BM_Renderer(benchmark::State& state) {
     state.PauseTiming();
     deliver();
     state.ResumeTiming();
-    bench.host().RunUntilIdle();  // FrameDelivered(s), Render, the swap's completion
+    bench.host().RunUntilIdle();  // FrameDelivered(s): uploads
+    bench.host().CompletePendingSwap(bench.instance());
+    bench.host().RunUntilIdle();  // the swap's completion, Render, the next swap
     bench.Finish();
   }
   state.counters["swaps_per_iter"] = benchmark::Counter(

@@ -3,7 +3,9 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace wfhost {
@@ -164,19 +166,24 @@ std::unique_ptr<EglContext> EglContext::Create(EglDisplay* display, const EglCon
   glBindRenderbuffer(GL_RENDERBUFFER, gl->presented_rb_);
   if (depth_stencil) glBindRenderbuffer(GL_RENDERBUFFER, gl->depth_stencil_rb_);
   glBindRenderbuffer(GL_RENDERBUFFER, 0);
-  glBindFramebuffer(GL_FRAMEBUFFER, gl->presented_fbo_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, gl->presented_rb_);
-  glBindFramebuffer(GL_FRAMEBUFFER, gl->draw_fbo_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, gl->color_rb_);
-  if (depth_stencil) {
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                              gl->depth_stencil_rb_);
+  // The two framebuffers trade places at every swap, so each has its own colour and both
+  // share the one depth/stencil buffer (its contents after a swap are undefined either way).
+  const GLuint framebuffers[] = {gl->presented_fbo_, gl->draw_fbo_};
+  const GLuint colours[] = {gl->presented_rb_, gl->color_rb_};
+  for (int i = 0; i < 2; ++i) {
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffers[i]);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colours[i]);
+    if (depth_stencil) {
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                gl->depth_stencil_rb_);
+    }
   }
   return gl;
 }
 
 EglContext::~EglContext() {
   if (MakeCurrent()) {
+    if (present_fence_) glDeleteSync(present_fence_);
     const GLuint framebuffers[] = {draw_fbo_, presented_fbo_};
     glDeleteFramebuffers(2, framebuffers);
     const GLuint renderbuffers[] = {color_rb_, presented_rb_, depth_stencil_rb_};
@@ -219,18 +226,36 @@ void EglContext::Resize(int32_t width, int32_t height, bool set_viewport, bool s
 }
 
 void EglContext::Present() {
-  if (width_ != presented_width_ || height_ != presented_height_) {
+  // No copy: the drawn framebuffer becomes the presented one and the other one becomes the
+  // module's framebuffer 0. Its contents are undefined until the module draws (a swap
+  // destroys the back buffer's contents).
+  std::swap(draw_fbo_, presented_fbo_);
+  std::swap(color_rb_, presented_rb_);
+  const GLsizei old_width = presented_width_;
+  const GLsizei old_height = presented_height_;
+  presented_width_ = width_;
+  presented_height_ = height_;
+  if (old_width != width_ || old_height != height_) {
     ScopedRenderbufferBinding keep_binding;
-    AllocateRenderbuffer(presented_rb_, GL_RGBA8, width_, height_);
-    presented_width_ = width_;
-    presented_height_ = height_;
+    AllocateRenderbuffer(color_rb_, GL_RGBA8, width_, height_);
   }
-  if (width_ <= 0 || height_ <= 0) return;
-  ScopedScissorOff no_scissor;
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, draw_fbo_);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, presented_fbo_);
-  glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  glBindFramebuffer(GL_FRAMEBUFFER, MappedModuleFramebuffer());
+  if (module_framebuffer_ == 0) glBindFramebuffer(GL_FRAMEBUFFER, draw_fbo_);
+  // Starts the rasterization of the presented picture without waiting for it: only a read
+  // of the picture waits, and GL orders the next frame's drawing after it. The fence tells
+  // the host when the picture is done, which is when the swap completes.
+  if (present_fence_) glDeleteSync(present_fence_);
+  present_fence_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  glFlush();
+}
+
+bool EglContext::PresentFinished(std::chrono::microseconds wait) {
+  if (!present_fence_) return true;
+  const GLuint64 timeout = static_cast<GLuint64>(std::max<int64_t>(0, wait.count())) * 1000u;
+  const GLenum status = glClientWaitSync(present_fence_, 0, timeout);
+  if (status == GL_TIMEOUT_EXPIRED) return false;
+  glDeleteSync(present_fence_);  // signalled, or the wait failed: nothing to wait for either way
+  present_fence_ = nullptr;
+  return true;
 }
 
 Picture EglContext::ReadPresented() {

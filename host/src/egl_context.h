@@ -1,6 +1,7 @@
 // The EGL backend's side of one PPB_Graphics3D context: an EGL context on Mesa's surfaceless
 // platform that draws into a framebuffer object standing in for the module's default
-// framebuffer, and a second buffer that holds the presented picture.
+// framebuffer, and a second one that holds the presented picture; the two trade places at a
+// swap.
 //
 // Threads: main thread only, and every operation except the constructor's caller contract
 // requires this context to be current (EglDisplay::MakeCurrent).
@@ -59,8 +60,11 @@ class EglContext : public GlBackendContext {
 
   // (Re)allocates the drawing buffer; its contents are undefined afterwards.
   void Resize(int32_t width, int32_t height, bool set_viewport, bool set_scissor) override;
-  // Copies the drawn buffer to the presented one. Module-visible GL state is left as it was.
+  // The drawn buffer becomes the presented one, without a copy or a wait for the GL; the
+  // module's framebuffer 0 moves to the other buffer. Module-visible GL state is left as it was.
   void Present() override;
+  // Polls (or waits up to `wait` for) the fence of the last present.
+  bool PresentFinished(std::chrono::microseconds wait) override;
   // The presented picture, top row first. Module-visible GL state is left as it was.
   Picture ReadPresented() override;
 
@@ -74,14 +78,15 @@ class EglContext : public GlBackendContext {
   // GL objects of the host, all in this context:
   GLuint draw_fbo_ = 0;        // the module's framebuffer 0
   GLuint color_rb_ = 0;        // RGBA8 colour of draw_fbo_
-  GLuint depth_stencil_rb_ = 0;  // depth/stencil of draw_fbo_, when asked for
+  GLuint depth_stencil_rb_ = 0;  // depth/stencil of both framebuffers, when asked for
   GLuint presented_fbo_ = 0;   // holds the picture of the last swap
   GLuint presented_rb_ = 0;    // RGBA8 colour of presented_fbo_
-  GLsizei width_ = 0;
+  GLsizei width_ = 0;          // of color_rb_ and depth_stencil_rb_
   GLsizei height_ = 0;
   GLsizei presented_width_ = 0;
   GLsizei presented_height_ = 0;
   GLuint module_framebuffer_ = 0;  // what the module last bound (0 = own)
+  GLsync present_fence_ = nullptr;  // signalled when the GL has finished the last present
 };
 
 }  // namespace wfhost

@@ -13,6 +13,7 @@
 #ifndef WFHOST_SRC_GL_BACKEND_H_
 #define WFHOST_SRC_GL_BACKEND_H_
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -33,6 +34,9 @@ class GlBackendContext {
   virtual void Resize(int32_t width, int32_t height, bool set_viewport, bool set_scissor) = 0;
   // Takes the drawn buffer as the presented picture. Module-visible GL state stays as it was.
   virtual void Present() = 0;
+  // Whether the GL has finished the last presented picture, waiting at most `wait` for it. The
+  // host completes a swap only then. A backend that presents synchronously keeps the default.
+  virtual bool PresentFinished(std::chrono::microseconds /*wait*/) { return true; }
   // The presented picture, top row first; empty when the backend draws no pixels.
   virtual Picture ReadPresented() = 0;
 };

@@ -11,6 +11,9 @@ namespace {
 
 constexpr int kMaxAttributePairs = 64;  // a list without its terminator stops here
 constexpr uint32_t kUnpackAlignment = 0x0CF5;  // GL_UNPACK_ALIGNMENT
+// The longest the idle main thread waits for a presented picture at once before it looks for
+// other work again.
+constexpr std::chrono::microseconds kPresentWait(2000);
 
 struct CreateAttributes {
   int32_t width = 0;
@@ -154,6 +157,22 @@ void Graphics::CompleteSwap(PP_Resource context, uint64_t serial) {
   int32_t result;
   GlBackendContext* capture_from = nullptr;
   PP_Instance instance;
+  GlBackendContext* presenting = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto it = contexts_.find(context);
+    if (it == contexts_.end()) return;
+    const Context& c = it->second;
+    if (!c.swap_pending || c.swap_serial != serial) return;
+    if (!c.lost) presenting = c.gl.get();
+  }
+  // A swap completes once the GL has finished its picture, as a display's would. Until then
+  // the main thread runs whatever else is due, and waits for the GL only when nothing is.
+  if (presenting && presenting->MakeCurrent() &&
+      !presenting->PresentFinished(loop_->HasDueTask() ? std::chrono::microseconds(0) : kPresentWait)) {
+    loop_->Post([this, context, serial] { CompleteSwap(context, serial); }, MainLoop::Clock::duration::zero());
+    return;
+  }
   {
     std::lock_guard<std::mutex> lock(mu_);
     auto it = contexts_.find(context);

@@ -33,6 +33,12 @@ void MainLoop::Stall(Clock::duration duration) {
   wake_.notify_all();
 }
 
+bool MainLoop::HasDueTask() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  const Clock::time_point now = Clock::now();
+  return now >= stall_until_ && !heap_.empty() && heap_.front().due <= now;
+}
+
 size_t MainLoop::PendingCount() const {
   std::lock_guard<std::mutex> lock(mu_);
   return heap_.size();

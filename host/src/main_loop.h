@@ -28,6 +28,8 @@ class MainLoop {
   void Post(std::function<void()> task, Clock::duration delay);
   void Stall(Clock::duration duration);
   size_t PendingCount() const;
+  // Whether some task is due now (and the loop is not stalled). Any thread.
+  bool HasDueTask() const;
 
   void RunUntilIdle();
   bool RunUntil(const std::function<bool()>& predicate, Clock::duration timeout);

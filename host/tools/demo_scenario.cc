@@ -21,6 +21,8 @@ constexpr char kElementEncryption[] = "aes-256-xts";
 // How often the progress line is redrawn on a terminal, and printed elsewhere.
 constexpr std::chrono::milliseconds kTerminalTick(100);
 constexpr double kPipedTick = 1.0;
+// How long the main loop runs after the elements are embedded, before requests are sent.
+constexpr std::chrono::milliseconds kStartUpRun(100);
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -154,7 +156,9 @@ int DemoScenario::EmbedElements() {
     elements_.push_back(embedded);
     host_->ChangeView(created.instance, element.width, element.height, element.scale);
   }
-  host_->RunUntilIdle();
+  // The call is live already: with video coming and the GL busy drawing it, the main thread
+  // need never be idle, so the start-up work gets a bounded run rather than one until idle.
+  host_->RunFor(kStartUpRun);
   return kExitOk;
 }
 

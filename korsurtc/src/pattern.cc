@@ -70,6 +70,21 @@ Yuv sampleAt(int x, int y, int width, int height, Yuv dominant, unsigned frameNu
   return dominant;
 }
 
+// Rows of the picture fall into four kinds (bars, counter, the moving block's rows, plain);
+// every row of one kind is the same, so each kind is sampled once per plane.
+enum RowKind { kBarRow, kCounterRow, kBlockRow, kPlainRow, kRowKinds };
+
+RowKind rowKindAt(int y, int width, int height) {
+  if (y < height / 4) return kBarRow;
+  if (y >= height - height / 8 && height / 8 > 0) return kCounterRow;
+  const int side = (height / 6) & ~1;
+  if (side > 0 && width > side) {
+    const int top = (height / 2 - side / 2) & ~1;
+    if (y >= top && y < top + side) return kBlockRow;
+  }
+  return kPlainRow;
+}
+
 }  // namespace
 
 Yuv rgbToYuv(int r, int g, int b) {
@@ -102,20 +117,37 @@ Yuv patternYuv(int patternId) {
 void drawPattern(int patternId, unsigned frameNumber, int width, int height,
                  uint8_t* const planes[3], const int stride[3]) {
   const Yuv dominant = patternYuv(patternId);
+  const uint8_t* firstRow[kRowKinds] = {};  // the first luma row drawn of each kind
   for (int y = 0; y < height; ++y) {
     uint8_t* row = planes[0] + static_cast<size_t>(y) * stride[0];
+    const RowKind kind = rowKindAt(y, width, height);
+    if (firstRow[kind]) {
+      std::copy_n(firstRow[kind], width, row);
+      continue;
+    }
     for (int x = 0; x < width; ++x) row[x] = sampleAt(x, y, width, height, dominant, frameNumber).y;
+    firstRow[kind] = row;
   }
   // Chroma of a 2x2 block from its top-left luma sample; the block and the bands start on even
   // rows and columns, so their colours stay clean.
+  const uint8_t* firstU[kRowKinds] = {};
+  const uint8_t* firstV[kRowKinds] = {};
   for (int y = 0; y < height / 2; ++y) {
     uint8_t* uRow = planes[1] + static_cast<size_t>(y) * stride[1];
     uint8_t* vRow = planes[2] + static_cast<size_t>(y) * stride[2];
+    const RowKind kind = rowKindAt(2 * y, width, height);
+    if (firstU[kind]) {
+      std::copy_n(firstU[kind], width / 2, uRow);
+      std::copy_n(firstV[kind], width / 2, vRow);
+      continue;
+    }
     for (int x = 0; x < width / 2; ++x) {
       const Yuv sample = sampleAt(2 * x, 2 * y, width, height, dominant, frameNumber);
       uRow[x] = sample.u;
       vRow[x] = sample.v;
     }
+    firstU[kind] = uRow;
+    firstV[kind] = vRow;
   }
 }
 

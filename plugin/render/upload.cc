@@ -77,15 +77,14 @@ void VideoRenderer::FrameDelivered(int32_t /*result*/, StreamIndex stream) {
     UploadFrame(stream, frame);
   }
 
-  // One swap in flight: what arrives meanwhile is drawn by the Render that follows it.
+  // One swap in flight: what arrives meanwhile, of either stream, is drawn by the Render
+  // that follows it. With none in flight a frame of either stream draws at once, so that
+  // neither stream waits for the other.
   if (swapPending_) {
     redrawPending_ = true;
     return;
   }
-  // Remote frames alone do not draw; the next local frame or swap completion shows them.
-  if (stream == LOCAL_STREAM) {
-    Render();
-  }
+  Render();
 }
 
 void VideoRenderer::UpdateTexCoords(StreamIndex stream) {

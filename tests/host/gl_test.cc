@@ -138,6 +138,58 @@ TEST_F(GlTest, ClearSwapAndReadBackThePresentedPicture) {
   EXPECT_EQ(host_.PixelReadbackCount(), 3);
 }
 
+// A swap trades the presented buffer and the module's framebuffer 0 without a copy: pictures
+// stay exact over swaps and resizes, and the module's own framebuffer stays bound over a swap.
+TEST_F(GlTest, SwapsTradeBuffersAndKeepTheModulesFramebufferBinding) {
+  WF_SKIP_WITHOUT_PIXELS();
+  const PP_Resource context = MakeContext(instance_, 8, 4);
+  auto bound = [&] {
+    GLint framebuffer = -1;
+    gl_->GetIntegerv(context, GL_FRAMEBUFFER_BINDING, &framebuffer);
+    return framebuffer;
+  };
+  const struct {
+    int32_t width, height;  // 0: no resize before drawing
+    Rgba colour;
+  } frames[] = {{0, 0, kRed}, {0, 0, kGreen}, {0, 0, kBlue}, {6, 10, kGreen}, {0, 0, kRed}, {3, 2, kBlue}};
+  int32_t width = 8;
+  int32_t height = 4;
+  for (const auto& frame : frames) {
+    if (frame.width > 0) {
+      width = frame.width;
+      height = frame.height;
+      ASSERT_EQ(g3d_->ResizeBuffers(context, width, height), PP_OK);
+    }
+    Clear(context, frame.colour);
+    ASSERT_EQ(SwapAndWait(context), PP_OK);
+    const Picture picture = Presented(instance_);
+    EXPECT_EQ(picture.width, width);
+    EXPECT_EQ(picture.height, height);
+    EXPECT_TRUE(AllPixels(picture, frame.colour)) << width << "x" << height;
+    EXPECT_EQ(bound(), 0) << "framebuffer 0 is still the module's";
+  }
+
+  GLuint own = 0;
+  GLuint colour = 0;
+  gl_->GenFramebuffers(context, 1, &own);
+  gl_->GenRenderbuffers(context, 1, &colour);
+  gl_->BindRenderbuffer(context, GL_RENDERBUFFER, colour);
+  gl_->RenderbufferStorage(context, GL_RENDERBUFFER, GL_RGBA4, 3, 2);
+  Clear(context, kRed);  // framebuffer 0
+  gl_->BindFramebuffer(context, GL_FRAMEBUFFER, own);
+  gl_->FramebufferRenderbuffer(context, GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+  ASSERT_EQ(gl_->CheckFramebufferStatus(context, GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+  Clear(context, kGreen);
+  ASSERT_EQ(SwapAndWait(context), PP_OK);
+  EXPECT_TRUE(AllPixels(Presented(instance_), kRed)) << "framebuffer 0 is presented";
+  EXPECT_EQ(bound(), static_cast<GLint>(own)) << "the module's framebuffer stays bound";
+  gl_->BindFramebuffer(context, GL_FRAMEBUFFER, 0);
+  Clear(context, kBlue);
+  ASSERT_EQ(SwapAndWait(context), PP_OK);
+  EXPECT_TRUE(AllPixels(Presented(instance_), kBlue));
+  EXPECT_EQ(gl_->GetError(context), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(GlTest, PictureRowsRunTopDownAndTheModulesScissorDoesNotClipThePresent) {
   WF_SKIP_WITHOUT_PIXELS();
   const PP_Resource context = MakeContext(instance_, 8, 8);
@@ -350,6 +402,7 @@ TEST_F(GlTest, CallsOffTheMainThreadAreRefusedAndCounted) {
   Clear(context, kRed);
   EXPECT_EQ(SwapAndWait(context), PP_OK);
   EXPECT_EQ(host_.ThreadViolationCount(), 0);
+  Clear(context, kRed);  // the buffer after a swap holds no picture until drawn
 
   GLenum error = 12345;
   int32_t swap = 0;

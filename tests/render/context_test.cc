@@ -157,9 +157,10 @@ TEST_F(ContextTest, AProgramThatDoesNotBuildReportsCompileAndLinkWithTheInfoLog)
   EXPECT_LE(errors[0].size(), compile.size() + 255);
   EXPECT_TRUE(StartsWith(errors[1], link)) << errors[1];
   EXPECT_GT(errors[1].size(), link.size());
-  // It still draws (nothing shows) and swaps.
+  // It still draws (nothing shows) and swaps: the remote frame at once, the local one that
+  // came during that swap after it.
   DeliverBoth();
-  EXPECT_EQ(host_->CompletedSwapCount(instance_), 1);
+  EXPECT_EQ(host_->CompletedSwapCount(instance_), 2);
 }
 
 class NoGlTest : public ContextTest {

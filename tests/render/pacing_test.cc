@@ -1,5 +1,5 @@
 // Pacing: one swap in flight; frames meanwhile only mark a redraw, and one Render follows
-// the swap. Remote frames alone are uploaded but not drawn until some Render.
+// the swap. A frame of either stream with no swap in flight draws at once.
 #include <string>
 #include <vector>
 
@@ -59,27 +59,46 @@ TEST_F(PacingTest, FramesDuringASwapCoalesceIntoOneRedraw) {
   EXPECT_FALSE(HostComplained()) << "a swap was requested while one was pending";
 }
 
-TEST_F(PacingTest, RemoteFramesAloneAreNotDrawnUntilSomeRender) {
+// A caller without a camera: remote frames alone are drawn, paced by the swaps as local
+// ones are.
+TEST_F(PacingTest, RemoteFramesAloneAreDrawnPacedBySwaps) {
   TestFrame::Ptr remote = Frame(320, 240);
   remote->FillFlat({180, 128, 128});
   host_->ClearGlCalls();
+  ASSERT_EQ(Deliver(REMOTE_STREAM, *remote), 0);
+  Settle();
+  EXPECT_EQ(Draws(), 1u) << "a remote frame with no swap in flight is drawn";
+  EXPECT_EQ(Calls("DrawElements").size(), 1u) << "the remote stream only";
+  ASSERT_TRUE(SwapPending());
+  ASSERT_TRUE(host_->CompletePendingSwap(instance_));
+  Settle();
+  if (pixels()) {
+    const wfhost::Picture picture = Picture();
+    EXPECT_FALSE(IsBlack(picture.At(320, 240))) << "the remote picture is shown";
+    EXPECT_TRUE(IsBlack(picture.At(320, 720))) << "no local picture";
+  }
+
+  host_->ClearGlCalls();
+  ASSERT_EQ(Deliver(REMOTE_STREAM, *remote), 0);
+  Settle();
+  EXPECT_EQ(Draws(), 1u);
+  ASSERT_TRUE(SwapPending());
   for (int i = 0; i < 3; ++i) {
     ASSERT_EQ(Deliver(REMOTE_STREAM, *remote), 0);
   }
   Settle();
-  EXPECT_EQ(Draws(), 0u);
-  EXPECT_FALSE(SwapPending());
-  EXPECT_EQ(Calls("TexSubImage2D").size(), 9u);
+  EXPECT_EQ(Draws(), 1u) << "frames during the swap do not draw";
+  EXPECT_EQ(Calls("TexSubImage2D").size(), 12u) << "but each is uploaded";
 
-  TestFrame::Ptr local = Frame(320, 240);
-  ASSERT_EQ(Deliver(LOCAL_STREAM, *local), 0);
+  host_->ClearGlCalls();
+  ASSERT_TRUE(host_->CompletePendingSwap(instance_));
+  Settle();
+  EXPECT_EQ(Draws(), 1u) << "exactly one redraw follows the swap";
+  ASSERT_TRUE(host_->CompletePendingSwap(instance_));
   Settle();
   EXPECT_EQ(Draws(), 1u);
-  EXPECT_EQ(Calls("DrawElements").size(), 2u);
-  if (pixels()) {
-    const wfhost::Picture picture = Picture();
-    EXPECT_FALSE(IsBlack(picture.At(320, 240))) << "the remote picture is shown";
-  }
+  EXPECT_FALSE(SwapPending());
+  EXPECT_FALSE(HostComplained()) << "a swap was requested while one was pending";
 }
 
 // A swap of a context that was lost ends with that context: its late completion must not

@@ -42,6 +42,9 @@ TEST_F(ProgramTest, EachDrawPassesMatrixUnitsLayoutAndIndices) {
   TestFrame::Ptr frame = Frame(320, 240);
   ASSERT_EQ(Deliver(REMOTE_STREAM, *frame), 0);
   ASSERT_EQ(Deliver(LOCAL_STREAM, *frame), 0);
+  Settle();
+  // One more frame with no swap in flight: one draw of both streams.
+  ASSERT_EQ(Deliver(LOCAL_STREAM, *frame), 0);
   host_->ClearGlCalls();
   Settle();
 
