@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "plugin/devices/scoped_interface.h"
+#include "plugin/engine/scoped_interface.h"
 
 namespace corvale {
 namespace {

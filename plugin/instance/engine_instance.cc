@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "plugin/devices/device_manager.h"
-#include "plugin/devices/scoped_interface.h"
+#include "plugin/engine/scoped_interface.h"
 #include "plugin/instance/engine_status.h"
 #include "plugin/logging/logging.h"
 #include "plugin/module/app_id.h"

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "plugin/engine/rtc_engine.h"
+#include "plugin/engine/scoped_interface.h"
 #include "plugin/events/page_events.h"
 #include "ppapi/cpp/instance.h"
 #include "ppapi/cpp/lock.h"
@@ -113,11 +114,6 @@ class EngineInstance : public pp::Instance,
   void onFirstRemoteAudioFrame(korsu::rtc::uid_t uid, int elapsed) noexcept override;
 
  private:
-  // Gives the engine back with release(false), which stops every engine thread first.
-  struct EngineRelease {
-    void operator()(korsu::rtc::IRtcEngine* engine) const { engine->release(false); }
-  };
-
   // Start-up steps of Init, in the order it runs them.
   void ConfigureVideo(int videoProfile);
   void Join(const std::string& key, const std::string& channel, EncryptionType type,
@@ -134,13 +130,14 @@ class EngineInstance : public pp::Instance,
   // Any thread: adds the event for the page when events="on".
   void PostEvent(PageEvent event);
 
-  // Owned, given back with release(false) at the very end of the shutdown. Null until Init
+  // Given back with release(false), which stops every engine thread first, at the very end
+  // of the shutdown. Null until Init
   // creates it. Written on the main thread only; engine threads read it only under
   // engineSideMutex_ while shutdownBegun_ is false. Not annotated as guarded: the main
   // thread reads it without the lock, which is sound because only the main thread writes it,
   // and only before the engine has threads (Init) or after shutdownBegun_ was set under the
   // lock (the shutdown), so no engine thread reads it then.
-  std::unique_ptr<korsu::rtc::IRtcEngine, EngineRelease> engine_;
+  ScopedInterface<korsu::rtc::IRtcEngine> engine_;
   // Shared with the RenderProxy objects handed to the engine, which may keep it beyond this
   // instance. Empty until Init. Read (copied) and written only under engineSideMutex_.
   std::shared_ptr<VideoRenderer> renderer_ WF_GUARDED_BY(engineSideMutex_);

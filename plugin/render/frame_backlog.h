@@ -35,7 +35,7 @@ class FrameBacklog {
 
   struct Pushed {
     bool post = false;       // post one FrameDelivered for the stream
-    DeliveredFrame dropped;  // the oldest waiting copy, pushed out: the caller releases it
+    DeliveredFrame dropped;  // the oldest waiting copy, pushed out: ends with the record
   };
   struct Taken {
     DeliveredFrame frame;           // the oldest waiting copy, now the caller's; or null
@@ -45,10 +45,10 @@ class FrameBacklog {
   FrameBacklog() = default;
   FrameBacklog(const FrameBacklog&) = delete;
   FrameBacklog& operator=(const FrameBacklog&) = delete;
-  ~FrameBacklog();  // releases the copies still waiting
+  ~FrameBacklog() = default;  // the copies still waiting end with it
 
   // Any thread: the copy waits, owned here.
-  Pushed Push(const DeliveredFrame& copy);
+  Pushed Push(DeliveredFrame copy);
   // Main thread.
   Taken Take();
 

@@ -85,7 +85,10 @@ TEST_F(HandoffTest, CallbacksThatRunAfterTheRendererIsGoneDoNothingAndLeakNoFram
   ASSERT_EQ(Deliver(LOCAL_STREAM, *frame_), 0);
   Settle();
   OnEngineThread([&] {
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(renderer_->DeliverFrame(i % 2, 0, false, frame_.get()), 0);
+    for (int i = 0; i < 5; ++i) {
+      const StreamIndex stream = i % 2 == 0 ? LOCAL_STREAM : REMOTE_STREAM;
+      EXPECT_EQ(renderer_->DeliverFrame(stream, 0, false, frame_.get()), 0);
+    }
     EXPECT_EQ(renderer_->AttachProxy(LOCAL_STREAM), 0);
     renderer_->DetachProxy(REMOTE_STREAM);
   });

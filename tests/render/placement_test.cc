@@ -77,8 +77,8 @@ TEST_F(PlacementTest, QuadsAndPixelsFollowTheFitting) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.frameWidth << "x" << c.frameHeight << " rotation "
-                                      << c.rotation << " stream " << c.stream << " in "
-                                      << c.viewWidth << "x" << c.viewHeight);
+                                      << c.rotation << " stream " << corvale::StreamName(c.stream)
+                                      << " in " << c.viewWidth << "x" << c.viewHeight);
     renderer_.reset();  // one renderer per instance at a time
     renderer_ = VideoRenderer::Create(instanceObject());
     renderer_->SetPositionSize(c.viewWidth, c.viewHeight, 1.0f);
@@ -129,7 +129,7 @@ TEST_F(PlacementTest, PicturesFollowAViewChangeWithTheirNextFrame) {
   ASSERT_EQ(Deliver(LOCAL_STREAM, *frame), 0);
   Settle();
   for (StreamIndex stream : {LOCAL_STREAM, REMOTE_STREAM}) {
-    SCOPED_TRACE(stream);
+    SCOPED_TRACE(corvale::StreamName(stream));
     const Edges edges = EdgesOf(VideoRendererTestPeer::Positions(*renderer_, stream));
     EXPECT_FLOAT_EQ(edges.left, -1.0f);
     EXPECT_FLOAT_EQ(edges.right, 1.0f);
