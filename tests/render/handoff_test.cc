@@ -189,5 +189,21 @@ TEST_F(HandoffTest, DetachHidesTheStreamUntilItIsAttachedAgain) {
   }
 }
 
+// In builds without NDEBUG (the sanitizer suites) a main-thread operation called on an
+// engine thread stops the process at its first line.
+TEST_F(HandoffTest, AMainThreadOperationOnAnEngineThreadStopsADebugBuild) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "the main-thread checks are compiled out with NDEBUG";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(OnEngineThread([&] { renderer_->SetPositionSize(320, 480, 1.0f); }), "");
+  EXPECT_DEATH(OnEngineThread([&] { renderer_->Graphics3DContextLost(); }), "");
+  // On the main thread the same calls pass their checks.
+  renderer_->SetPositionSize(320, 480, 1.0f);
+  renderer_->Graphics3DContextLost();
+  Settle();
+#endif
+}
+
 }  // namespace
 }  // namespace wf_test
