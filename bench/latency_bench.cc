@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "bench/bench_host.h"
-#include "plugin/engine/video_frame.h"
+#include "engine/video_frame.h"
 #include "plugin/render/video_renderer.h"
 
 namespace wf_bench {

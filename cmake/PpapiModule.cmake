@@ -1,7 +1,8 @@
 # wf_ppapi_module(target): makes a MODULE library a PPAPI module file. The three entry points
 # live in the ppapi_cpp archive and nothing in the module refers to them, so the linker is told
 # to take them in; they are the file's only exports (hidden visibility on ELF, a .def file listing
-# their plain names on Windows).
+# their plain names on Windows, where PP_EXPORT marks them dllexport so no decoration can creep
+# in).
 function(wf_ppapi_module target)
   # 32-bit Windows puts an underscore before C names.
   set(c_prefix "")
@@ -9,9 +10,15 @@ function(wf_ppapi_module target)
     set(c_prefix "_")
   endif()
   foreach(entry_point PPP_InitializeModule PPP_GetInterface PPP_ShutdownModule)
-    target_link_options(${target} PRIVATE "LINKER:--undefined=${c_prefix}${entry_point}")
+    if(MSVC)
+      target_link_options(${target} PRIVATE "/INCLUDE:${c_prefix}${entry_point}")
+    else()
+      target_link_options(${target} PRIVATE "LINKER:--undefined=${c_prefix}${entry_point}")
+    endif()
   endforeach()
-  target_link_options(${target} PRIVATE "LINKER:--no-undefined")
+  if(NOT MSVC)
+    target_link_options(${target} PRIVATE "LINKER:--no-undefined")
+  endif()
   if(WIN32)
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/windows/ppapi_module.def)
   else()

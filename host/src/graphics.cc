@@ -95,6 +95,7 @@ int32_t Graphics::ResizeBuffers(PP_Resource context, int32_t width, int32_t heig
     auto it = contexts_.find(context);
     if (it == contexts_.end()) return PP_ERROR_BADRESOURCE;
     if (width < 0 || height < 0) return PP_ERROR_BADARGUMENT;
+    if (width > kMaxContextSide || height > kMaxContextSide) return PP_ERROR_NOMEMORY;
     Context& c = it->second;
     if (c.lost) return PP_ERROR_CONTEXT_LOST;
     gl = c.gl.get();

@@ -1,7 +1,9 @@
 // WritePng through libpng.
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "wfhost/picture.h"
@@ -28,6 +30,12 @@ bool WritePng(const Picture& picture, const std::string& path, std::string* erro
   if (!png_image_write_to_stdio(&image, file.get(), 0, picture.rgba.data(), 0, nullptr)) {
     return fail(std::string("libpng: ") + image.message);
   }
+  // The bytes are only out once the stream is flushed and closed without error (a full disk
+  // answers at the flush or the close, not at the write).
+  const bool flushed = std::fflush(file.get()) == 0 && !std::ferror(file.get());
+  const int saved = errno;
+  const bool closed = std::fclose(file.release()) == 0;
+  if (!flushed || !closed) return fail("cannot write " + path + ": " + std::strerror(flushed ? errno : saved));
   return true;
 }
 

@@ -1,10 +1,12 @@
 #include <dlfcn.h>
 
 #include "shared_library.h"
+#include "wfhost/library_file.h"
 
 namespace wfhost {
 
 void* OpenSharedLibrary(const std::string& path, std::string* error) {
+  if (!CheckLibraryFile(path, error)) return nullptr;  // the loader would die of SIGBUS in it
   dlerror();
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {

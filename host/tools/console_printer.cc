@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform.h"
+#include "wfhost/terminal_text.h"
 
 namespace wfhost_tool {
 namespace {
@@ -56,14 +57,15 @@ void ConsolePrinter::ConsoleLine(const wfhost::ConsoleEntry& entry) {
     line = tag;
   }
   // Lines the host writes itself for an element carry their source ("wfhost").
-  if (!entry.source.empty()) line += " (" + entry.source + ")";
+  if (!entry.source.empty()) line += " (" + wfhost::TerminalText(entry.source) + ")";
   line += ' ';
-  line += entry.text;
+  line += wfhost::TerminalText(entry.text);  // page text reaches the terminal shown, not obeyed
   std::lock_guard<std::mutex> lock(mutex_);
   WriteLine(line);
 }
 
-void ConsolePrinter::Note(const std::string& text) {
+void ConsolePrinter::Note(const std::string& raw) {
+  const std::string text = wfhost::TerminalText(raw);
   const std::string line = colour_ ? std::string("\033[1;34m--\033[0m ") + text : "-- " + text;
   std::lock_guard<std::mutex> lock(mutex_);
   WriteLine(line);
@@ -75,7 +77,7 @@ void ConsolePrinter::Error(const std::string& text) {
     std::fputs(kClearLine, out_);
     std::fflush(out_);
   }
-  std::fprintf(stderr, "wrenfeather-host: %s\n", text.c_str());
+  std::fprintf(stderr, "wrenfeather-host: %s\n", wfhost::TerminalText(text).c_str());
   std::fflush(stderr);
   if (terminal_ && !status_.empty()) {
     std::fputs(status_.c_str(), out_);
@@ -84,8 +86,9 @@ void ConsolePrinter::Error(const std::string& text) {
 }
 
 void ConsolePrinter::Plain(const std::string& text) {
+  const std::string line = wfhost::TerminalText(text);
   std::lock_guard<std::mutex> lock(mutex_);
-  WriteLine(text);
+  WriteLine(line);
 }
 
 void ConsolePrinter::Progress(const std::string& text) {

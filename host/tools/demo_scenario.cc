@@ -168,18 +168,19 @@ int DemoScenario::SendRequests(const std::vector<wfhost::Value>& messages) {
   for (size_t i = 0; i < messages.size(); ++i) {
     const std::string number = std::to_string(i + 1);
     printer_->Plain("request " + number + ": " + ValueToJson(messages[i]));
-    const size_t before = host_->MessagesFrom(target).size();
+    // Only this request's responses are kept, so each request costs the same however many came before.
+    host_->ClearPostedMessages();
     if (!host_->PostMessageToInstance(target, messages[i])) {
       printer_->Error("the module takes no page messages (it serves no PPP_Messaging;1.0)");
       return kExitFailure;
     }
     host_->RunUntilIdle();
     const std::vector<wfhost::Value> posted = host_->MessagesFrom(target);
-    if (posted.size() == before) {
+    if (posted.empty()) {
       printer_->Plain("response " + number + ": none (the module answers no malformed request)");
     }
-    for (size_t j = before; j < posted.size(); ++j) {
-      printer_->Plain("response " + number + ": " + ValueToJson(posted[j]));
+    for (const wfhost::Value& response : posted) {
+      printer_->Plain("response " + number + ": " + ValueToJson(response));
     }
   }
   return kExitOk;

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <utility>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
+#include "snapshots.h"
 #include "specs.h"
 #include "wfserve/serve_command.h"
 
@@ -39,9 +41,80 @@ constexpr char kFooter[] =
 constexpr char kDefaultChannel[] = "wrenfeather-demo";
 constexpr char kDefaultPicture[] = "wrenfeather-demo.png";
 
-std::string FailureMessage(const CLI::App* /*app*/, const CLI::Error& error) {
-  return std::string("wrenfeather-host: ") + error.what() +
-         "\nRun 'wrenfeather-host --help' for the options.\n";
+// Edits between two words (insertions, deletions, substitutions), for suggestions.
+size_t EditDistance(const std::string& a, const std::string& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// The long option of `app` (or of its subcommands) nearest to `word`, when it is a near miss.
+std::string NearestOption(const CLI::App* app, const std::string& word) {
+  std::string best;
+  size_t best_distance = 3;  // two edits at most
+  const std::string name = word.substr(0, word.find('='));
+  std::vector<const CLI::App*> apps = {app};
+  for (const CLI::App* sub : app->get_subcommands([](const CLI::App*) { return true; })) apps.push_back(sub);
+  for (const CLI::App* each : apps) {
+    for (const CLI::Option* option : each->get_options()) {
+      for (const std::string& long_name : option->get_lnames()) {
+        const size_t distance = EditDistance(name, "--" + long_name);
+        if (distance < best_distance) {
+          best_distance = distance;
+          best = "--" + long_name;
+        }
+      }
+    }
+  }
+  return best;
+}
+
+std::string FailureMessage(const CLI::App* app, const CLI::Error& error) {
+  std::string text = error.what();
+  if (dynamic_cast<const CLI::ExtrasError*>(&error)) {
+    // "--sise 320x240" reads better as the option it missed than as two stray words.
+    std::vector<std::string> extras = app->remaining();
+    for (const CLI::App* sub : app->get_subcommands([](const CLI::App*) { return true; })) {
+      const std::vector<std::string> more = sub->remaining();
+      extras.insert(extras.end(), more.begin(), more.end());
+    }
+    for (const std::string& word : extras) {
+      if (word.size() < 3 || word.compare(0, 2, "--") != 0) continue;
+      const std::string nearest = NearestOption(app, word);
+      text = "unknown option " + word.substr(0, word.find('=')) + (nearest.empty() ? "" : "; did you mean " + nearest + "?");
+      break;
+    }
+  }
+  return "wrenfeather-host: " + text + "\nRun 'wrenfeather-host --help' for the options.\n";
+}
+
+// "--name=" with nothing after the '=' is that option with an empty value: CLI11 alone would
+// take the next word as the value (--channel= --no-picture would join "--no-picture").
+std::vector<std::string> SplitEmptyValues(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") {
+      args.insert(args.end(), argv + i, argv + argc);
+      break;
+    }
+    if (arg.size() > 3 && arg.compare(0, 2, "--") == 0 && arg.back() == '=' && arg.find('=') == arg.size() - 1) {
+      args.push_back(arg.substr(0, arg.size() - 1));
+      args.emplace_back();
+    } else {
+      args.push_back(arg);
+    }
+  }
+  return args;
 }
 
 void Check(const std::string& option, const std::string& error) {
@@ -183,7 +256,9 @@ ParseOutcome ParseOptions(int argc, char** argv, const std::string& program_fold
   const CLI::App* serve = wfserve::AddServeCommand(app, &serve_options);
 
   try {
-    app.parse(argc, argv);
+    std::vector<std::string> args = SplitEmptyValues(argc, argv);
+    std::reverse(args.begin(), args.end());  // CLI11 takes them last first
+    app.parse(args);
     if (serve->parsed()) {
       options->serve = serve_options;
       return {true, 0};
@@ -201,6 +276,11 @@ ParseOutcome ParseOptions(int argc, char** argv, const std::string& program_fold
       ElementOptions element = base;
       Check("--element '" + desc + "'", ParseElementSpec(desc, &element));
       options->elements.push_back(std::move(element));
+    }
+    for (size_t i = 0; i < options->elements.size(); ++i) {
+      const ElementOptions& element = options->elements[i];
+      Check(element_specs.empty() ? std::string("--size") : "--element '" + element_specs[i] + "'",
+            CheckDeviceSize(element.width, element.height, element.scale));
     }
 
     options->extra_attributes.clear();
@@ -249,6 +329,8 @@ ParseOutcome ParseOptions(int argc, char** argv, const std::string& program_fold
       Check("--snapshot", "needs a --picture path to name its files after");
     }
     if (!picture.empty() && picture.back() == '/') Check("--picture", "wants a file name, got a folder");
+    // Told now, not after the run: a picture that could not be written.
+    if (!picture.empty()) Check("--picture", CheckPicturePath(picture));
     options->picture = picture;
 
     if (module.empty()) Check("--module", "wants a file path");

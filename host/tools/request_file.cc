@@ -5,7 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
-#include <sstream>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -14,47 +14,101 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-wfhost::Value FromJson(const Json& json) {
-  switch (json.type()) {
-    case Json::value_t::null:
-      return wfhost::Value::Null();
-    case Json::value_t::boolean:
-      return wfhost::Value(json.get<bool>());
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: {
-      if (json.is_number_unsigned()) {
-        const uint64_t n = json.get<uint64_t>();
-        if (n <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
-          return wfhost::Value(static_cast<int32_t>(n));
-        }
-        return wfhost::Value(static_cast<double>(n));
-      }
-      const int64_t n = json.get<int64_t>();
-      if (n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max()) {
-        return wfhost::Value(static_cast<int32_t>(n));
-      }
-      return wfhost::Value(static_cast<double>(n));
+// Builds the messages from the parser's events with a stack of its own, so that nesting costs
+// no recursion and stops at kMaxDepth, and each value is made once.
+class MessageBuilder : public nlohmann::json_sax<Json> {
+ public:
+  explicit MessageBuilder(std::vector<wfhost::Value>* messages) : messages_(messages) {}
+
+  const std::string& error() const { return error_; }
+  bool not_array() const { return not_array_; }
+
+  bool null() override { return Add(wfhost::Value::Null()); }
+  bool boolean(bool value) override { return Add(wfhost::Value(value)); }
+  bool number_integer(number_integer_t n) override {
+    if (n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max()) {
+      return Add(wfhost::Value(static_cast<int32_t>(n)));
     }
-    case Json::value_t::number_float:
-      return wfhost::Value(json.get<double>());
-    case Json::value_t::string:
-      return wfhost::Value(json.get<std::string>());
-    case Json::value_t::array: {
-      wfhost::Value::Items items;
-      for (const Json& item : json) items.push_back(FromJson(item));
-      return wfhost::Value::Array(std::move(items));
-    }
-    case Json::value_t::object: {
-      wfhost::Value::Entries entries;
-      for (auto it = json.begin(); it != json.end(); ++it) entries.emplace_back(it.key(), FromJson(it.value()));
-      return wfhost::Value::Dict(std::move(entries));
-    }
-    case Json::value_t::binary:
-    case Json::value_t::discarded:
-      break;
+    return Add(wfhost::Value(static_cast<double>(n)));
   }
-  return wfhost::Value::Null();
-}
+  bool number_unsigned(number_unsigned_t n) override {
+    if (n <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return Add(wfhost::Value(static_cast<int32_t>(n)));
+    return Add(wfhost::Value(static_cast<double>(n)));
+  }
+  // The parser reports numbers beyond the double range (1e400) as errors before this.
+  bool number_float(number_float_t n, const string_t&) override { return Add(wfhost::Value(n)); }
+  bool string(string_t& text) override { return Add(wfhost::Value(std::move(text))); }
+  bool binary(binary_t&) override { return Add(wfhost::Value::Null()); }  // JSON text has none
+  bool start_object(std::size_t) override { return Open(true); }
+  bool key(string_t& text) override {
+    stack_.back().key = std::move(text);
+    return true;
+  }
+  bool end_object() override {
+    Frame frame = std::move(stack_.back());
+    stack_.pop_back();
+    return Add(wfhost::Value::Dict(std::move(frame.entries)));
+  }
+  bool start_array(std::size_t) override { return Open(false); }
+  bool end_array() override {
+    Frame frame = std::move(stack_.back());
+    stack_.pop_back();
+    if (stack_.empty()) return true;  // the file's own array: its messages are out already
+    return Add(wfhost::Value::Array(std::move(frame.items)));
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+    // e.what() reads "[json.exception.parse_error.101] parse error at line 3, column 5: ...".
+    std::string reason = e.what();
+    const size_t cut = reason.find("] ");
+    if (cut != std::string::npos) reason = reason.substr(cut + 2);
+    error_ = "is not valid JSON: " + reason;
+    return false;
+  }
+
+ private:
+  struct Frame {
+    bool dict = false;
+    wfhost::Value::Items items;
+    wfhost::Value::Entries entries;
+    std::string key;
+  };
+
+  bool Open(bool dict) {
+    if (stack_.empty() && dict) {
+      not_array_ = true;
+      return false;
+    }
+    // The file's array, then a message nested at most kMaxRequestDepth deep.
+    if (stack_.size() > static_cast<size_t>(kMaxRequestDepth)) {
+      error_ = "holds a message nested deeper than " + std::to_string(kMaxRequestDepth) + " levels";
+      return false;
+    }
+    stack_.emplace_back();
+    stack_.back().dict = dict;
+    return true;
+  }
+
+  bool Add(wfhost::Value value) {
+    if (stack_.empty()) {
+      not_array_ = true;
+      return false;
+    }
+    Frame& top = stack_.back();
+    if (stack_.size() == 1) {
+      messages_->push_back(std::move(value));
+    } else if (top.dict) {
+      top.entries.emplace_back(std::move(top.key), std::move(value));
+    } else {
+      top.items.push_back(std::move(value));
+    }
+    return true;
+  }
+
+  std::vector<wfhost::Value>* messages_;
+  std::vector<Frame> stack_;
+  std::string error_;
+  bool not_array_ = false;
+};
 
 Json ToJson(const wfhost::Value& value) {
   using Type = wfhost::Value::Type;
@@ -91,6 +145,27 @@ Json ToJson(const wfhost::Value& value) {
 
 }  // namespace
 
+bool ParseRequests(std::string_view text, const std::string& path, std::vector<wfhost::Value>* messages,
+                   std::string* error) {
+  messages->clear();
+  MessageBuilder builder(messages);
+  bool parsed = false;
+  try {
+    parsed = Json::sax_parse(text.begin(), text.end(), &builder);
+  } catch (const std::exception& e) {
+    builder.parse_error(0, "", nlohmann::detail::other_error::create(501, e.what(), nullptr));
+  }
+  if (parsed) return true;
+  messages->clear();
+  if (builder.not_array()) {
+    *error = "the request file " + path + " must hold a JSON array of page messages, e.g. "
+             "[{\"type\": \"Request\", \"command\": \"GetAllDevices\"}]";
+  } else {
+    *error = "the request file " + path + " " + builder.error();
+  }
+  return false;
+}
+
 bool ReadRequestFile(const std::string& path, std::vector<wfhost::Value>* messages,
                      std::string* error) {
   std::ifstream in(path, std::ios::binary);
@@ -98,27 +173,21 @@ bool ReadRequestFile(const std::string& path, std::vector<wfhost::Value>* messag
     *error = "cannot read the request file " + path + ": " + std::strerror(errno);
     return false;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  Json json;
-  try {
-    json = Json::parse(text.str());
-  } catch (const Json::parse_error& e) {
-    // e.what() reads "[json.exception.parse_error.101] parse error at line 3, column 5: ...".
-    std::string reason = e.what();
-    const size_t cut = reason.find("] ");
-    if (cut != std::string::npos) reason = reason.substr(cut + 2);
-    *error = "the request file " + path + " is not valid JSON: " + reason;
+  // Read in pieces, so that an endless file (/dev/zero) stops at the limit.
+  std::string text;
+  char chunk[64 * 1024];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    text.append(chunk, static_cast<size_t>(in.gcount()));
+    if (text.size() > kMaxRequestFileBytes) {
+      *error = "the request file " + path + " is larger than " + std::to_string(kMaxRequestFileBytes >> 20) + " MiB";
+      return false;
+    }
+  }
+  if (in.bad()) {
+    *error = "cannot read the request file " + path + ": " + std::strerror(errno);
     return false;
   }
-  if (!json.is_array()) {
-    *error = "the request file " + path + " must hold a JSON array of page messages, e.g. "
-             "[{\"type\": \"Request\", \"command\": \"GetAllDevices\"}]";
-    return false;
-  }
-  messages->clear();
-  for (const Json& message : json) messages->push_back(FromJson(message));
-  return true;
+  return ParseRequests(text, path, messages, error);
 }
 
 std::string ValueToJson(const wfhost::Value& value) {

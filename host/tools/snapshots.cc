@@ -1,6 +1,8 @@
 #include "snapshots.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -26,6 +28,27 @@ std::string PicturePath(const std::string& base, int element, int count, std::op
     if (extension == ".png") return base.substr(0, dot) + suffix + base.substr(dot);
   }
   return base + suffix;
+}
+
+std::string CheckPicturePath(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) {
+    std::string extension = name.substr(dot);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension != ".png") return "the pictures are PNG files: a name ending in .png, got '" + path + "'";
+  }
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return "wants a file name, got the folder '" + path + "'";
+  // Opened as the write will open it, and left as it was: an existing file is not truncated
+  // (append), a new one is removed again.
+  const bool existed = std::filesystem::exists(path, ec);
+  std::FILE* file = std::fopen(path.c_str(), existed ? "ab" : "wb");
+  if (!file) return "cannot write " + path + ": " + std::strerror(errno);
+  std::fclose(file);
+  if (!existed) std::remove(path.c_str());
+  return {};
 }
 
 std::string AbsolutePath(const std::string& path) {

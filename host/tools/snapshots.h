@@ -24,6 +24,11 @@ std::string PicturePath(const std::string& base, int element, int count, std::op
 // An absolute form of the path (the current folder put before a relative one).
 std::string AbsolutePath(const std::string& path);
 
+// Whether the final picture can be written to `path`, checked before the run: a name with an
+// extension other than .png, a folder, or a file that cannot be opened for writing gives the
+// reason. Leaves the file system as it was.
+std::string CheckPicturePath(const std::string& path);
+
 // Reads the element's presented picture and writes it. Answers an empty string on success,
 // otherwise why nothing was written. On success *size is set to "WxH".
 std::string WritePicture(wfhost::Host* host, PP_Instance instance, const std::string& path,

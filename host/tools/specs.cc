@@ -3,9 +3,12 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 #include <vector>
+
+#include "wfhost/picture.h"
 
 namespace wfhost_tool {
 namespace {
@@ -42,7 +45,13 @@ std::vector<Item> SplitSpec(const std::string& desc) {
 }
 
 bool ParseInt(const std::string& text, long long min, long long max, long long* out) {
+  // Digits only (a '-' first where negatives are allowed): strtoll alone would take " 640" and "+640".
   if (text.empty()) return false;
+  const size_t first = text[0] == '-' && min < 0 ? 1 : 0;
+  if (first == text.size()) return false;
+  for (size_t i = first; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
   errno = 0;
   char* end = nullptr;
   const long long value = std::strtoll(text.c_str(), &end, 10);
@@ -52,7 +61,8 @@ bool ParseInt(const std::string& text, long long min, long long max, long long* 
 }
 
 bool ParseDouble(const std::string& text, double* out) {
-  if (text.empty()) return false;
+  // A plain decimal number: no space before it, and no hexadecimal, "inf" or "nan" spellings.
+  if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string::npos) return false;
   char* end = nullptr;
   const double value = std::strtod(text.c_str(), &end);
   if (*end != '\0' || !std::isfinite(value)) return false;
@@ -103,8 +113,9 @@ bool SourceKey(const Item& item, SourceOptions* source, std::string* error) {
   } else if (item.key == "fps") {
     if (!(*error = NeedsValue(item)).empty()) return true;
     double fps = 0;
-    if (!ParseDouble(item.value, &fps) || fps <= 0 || fps > 1000) {
-      *error = "fps wants a rate above 0 and up to 1000, got '" + item.value + "'";
+    // The engine takes a frame interval of at most 10 s.
+    if (!ParseDouble(item.value, &fps) || fps < 0.1 || fps > 1000) {
+      *error = "fps wants a rate from 0.1 to 1000, got '" + item.value + "'";
     } else {
       source->fps = fps;
     }
@@ -139,6 +150,17 @@ std::string ParseScale(const std::string& text, float* scale) {
   }
   *scale = static_cast<float>(value);
   return {};
+}
+
+std::string CheckDeviceSize(int width, int height, float scale) {
+  const double device_width = std::ceil(width * static_cast<double>(scale));
+  const double device_height = std::ceil(height * static_cast<double>(scale));
+  if (device_width <= wfhost::kMaxContextSide && device_height <= wfhost::kMaxContextSide) return {};
+  char scale_text[32];
+  std::snprintf(scale_text, sizeof scale_text, "%g", scale);
+  return std::to_string(width) + "x" + std::to_string(height) + " at scale " + scale_text + " is " +
+         std::to_string(static_cast<long long>(device_width)) + "x" + std::to_string(static_cast<long long>(device_height)) +
+         " device pixels; the host draws at most " + std::to_string(wfhost::kMaxContextSide) + " device pixels on a side";
 }
 
 std::string ParseSeconds(const std::string& text, double* seconds) {

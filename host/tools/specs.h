@@ -14,6 +14,9 @@ namespace wfhost_tool {
 // Each parser answers an empty string on success, otherwise the reason (no option name).
 std::string ParseSize(const std::string& text, int* width, int* height);
 std::string ParseScale(const std::string& text, float* scale);
+// Whether an element of this size and scale fits the host's largest context; the error says
+// the size in device pixels and the limit.
+std::string CheckDeviceSize(int width, int height, float scale);
 std::string ParseSeconds(const std::string& text, double* seconds);
 
 // Specs: comma-separated items, each "key=value" or, for a yes/no key, the bare key. An empty

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "korsurtc/src/video_source.h"
-#include "plugin/engine/rtc_types.h"
+#include "engine/rtc_types.h"
 
 namespace korsurtc {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "korsurtc/src/device_board.h"
-#include "plugin/engine/device_control.h"
+#include "engine/device_control.h"
 
 namespace korsurtc {
 

@@ -32,7 +32,7 @@
 #include "korsurtc/src/held_renderer.h"
 #include "korsurtc/src/library_thread.h"
 #include "korsurtc/src/video_source.h"
-#include "plugin/engine/rtc_engine.h"
+#include "engine/rtc_engine.h"
 
 namespace korsurtc {
 

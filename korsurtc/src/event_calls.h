@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "plugin/engine/event_handler.h"
+#include "engine/event_handler.h"
 
 namespace korsurtc {
 

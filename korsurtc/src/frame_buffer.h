@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "plugin/engine/video_frame.h"
+#include "engine/video_frame.h"
 
 namespace korsurtc {
 

@@ -4,7 +4,7 @@
 #define KORSURTC_SRC_HELD_RENDERER_H_
 
 #include "korsurtc/src/changes.h"
-#include "plugin/engine/video_render.h"
+#include "engine/video_render.h"
 
 namespace korsurtc {
 

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "plugin/engine/video_render.h"
+#include "engine/video_render.h"
 
 namespace korsurtc {
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "korsurtc/src/engine_core.h"
-#include "plugin/engine/rtc_engine.h"
+#include "engine/rtc_engine.h"
 
 namespace korsurtc {
 

@@ -8,7 +8,7 @@
 
 #include <korsurtc/control.h>
 
-#include "plugin/engine/video_frame.h"
+#include "engine/video_frame.h"
 
 namespace korsurtc {
 

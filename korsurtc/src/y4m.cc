@@ -1,6 +1,8 @@
 #include "korsurtc/src/y4m.h"
 
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <fstream>
 #include <sstream>
 
@@ -157,6 +159,15 @@ int parseY4m(const std::string& bytes, const std::string& name, const int pad[3]
 }
 
 int loadY4m(const std::string& path, const int pad[3], Clip* clip, std::string* error) {
+  // Only a regular file: a folder has no size to read, and a FIFO nobody writes would wait for ever.
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (!ec && std::filesystem::is_directory(status)) {
+    return fail(error, KORSURTC_ERR_CLIP_UNREADABLE, path + ": a folder, not a clip file");
+  }
+  if (!ec && !std::filesystem::is_regular_file(status)) {
+    return fail(error, KORSURTC_ERR_CLIP_UNREADABLE, path + ": not a regular file (a FIFO or a device), not a clip file");
+  }
   std::ifstream file(path, std::ios::binary);
   if (!file) return fail(error, KORSURTC_ERR_CLIP_UNREADABLE, path + ": cannot open the file");
   file.seekg(0, std::ios::end);

@@ -41,14 +41,14 @@ set(wf_layer_object ${CMAKE_CURRENT_BINARY_DIR}/engine_layer.obj)
 set(wf_layer_dll ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/KORSURTC.dll)
 set(wf_layer_implib ${CMAKE_CURRENT_BINARY_DIR}/KORSURTC_layer.lib)
 set(wf_import_lib ${CMAKE_CURRENT_BINARY_DIR}/libKORSURTC.dll.a)
-file(GLOB wf_engine_headers ${PROJECT_SOURCE_DIR}/plugin/engine/*.h)
+file(GLOB wf_engine_headers ${PROJECT_SOURCE_DIR}/engine/include/engine/*.h)
 
 add_custom_command(
   OUTPUT ${wf_layer_object}
   COMMAND ${WF_LAYER_CLANG} --target=i686-pc-windows-msvc -std=c++17 -O2 -ffreestanding -nostdinc++
           -fno-exceptions -fno-rtti -Wall -Wextra -Werror -Wno-unused-parameter -Wnon-virtual-dtor
           -DKORSURTC_BUILDING_LIBRARY
-          -I${CMAKE_CURRENT_SOURCE_DIR}/windows/layer/shim -I${PROJECT_SOURCE_DIR}
+          -I${CMAKE_CURRENT_SOURCE_DIR}/windows/layer/shim -I${PROJECT_SOURCE_DIR} -I${PROJECT_SOURCE_DIR}/engine/include
           -c ${wf_layer_source} -o ${wf_layer_object}
   DEPENDS ${wf_layer_source} ${CMAKE_CURRENT_SOURCE_DIR}/windows/bridge.h ${wf_engine_headers}
           ${CMAKE_CURRENT_SOURCE_DIR}/windows/layer/shim/cstdint ${CMAKE_CURRENT_SOURCE_DIR}/windows/layer/shim/cstddef
@@ -73,6 +73,7 @@ add_custom_target(KORSURTC_layer ALL DEPENDS ${wf_layer_dll} ${wf_import_lib})
 
 add_library(KORSURTC INTERFACE)
 target_include_directories(KORSURTC INTERFACE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/include)
+target_link_libraries(KORSURTC INTERFACE wf_engine_api)
 target_link_libraries(KORSURTC INTERFACE ${wf_import_lib})
 add_dependencies(KORSURTC KORSURTC_layer)
 # The file tests read, as $<TARGET_FILE:...> would give it for a built library.

@@ -11,7 +11,7 @@
 
 #include "korsurtc/src/rtc_engine.h"
 #include "korsurtc/src/status.h"
-#include "plugin/engine/rtc_engine.h"
+#include "engine/rtc_engine.h"
 
 namespace korsurtc {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "plugin/engine/scoped_interface.h"
+#include "engine/scoped_interface.h"
 
 namespace corvale {
 namespace {

@@ -14,7 +14,7 @@
 
 #include <string>
 
-#include "plugin/engine/rtc_engine.h"
+#include "engine/rtc_engine.h"
 #include "ppapi/cpp/var_array.h"
 #include "ppapi/cpp/var_dictionary.h"
 

@@ -4,8 +4,8 @@
 #include <map>
 #include <utility>
 
+#include "engine/scoped_interface.h"
 #include "plugin/devices/device_manager.h"
-#include "plugin/engine/scoped_interface.h"
 #include "plugin/instance/engine_status.h"
 #include "plugin/logging/logging.h"
 #include "plugin/module/app_id.h"

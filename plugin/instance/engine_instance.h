@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "plugin/engine/rtc_engine.h"
-#include "plugin/engine/scoped_interface.h"
-#include "plugin/events/page_events.h"
+#include "engine/rtc_engine.h"
+#include "engine/scoped_interface.h"
+#include "plugin/instance/page_events.h"
 #include "ppapi/cpp/instance.h"
 #include "ppapi/cpp/lock.h"
 #include "ppapi/cpp/thread_annotations.h"
@@ -64,7 +64,7 @@ class EngineInstance : public pp::Instance,
   // Passes the view's size and device scale to the renderer.
   void DidChangeView(const pp::View& view) override;
   // One page request; one response dictionary for each request carried out
-  // (plugin/messaging/handle_message.cc).
+  // (plugin/instance/page_messages.cc).
   void HandleMessage(const pp::Var& message) override;
 
   // The engine's calls, on its threads. They are noexcept: an exception cannot unwind through
@@ -75,7 +75,7 @@ class EngineInstance : public pp::Instance,
   korsu::media::IExternalVideoRender* createRenderInstance(
       const korsu::media::VideoRenderContext& context) noexcept override;
 
-  // IRtcEngineEventHandler, on an engine thread (plugin/events/engine_events.cc). The other
+  // IRtcEngineEventHandler, on an engine thread (plugin/instance/engine_events.cc). The other
   // eight events keep the interface's empty default.
   void onChannelJoined(const char* channel, korsu::rtc::uid_t uid, int elapsed) noexcept override;
   void onChannelRejoined(const char* channel, korsu::rtc::uid_t uid, int elapsed) noexcept override;

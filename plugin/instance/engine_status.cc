@@ -1,6 +1,6 @@
 #include "plugin/instance/engine_status.h"
 
-#include "plugin/engine/rtc_engine.h"
+#include "engine/rtc_engine.h"
 #include "plugin/logging/logging.h"
 
 namespace corvale {

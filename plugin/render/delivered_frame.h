@@ -3,8 +3,8 @@
 #ifndef WF_PLUGIN_RENDER_DELIVERED_FRAME_H_
 #define WF_PLUGIN_RENDER_DELIVERED_FRAME_H_
 
-#include "plugin/engine/scoped_interface.h"
-#include "plugin/engine/video_frame.h"
+#include "engine/scoped_interface.h"
+#include "engine/video_frame.h"
 
 namespace corvale {
 

@@ -56,7 +56,7 @@ class FrameBacklog {
   pp::Lock mutex_;
   std::deque<DeliveredFrame> waiting_ WF_GUARDED_BY(mutex_);  // owned copies, oldest first
   uint32_t released_ WF_GUARDED_BY(mutex_) = 0;               // in this episode
-  bool reported_ WF_GUARDED_BY(mutex_) = false;  // this episode's count was taken
+  bool reported_ WF_GUARDED_BY(mutex_) = false;               // this episode's count was taken
 };
 
 }  // namespace corvale

@@ -11,7 +11,7 @@
 
 #include <memory>
 
-#include "plugin/engine/video_render.h"
+#include "engine/video_render.h"
 #include "plugin/render/stream_index.h"
 
 namespace corvale {

@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "plugin/engine/video_frame.h"
+#include "engine/video_frame.h"
 #include "plugin/render/shader_sources.h"
 #include "plugin/render/stream_index.h"
 #include "plugin/render/video_stream.h"

@@ -54,9 +54,8 @@ void VideoStream::TakeOver(DeliveredFrame delivered, int32_t viewWidth, int32_t 
 }
 
 void VideoStream::Fit(int32_t viewWidth, int32_t viewHeight) {
-  const std::optional<corvale::Fit> fit = FitPicture(index_, viewWidth, viewHeight,
-                                                     held_.frame->width(),
-                                                     held_.frame->height(), held_.rotation);
+  const std::optional<corvale::Fit> fit = FitPicture(
+      index_, viewWidth, viewHeight, held_.frame->width(), held_.frame->height(), held_.rotation);
   if (!fit) {
     return;  // no area: the quad stays
   }
@@ -129,8 +128,7 @@ void VideoStream::Upload() {
               frame->buffer(korsu::media::V_PLANE));
 }
 
-void VideoStream::UploadPlane(int32_t width, int32_t height, int32_t stride,
-                              const uint8_t* data) {
+void VideoStream::UploadPlane(int32_t width, int32_t height, int32_t stride, const uint8_t* data) {
   if (stride == width) {
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_LUMINANCE, GL_UNSIGNED_BYTE, data);
     return;
@@ -152,11 +150,9 @@ void VideoStream::Draw(GLuint program) const {
   const GLint position = glGetAttribLocation(program, "a_position");
   const GLint texCoord = glGetAttribLocation(program, "a_texCoord");
   glEnableVertexAttribArray(static_cast<GLuint>(position));
-  glVertexAttribPointer(static_cast<GLuint>(position), 2, GL_FLOAT, GL_FALSE, 0,
-                        positions_.data());
+  glVertexAttribPointer(static_cast<GLuint>(position), 2, GL_FLOAT, GL_FALSE, 0, positions_.data());
   glEnableVertexAttribArray(static_cast<GLuint>(texCoord));
-  glVertexAttribPointer(static_cast<GLuint>(texCoord), 2, GL_FLOAT, GL_FALSE, 0,
-                        texCoords_.data());
+  glVertexAttribPointer(static_cast<GLuint>(texCoord), 2, GL_FLOAT, GL_FALSE, 0, texCoords_.data());
   glDrawElements(GL_TRIANGLE_STRIP, 4, GL_UNSIGNED_BYTE, kQuadIndices);
 }
 

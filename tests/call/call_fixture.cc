@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "plugin/engine/rtc_engine.h"
+#include "engine/rtc_engine.h"
 
 namespace calltest {
 

@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "plugin/engine/rtc_engine.h"
+#include "engine/rtc_engine.h"
 
 namespace calltest {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/engine/rtc_engine.h"
+#include "engine/rtc_engine.h"
 #include "tests/engine/fakes.h"
 
 namespace enginetest {

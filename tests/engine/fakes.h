@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "plugin/engine/rtc_engine.h"
+#include "engine/rtc_engine.h"
 
 namespace enginetest {
 

@@ -35,6 +35,26 @@ class TempFolder {
 // sent to files (so both are pipes to the program, not a terminal). Kills it after 60 s.
 CommandResult RunHostCommand(const std::vector<std::string>& args, const std::string& folder);
 
+// The command started in the background, for tests that signal it or talk to it while it runs:
+// `env` entries ("NAME=value") are added to its environment; its stdout goes to `stdout_fd`
+// (a pipe end, say) when that is not negative, else to /dev/null; stderr to /dev/null.
+class BackgroundCommand {
+ public:
+  BackgroundCommand(const std::vector<std::string>& args, const std::string& folder,
+                    const std::vector<std::string>& env = {}, int stdout_fd = -1);
+  ~BackgroundCommand();  // kills it if it still runs
+  BackgroundCommand(const BackgroundCommand&) = delete;
+  BackgroundCommand& operator=(const BackgroundCommand&) = delete;
+
+  void Signal(int signal_number);
+  // Waits up to `seconds`. True when it ended; *status is its exit status, or 128 + the signal
+  // that ended it.
+  bool Wait(double seconds, int* status);
+
+ private:
+  int pid_ = -1;
+};
+
 bool FileExists(const std::string& path);
 // Lines of the text, without their line ends.
 std::vector<std::string> Lines(const std::string& text);

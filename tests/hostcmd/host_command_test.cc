@@ -2,8 +2,12 @@
 // elements, another engine file, and options or files that must be refused.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -219,6 +223,19 @@ TEST(HostCommand, BadOptionsAndFilesFailWithOneMessage) {
   folder.Write("object.json", R"({"type": "Request", "command": "GetAllDevices"})");
   folder.Write("not-a-clip.y4m", "this is not a clip\n");
   folder.Write("not-a-module.node", "text, not a shared object\n");
+  folder.Write("overflow.json", "[1e400]");
+  folder.Write("deep.json", std::string(50000, '[') + std::string(50000, ']'));
+  // Cut short: the headers are there, the segments they describe are not.
+  const auto cut_copy = [&folder](const std::string& from, const std::string& name) {
+    std::ifstream in(from, std::ios::binary);
+    std::string head(20000, '\0');
+    in.read(&head[0], static_cast<std::streamsize>(head.size()));
+    folder.Write(name, head);
+  };
+  cut_copy(std::string(WF_HOST_COMMAND).substr(0, std::string(WF_HOST_COMMAND).rfind('/')) + "/wrenfeather.node", "cut.node");
+  cut_copy(WF_ENGINE_FILE, "cut.so");
+  std::filesystem::create_directory(folder.File("a-folder.y4m"));
+  ASSERT_EQ(0, mkfifo(folder.File("fifo.y4m").c_str(), 0600));  // nobody writes it
   struct Case {
     std::vector<std::string> args;
     std::string says;  // a part of the message
@@ -243,6 +260,25 @@ TEST(HostCommand, BadOptionsAndFilesFailWithOneMessage) {
       {{"--engine", "missing.so"}, "missing.so", 1},
       {{"--engine", "not-a-module.node"}, "not-a-module.node", 1},
       {{"--channel", ""}, "refused element 1", 3},
+      {{"--channel=", "--no-picture"}, "refused element 1", 3},  // an empty value, not the next word
+      {{"--requests", "overflow.json"}, "number overflow parsing '1e400'", 2},
+      {{"--requests", "deep.json"}, "nested deeper than 64", 2},
+      {{"--requests", "/dev/zero"}, "larger than 64 MiB", 2},
+      {{"--module", "cut.node"}, "cut.node is cut short", 1},
+      {{"--engine", "cut.so"}, "cut.so is cut short", 1},
+      {{"--size", "8192x8192", "--scale", "8"}, "65536x65536 device pixels; the host draws at most 8192", 2},
+      {{"--element", "size=4096x4096,scale=4"}, "16384x16384 device pixels", 2},
+      {{"--size", " 640x480"}, "--size", 2},
+      {{"--size", "+640x+480"}, "--size", 2},
+      {{"--scale", " 1"}, "--scale", 2},
+      {{"--user", "fps=0.05"}, "fps wants a rate from 0.1 to 1000", 2},
+      {{"--user", "clip=a-folder.y4m"}, "a-folder.y4m: a folder", 2},
+      {{"--user", "clip=fifo.y4m"}, "fifo.y4m: not a regular file", 2},
+      {{"--sise", "320x240"}, "unknown option --sise; did you mean --size?", 2},
+      {{"serve", "--port", "99999"}, "--port: Value 99999 not in range 0 to 65535", 2},
+      {{"serve", "--prot", "80"}, "did you mean --port?", 2},
+      {{"--picture", "out.jpg"}, "a name ending in .png, got 'out.jpg'", 2},
+      {{"--picture", "no-such-folder/x.png"}, "cannot write no-such-folder/x.png", 2},
   };
   for (const Case& c : cases) {
     std::string joined;

@@ -49,9 +49,9 @@ TEST(PlacementTable, PicturesAreCentredInTheirHalfAndOnlyScaledDown) {
       {1280, 720, 0, 0, 90, LOCAL_STREAM, -0.1875f, 0.1875f, -0.0555556f, -0.9444444f, 240, 320},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.frameWidth << "x" << c.frameHeight << " at "
-                                      << c.rotation << " in " << c.viewWidth << "x"
-                                      << c.viewHeight << " " << corvale::StreamName(c.stream));
+    SCOPED_TRACE(::testing::Message()
+                 << c.frameWidth << "x" << c.frameHeight << " at " << c.rotation << " in "
+                 << c.viewWidth << "x" << c.viewHeight << " " << corvale::StreamName(c.stream));
     const std::optional<corvale::Fit> fit =
         FitPicture(c.stream, c.viewWidth, c.viewHeight, c.frameWidth, c.frameHeight, c.rotation);
     ASSERT_TRUE(fit.has_value());
@@ -102,16 +102,16 @@ TEST(PlacementTable, TextureCoordinatesShowTheFrameTurnedAndMirrored) {
     Corner shown[4];
   };
   const Case cases[] = {
-      {0, false, {TL, TR, BL, BR}},    {0, true, {TR, TL, BR, BL}},
-      {90, false, {BL, TL, BR, TR}},   {90, true, {BR, TR, BL, TL}},
-      {180, false, {BR, BL, TR, TL}},  {180, true, {BL, BR, TL, TR}},
-      {270, false, {TR, BR, TL, BL}},  {270, true, {TL, BL, TR, BR}},
-      {-90, false, {TR, BR, TL, BL}},  {-180, true, {BL, BR, TL, TR}},
-      {45, false, {TL, TR, BL, BR}},   {360, true, {TR, TL, BR, BL}},
+      {0, false, {TL, TR, BL, BR}},   {0, true, {TR, TL, BR, BL}},
+      {90, false, {BL, TL, BR, TR}},  {90, true, {BR, TR, BL, TL}},
+      {180, false, {BR, BL, TR, TL}}, {180, true, {BL, BR, TL, TR}},
+      {270, false, {TR, BR, TL, BL}}, {270, true, {TL, BL, TR, BR}},
+      {-90, false, {TR, BR, TL, BL}}, {-180, true, {BL, BR, TL, TR}},
+      {45, false, {TL, TR, BL, BR}},  {360, true, {TR, TL, BR, BL}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "rotation " << c.rotation
-                                      << (c.mirrored ? " mirrored" : ""));
+    SCOPED_TRACE(::testing::Message()
+                 << "rotation " << c.rotation << (c.mirrored ? " mirrored" : ""));
     const Quad texCoords = corvale::TexCoordsFor(c.rotation, c.mirrored);
     for (int vertex = 0; vertex < 4; ++vertex) {
       EXPECT_EQ(texCoords[2 * vertex], kCornerST[c.shown[vertex]][0]) << "vertex " << vertex;

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "plugin/engine/video_frame.h"
+#include "engine/video_frame.h"
 #include "wfhost/picture.h"
 
 namespace wf_test {

@@ -1,13 +1,16 @@
 // Which requests the server answers: the Host and Origin checks, and the mapping of URL paths
 // under the served folder with every way out of it refused (dot segments plain or encoded,
-// backslashes, NULs, links that lead elsewhere).
+// backslashes, NULs, links that lead elsewhere, files that are not regular files).
 #include "request_policy.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
-#include <unistd.h>
+
+#include "served_folder.h"
 
 namespace {
 
@@ -62,14 +65,40 @@ class ResolveTest : public ::testing::Test {
     Write(base_ / "site-other" / "x.txt");
     fs::create_symlink(base_ / "outside", root_ / "link-out");
     fs::create_symlink(base_ / "outside" / "secret.txt", root_ / "secret-link.txt");
-    fs::create_symlink(root_ / "sub" / "page.js", root_ / "inner-link.js");
+    fs::create_symlink("sub/page.js", root_ / "inner-link.js");
+    fs::create_symlink("../index.html", root_ / "sub" / "up-link.html");
+    fs::create_symlink("../../outside/secret.txt", root_ / "sub" / "relative-out.txt");
+    fs::create_symlink(root_ / "sub" / "page.js", root_ / "absolute-inner-link.js");
+    ASSERT_EQ(mkfifo((root_ / "pipe.html").c_str(), 0600), 0);
+    ASSERT_TRUE(folder_.Open(root_, &error_)) << error_;
   }
   void TearDown() override { fs::remove_all(base_); }
 
   static void Write(const fs::path& file) { std::ofstream(file) << "x"; }
 
+  // What a request for the target gets: the pure mapping, then the open.
+  wfserve::OpenedFile Resolve(const std::string& target) const {
+    const wfserve::PathResult mapped = wfserve::MapTarget(target);
+    if (mapped.verdict != Verdict::kFile) {
+      wfserve::OpenedFile refused;
+      refused.verdict = mapped.verdict;
+      refused.reason = mapped.reason;
+      return refused;
+    }
+    return folder_.OpenFile(mapped.relative);
+  }
+
+  // The file an open handle is, for comparing with the one expected.
+  static bool SameFile(intptr_t handle, const fs::path& file) {
+    struct stat opened, expected;
+    return fstat(static_cast<int>(handle), &opened) == 0 && stat(file.c_str(), &expected) == 0 &&
+           opened.st_ino == expected.st_ino && opened.st_dev == expected.st_dev;
+  }
+
   fs::path base_;
   fs::path root_;
+  wfserve::ServedFolder folder_;
+  std::string error_;
 };
 
 TEST_F(ResolveTest, PathsMapUnderTheRootOrAreRefused) {
@@ -87,6 +116,10 @@ TEST_F(ResolveTest, PathsMapUnderTheRootOrAreRefused) {
       {"//sub//page.js", Verdict::kFile, "sub/page.js"},
       {"/a%20b.txt", Verdict::kFile, "a b.txt"},
       {"/inner-link.js", Verdict::kFile, "sub/page.js"},
+      {"/sub/up-link.html", Verdict::kFile, "index.html"},  // a link that stays below the folder
+      {"/sub/relative-out.txt", Verdict::kRefused, nullptr},
+      {"/absolute-inner-link.js", Verdict::kRefused, nullptr},  // absolute links are never followed
+      {"/pipe.html", Verdict::kNotFound, nullptr},              // not waited on: only regular files
       {"/nothing.html", Verdict::kNotFound, nullptr},
       {"/%252e%252e/outside/secret.txt", Verdict::kNotFound, nullptr},  // a file named "%2e%2e"
       {"/../outside/secret.txt", Verdict::kRefused, nullptr},
@@ -109,13 +142,14 @@ TEST_F(ResolveTest, PathsMapUnderTheRootOrAreRefused) {
       {"", Verdict::kBadRequest, nullptr},
   };
   for (const Case& c : cases) {
-    const wfserve::PathResult result = wfserve::ResolveUnderRoot(root_, c.target);
+    const wfserve::OpenedFile result = Resolve(c.target);
     EXPECT_EQ(static_cast<int>(result.verdict), static_cast<int>(c.verdict)) << c.target << ": " << result.reason;
     if (c.verdict == Verdict::kFile) {
-      EXPECT_EQ(result.file, fs::canonical(root_ / c.file)) << c.target;
+      EXPECT_TRUE(SameFile(result.handle, root_ / c.file)) << c.target;
     } else {
       EXPECT_FALSE(result.reason.empty()) << c.target;
     }
+    wfserve::ServedFolder::CloseHandle(result.handle);
   }
 }
 
@@ -123,7 +157,7 @@ TEST_F(ResolveTest, ASiblingFolderWithTheRootAsPrefixIsOutside) {
   // "/base/site-other" starts with the text "/base/site" but is not under it.
   const fs::path link = root_ / "other";
   fs::create_symlink(base_ / "site-other", link);
-  EXPECT_EQ(wfserve::ResolveUnderRoot(root_, "/other/x.txt").verdict, Verdict::kRefused);
+  EXPECT_EQ(Resolve("/other/x.txt").verdict, Verdict::kRefused);
 }
 
 TEST(MimeTypeTest, ByExtensionIgnoringCase) {

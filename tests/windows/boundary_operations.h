@@ -4,7 +4,7 @@
 #ifndef WF_TESTS_WINDOWS_BOUNDARY_OPERATIONS_H_
 #define WF_TESTS_WINDOWS_BOUNDARY_OPERATIONS_H_
 
-#include "plugin/engine/rtc_engine.h"
+#include "engine/rtc_engine.h"
 
 extern const korsu::media::VideoRenderContext wf_probe_context;
 

@@ -1,8 +1,8 @@
 // The 32-bit layouts of the records and tables that cross the plugin's boundaries, checked when
 // this target is compiled (a wrong size fails the build). The numbers are bytes on 32-bit
 // Windows.
-#include "plugin/engine/rtc_engine.h"
-#include "plugin/engine/video_frame.h"
+#include "engine/rtc_engine.h"
+#include "engine/video_frame.h"
 #include "ppapi/c/pp_completion_callback.h"
 #include "ppapi/c/pp_var.h"
 #include "ppapi/c/ppb_console.h"

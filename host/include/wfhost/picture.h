@@ -27,6 +27,10 @@ void PrintTo(const Rgba& c, std::ostream* os);
 // True when every channel differs by at most `tolerance` (rasterizers round differently).
 bool Near(const Rgba& x, const Rgba& y, int tolerance);
 
+// The largest side of a 3D context in device pixels: a larger ResizeBuffers fails, so that a
+// read-back never asks for more than 256 MiB.
+constexpr int32_t kMaxContextSide = 8192;
+
 struct Picture {
   int32_t width = 0;
   int32_t height = 0;

@@ -37,6 +37,8 @@ constexpr uint32_t kPictureMagic = 0x31504657;  // bytes "WFP1"
 constexpr size_t kPictureHeaderSize = 16;
 // Largest context side in device pixels a page may ask for.
 constexpr int32_t kMaxDevicePixels = 4096;
+// The picture message of the largest element: header and RGBA.
+constexpr size_t kLargestPictureBytes = kPictureHeaderSize + size_t{kMaxDevicePixels} * size_t{kMaxDevicePixels} * 4;
 constexpr size_t kMaxAttributes = 256;
 
 struct ElementView {

@@ -1,5 +1,10 @@
 #include "http_server.h"
 
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -17,6 +22,7 @@
 #include <boost/beast/websocket.hpp>
 
 #include "request_policy.h"
+#include "served_folder.h"
 
 namespace wfserve {
 
@@ -35,10 +41,17 @@ constexpr std::string_view kStatusPath = "/_wrenfeather/status";
 constexpr std::string_view kAssets[] = {"wrenfeather-bridge.js", "wrenfeather-values.js", "wrenfeather-client.js"};
 
 constexpr size_t kMaxMessageBytes = size_t{1} << 20;    // one page message, as JSON
-constexpr size_t kMaxQueuedBytes = size_t{64} << 20;    // text the page has not read yet
 constexpr int kMaxWaitingMessages = 256;                // handed to the bridge, not yet handled
-constexpr std::chrono::seconds kHttpTimeout(30);
 constexpr std::chrono::milliseconds kCloseGrace(1000);  // for close handshakes at Stop
+constexpr std::chrono::milliseconds kAcceptBackOff(100);  // after a failed accept (no descriptors left)
+
+std::string Seconds(std::chrono::milliseconds duration) {
+  const double seconds = std::chrono::duration<double>(duration).count();
+  std::string text = std::to_string(seconds);
+  text.erase(text.find_last_not_of('0') + 1);
+  if (!text.empty() && text.back() == '.') text.pop_back();
+  return text + " s";
+}
 
 std::string_view PathOf(std::string_view target) { return target.substr(0, target.find_first_of("?#")); }
 
@@ -55,7 +68,8 @@ class WsSession;
 // What the listener, the sessions and Stop share. Lives as long as the longest of them.
 struct ServerState {
   ServerConfig config;
-  std::filesystem::path canonical_root;
+  ServedFolder root;
+  ServedFolder assets;
   BridgeSink* sink = nullptr;
   net::io_context ioc{1};
   std::optional<tcp::acceptor> acceptor;
@@ -63,6 +77,10 @@ struct ServerState {
   uint16_t port = 0;
   std::atomic<ConnectionId> next_id{1};
   bool stopping = false;  // network thread
+  // HTTP and bridge connections alive now; new ones are closed at once while it is at the cap.
+  std::atomic<size_t> connections{0};
+  bool accept_trouble_logged = false;  // network thread: one line per episode of refused accepts
+  std::optional<net::steady_timer> accept_back_off;  // network thread
 
   std::mutex sessions_mu;
   std::map<ConnectionId, std::weak_ptr<WsSession>> sessions;  // guarded by sessions_mu
@@ -80,7 +98,10 @@ struct ServerState {
 class WsSession : public Connection, public std::enable_shared_from_this<WsSession> {
  public:
   WsSession(std::shared_ptr<ServerState> state, ConnectionId id, tcp::socket socket)
-      : state_(std::move(state)), id_(id), ws_(std::move(socket)) {}
+      : state_(std::move(state)), id_(id), ws_(std::move(socket)), create_deadline_(ws_.get_executor()) {
+    ++state_->connections;
+  }
+  ~WsSession() override { --state_->connections; }
 
   void Accept(http::request<http::string_body> request) {
     beast::get_lowest_layer(ws_).expires_never();
@@ -127,8 +148,8 @@ class WsSession : public Connection, public std::enable_shared_from_this<WsSessi
     if (finished_) return;
     finished_ = true;
     if (grace_) grace_->cancel();
-    queue_.clear();
-    queued_bytes_ = 0;
+    create_deadline_.cancel();
+    DropWaiting();
     if (opened_) state_->sink->OnClosed(id_, why);
     std::lock_guard<std::mutex> lock(state_->sessions_mu);
     state_->sessions.erase(id_);
@@ -150,6 +171,14 @@ class WsSession : public Connection, public std::enable_shared_from_this<WsSessi
     }
     opened_ = true;
     state_->sink->OnOpen(id_, shared_from_this());
+    // A socket that never says "create" would hold a connection for as long as it answers pings.
+    create_deadline_.expires_after(state_->config.create_timeout);
+    create_deadline_.async_wait([self = shared_from_this()](beast::error_code wait_ec) {
+      if (wait_ec || self->first_message_seen_) return;
+      const std::string why = "no \"create\" within " + Seconds(self->state_->config.create_timeout);
+      self->state_->Log("bridge connection " + std::to_string(self->id_) + " closed: " + why);
+      self->StartClose(static_cast<uint16_t>(websocket::close_code::policy_error), why);
+    });
     Read();
   }
 
@@ -170,6 +199,10 @@ class WsSession : public Connection, public std::enable_shared_from_this<WsSessi
       }
       return;
     }
+    if (!first_message_seen_) {
+      first_message_seen_ = true;
+      create_deadline_.cancel();
+    }
     if (!ws_.got_text()) {
       buffer_.consume(buffer_.size());
       state_->sink->OnBadFrame(id_, "a binary message (the bridge speaks JSON text)");
@@ -189,17 +222,28 @@ class WsSession : public Connection, public std::enable_shared_from_this<WsSessi
   void Queue(Outgoing message) {
     net::post(ws_.get_executor(), [self = shared_from_this(), message = std::move(message)]() mutable {
       if (self->finished_ || self->closing_) return;
-      self->queued_bytes_ += message.size();
-      self->queue_.push_back(std::move(message));
-      if (self->queued_bytes_ > kMaxQueuedBytes) {
+      if (self->queued_bytes_ + message.size() > self->state_->config.max_queued_bytes) {
         // The page stopped reading; holding more would only grow the host.
-        self->queue_.clear();
-        self->queued_bytes_ = 0;
+        self->DropWaiting();
         self->StartClose(static_cast<uint16_t>(websocket::close_code::policy_error), "the page does not read its messages");
         return;
       }
+      self->queued_bytes_ += message.size();
+      self->queue_.push_back(std::move(message));
       self->Write();
     });
+  }
+
+  // Drops the messages that wait. The one being written stays until its write completes: the
+  // write reads from it.
+  void DropWaiting() {
+    if (writing_ && !queue_.empty()) {
+      queue_.erase(std::next(queue_.begin()), queue_.end());
+      queued_bytes_ = queue_.front().size();
+    } else {
+      queue_.clear();
+      queued_bytes_ = 0;
+    }
   }
 
   void StartClose(uint16_t code, std::string reason) {
@@ -253,6 +297,8 @@ class WsSession : public Connection, public std::enable_shared_from_this<WsSessi
   int waiting_ = 0;
   bool read_paused_ = false;
   std::optional<net::steady_timer> grace_;  // Shutdown: closes the socket if the page does not answer
+  net::steady_timer create_deadline_;        // closes a socket whose first message does not come
+  bool first_message_seen_ = false;
 };
 
 namespace {
@@ -261,8 +307,13 @@ namespace {
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
   HttpSession(std::shared_ptr<ServerState> state, tcp::socket socket)
-      : state_(std::move(state)), id_(state_->next_http_id++), stream_(std::move(socket)) {}
-  ~HttpSession() { state_->http_closers.erase(id_); }
+      : state_(std::move(state)), id_(state_->next_http_id++), stream_(std::move(socket)) {
+    ++state_->connections;
+  }
+  ~HttpSession() {
+    state_->http_closers.erase(id_);
+    --state_->connections;
+  }
 
   void Start() {
     state_->http_closers[id_] = [weak = weak_from_this()] {
@@ -278,7 +329,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     parser_.emplace();
     parser_->header_limit(16 * 1024);
     parser_->body_limit(64 * 1024);
-    stream_.expires_after(kHttpTimeout);
+    // The whole request within the timeout, so a client that trickles its headers is cut.
+    stream_.expires_after(state_->config.http_timeout);
     http::async_read(stream_, buffer_, *parser_,
                      [self = shared_from_this()](beast::error_code ec, size_t) { self->OnRead(ec); });
   }
@@ -300,6 +352,10 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     const std::optional<std::string_view> host = HeaderOf(req, http::field::host);
     const std::optional<std::string_view> origin = HeaderOf(req, http::field::origin);
 
+    // Two of either would leave the question which one a check read.
+    if (req.count(http::field::host) > 1 || req.count(http::field::origin) > 1) {
+      return Refuse(req, http::status::bad_request, line, "the request has more than one Host or Origin header");
+    }
     if (!host || !policy.HostAllowed(*host)) {
       return Refuse(req, http::status::forbidden, line, "this server answers only to " + policy.origin() + "/");
     }
@@ -330,20 +386,30 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     }
     if (path.substr(0, kPrefix.size()) == kPrefix) {
       for (std::string_view asset : kAssets) {
-        if (path.substr(kPrefix.size()) == asset) return SendFile(req, state_->config.assets / std::string(asset));
+        if (path.substr(kPrefix.size()) == asset) return Answer(req, line, state_->assets.OpenFile(std::string(asset)));
       }
       return Refuse(req, http::status::not_found, line, "no such file");
     }
-    const PathResult result = ResolveUnderRoot(state_->canonical_root, target);
-    switch (result.verdict) {
+    const PathResult result = MapTarget(target);
+    if (result.verdict != PathResult::Verdict::kFile) {
+      OpenedFile refused;
+      refused.verdict = result.verdict;
+      refused.reason = result.reason;
+      return Answer(req, line, std::move(refused));
+    }
+    return Answer(req, line, state_->root.OpenFile(result.relative));
+  }
+
+  void Answer(const http::request<http::string_body>& req, const std::string& line, OpenedFile file) {
+    switch (file.verdict) {
       case PathResult::Verdict::kFile:
-        return SendFile(req, result.file);
+        return SendFile(req, std::move(file));
       case PathResult::Verdict::kRefused:
-        return Refuse(req, http::status::forbidden, line, result.reason);
+        return Refuse(req, http::status::forbidden, line, file.reason);
       case PathResult::Verdict::kBadRequest:
-        return Refuse(req, http::status::bad_request, line, result.reason);
+        return Refuse(req, http::status::bad_request, line, file.reason);
       case PathResult::Verdict::kNotFound:
-        return Refuse(req, http::status::not_found, line, result.reason);
+        return Refuse(req, http::status::not_found, line, file.reason);
     }
   }
 
@@ -369,16 +435,35 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     Send(res);
   }
 
-  void SendFile(const http::request<http::string_body>& req, const std::filesystem::path& file) {
-    http::file_body::value_type body;
+  void SendFile(const http::request<http::string_body>& req, OpenedFile file) {
+    // What is sent is the file that was opened, never the name opened again.
+    beast::file opened;
     beast::error_code ec;
-    body.open(file.string().c_str(), beast::file_mode::scan, ec);
+#if defined(_WIN32)
+    // Beast's file is the stdio one with this compiler: the handle goes in as a C runtime stream.
+    const int fd = _open_osfhandle(file.handle, _O_RDONLY | _O_BINARY);
+    std::FILE* stream = fd >= 0 ? _fdopen(fd, "rb") : nullptr;
+    if (!stream) {
+      if (fd >= 0) {
+        _close(fd);
+      } else {
+        ServedFolder::CloseHandle(file.handle);
+      }
+      SendBody(req, http::status::not_found, "text/plain; charset=utf-8", "no such file\n");
+      return;
+    }
+    opened.native_handle(stream);
+#else
+    opened.native_handle(static_cast<beast::file::native_handle_type>(file.handle));
+#endif
+    http::file_body::value_type body;
+    body.reset(std::move(opened), ec);
     if (ec) {
       SendBody(req, http::status::not_found, "text/plain; charset=utf-8", "no such file\n");
       return;
     }
     const uint64_t size = body.size();
-    const std::string_view type = MimeType(file);
+    const std::string_view type = MimeType(file.name);
     if (req.method() == http::verb::head) {
       auto res = std::make_shared<http::response<http::empty_body>>(http::status::ok, req.version());
       res->set(http::field::content_type, type);
@@ -400,7 +485,20 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
   template <class Response>
   void Send(std::shared_ptr<Response> res) {
-    http::async_write(stream_, *res, [self = shared_from_this(), res](beast::error_code ec, size_t) {
+    using Serializer = http::response_serializer<typename Response::body_type, typename Response::fields_type>;
+    WriteSome(res, std::make_shared<Serializer>(*res));
+  }
+
+  // The timeout counts from the last progress, so a slow download goes on for as long as the
+  // client keeps reading, and one that stops reading is cut.
+  template <class Response, class Serializer>
+  void WriteSome(std::shared_ptr<Response> res, std::shared_ptr<Serializer> serializer) {
+    stream_.expires_after(state_->config.http_timeout);
+    http::async_write_some(stream_, *serializer, [self = shared_from_this(), res, serializer](beast::error_code ec, size_t) {
+      if (!ec && !serializer->is_done()) {
+        self->WriteSome(res, serializer);
+        return;
+      }
       if (ec || res->need_eof()) {
         beast::error_code ignored;
         self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
@@ -420,7 +518,30 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 void Accept(const std::shared_ptr<ServerState>& state) {
   state->acceptor->async_accept(net::make_strand(state->ioc), [state](beast::error_code ec, tcp::socket socket) {
     if (state->stopping) return;
-    if (!ec) std::make_shared<HttpSession>(state, std::move(socket))->Start();
+    if (ec) {
+      // Out of descriptors, most often: the pending connection stays in the backlog, so trying
+      // again at once would spin. Wait a little, say so once.
+      if (!state->accept_trouble_logged) {
+        state->accept_trouble_logged = true;
+        state->Log("cannot accept connections: " + ec.message() + "; trying again every " + Seconds(kAcceptBackOff));
+      }
+      state->accept_back_off.emplace(state->ioc, kAcceptBackOff);
+      state->accept_back_off->async_wait([state](beast::error_code wait_ec) {
+        if (!wait_ec && !state->stopping) Accept(state);
+      });
+      return;
+    }
+    if (state->connections >= state->config.max_connections) {
+      if (!state->accept_trouble_logged) {
+        state->accept_trouble_logged = true;
+        state->Log("refusing connections: " + std::to_string(state->config.max_connections) + " are open (the limit)");
+      }
+      beast::error_code ignored;
+      socket.close(ignored);
+    } else {
+      state->accept_trouble_logged = false;
+      std::make_shared<HttpSession>(state, std::move(socket))->Start();
+    }
     Accept(state);
   });
 }
@@ -435,10 +556,9 @@ Server::Server(ServerConfig config, BridgeSink* sink) : state_(std::make_shared<
 Server::~Server() { Stop(); }
 
 bool Server::Start(std::string* error) {
-  std::error_code fs_error;
-  state_->canonical_root = std::filesystem::canonical(state_->config.root, fs_error);
-  if (fs_error || !std::filesystem::is_directory(state_->canonical_root)) {
-    *error = "the folder '" + state_->config.root.string() + "' does not exist";
+  if (!state_->root.Open(state_->config.root, error)) return false;
+  if (!state_->assets.Open(state_->config.assets, error)) {
+    *error = "the scripts' folder (--web) '" + state_->config.assets.string() + "' does not exist";
     return false;
   }
   beast::error_code ec;
@@ -469,6 +589,7 @@ void Server::Stop() {
     state->stopping = true;
     beast::error_code ignored;
     state->acceptor->close(ignored);
+    if (state->accept_back_off) state->accept_back_off->cancel();
     std::vector<std::shared_ptr<WsSession>> live;
     {
       std::lock_guard<std::mutex> lock(state->sessions_mu);

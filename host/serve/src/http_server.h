@@ -12,6 +12,8 @@
 #ifndef WFSERVE_SRC_HTTP_SERVER_H_
 #define WFSERVE_SRC_HTTP_SERVER_H_
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -19,6 +21,7 @@
 #include <string>
 #include <thread>
 
+#include "bridge_protocol.h"
 #include "connection.h"
 
 namespace wfserve {
@@ -29,6 +32,14 @@ struct ServerConfig {
   std::filesystem::path root;    // the served folder
   std::filesystem::path assets;  // the folder that holds the bridge and client scripts
   uint16_t port = 0;             // 0: any free port
+  // What waits to be sent to one page that does not read it: 64 MiB of text beside the largest
+  // picture the limits allow (one is in flight per element), so a 4096 x 4096 element streams.
+  size_t max_queued_bytes = (size_t{64} << 20) + kLargestPictureBytes;
+  // HTTP: the whole request, and each step of a response (a slow download goes on while it moves).
+  std::chrono::milliseconds http_timeout{30000};
+  // A bridge socket that has not said "create" by then is closed.
+  std::chrono::milliseconds create_timeout{10000};
+  size_t max_connections = 512;  // HTTP and bridge connections at once; more are closed at once
   std::function<std::string()> status;         // body of /_wrenfeather/status; any thread
   std::function<void(const std::string&)> log;  // one line about a refused request
 };

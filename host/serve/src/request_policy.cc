@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <system_error>
 #include <utility>
 
 namespace wfserve {
@@ -21,18 +20,6 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
          });
-}
-
-// True when `inner` is `root` or lies below it, comparing whole path elements.
-bool IsWithin(const fs::path& root, const fs::path& inner) {
-  auto r = root.begin();
-  auto i = inner.begin();
-  for (; r != root.end(); ++r, ++i) {
-    // A trailing separator shows up as an empty last element.
-    if (r->empty() && std::next(r) == root.end()) return true;
-    if (i == inner.end() || *r != *i) return false;
-  }
-  return true;
 }
 
 PathResult Refuse(PathResult::Verdict verdict, std::string reason) {
@@ -76,7 +63,7 @@ std::optional<std::string> PercentDecode(std::string_view text) {
   return out;
 }
 
-PathResult ResolveUnderRoot(const fs::path& canonical_root, std::string_view target) {
+PathResult MapTarget(std::string_view target) {
   using Verdict = PathResult::Verdict;
   const size_t cut = target.find_first_of("?#");
   const std::string_view raw = target.substr(0, cut);
@@ -97,20 +84,9 @@ PathResult ResolveUnderRoot(const fs::path& canonical_root, std::string_view tar
     if (!segment.empty()) relative /= segment;
     start = end + 1;
   }
-
-  std::error_code ec;
-  fs::path file = fs::weakly_canonical(canonical_root / relative, ec);
-  if (ec) return Refuse(Verdict::kNotFound, "no such file");
-  if (!IsWithin(canonical_root, file)) return Refuse(Verdict::kRefused, "the path leads out of the served folder");
-  if (fs::is_directory(file, ec)) {
-    file = fs::weakly_canonical(file / "index.html", ec);
-    if (ec) return Refuse(Verdict::kNotFound, "no such file");
-    if (!IsWithin(canonical_root, file)) return Refuse(Verdict::kRefused, "the path leads out of the served folder");
-  }
-  if (!fs::is_regular_file(file, ec)) return Refuse(Verdict::kNotFound, "no such file");
   PathResult result;
   result.verdict = Verdict::kFile;
-  result.file = std::move(file);
+  result.relative = std::move(relative);
   return result;
 }
 

@@ -6,12 +6,12 @@
 // the bridge's WebSocket, when it carries no Origin at all (browsers always send one there).
 // http://localhost:PORT is refused too: one spelling keeps the check exact.
 //
-// Paths: the URL path is percent-decoded once; a NUL, a backslash, a segment "." or "..", or an
-// undecodable escape refuses the request, before any file system call. The file is then resolved
-// with weakly_canonical (which follows symbolic links) and must still lie under the canonical
-// root, so a link that leads out of the folder is refused as well.
+// Paths: the URL path is percent-decoded once; a NUL, a backslash, a segment "." or "..",
+// or an undecodable escape refuses the request, before any file system call. What is left is a
+// path relative to the served folder, which served_folder.h opens (links that lead out of the
+// folder are refused there, by the open itself).
 //
-// Pure functions apart from the file system reads; any thread.
+// Pure functions; any thread.
 #ifndef WFSERVE_SRC_REQUEST_POLICY_H_
 #define WFSERVE_SRC_REQUEST_POLICY_H_
 
@@ -45,13 +45,12 @@ std::optional<std::string> PercentDecode(std::string_view text);
 struct PathResult {
   enum class Verdict { kFile, kRefused, kNotFound, kBadRequest };
   Verdict verdict = Verdict::kNotFound;
-  std::filesystem::path file;  // kFile: the regular file to send
-  std::string reason;          // otherwise: one line for the log and the response body
+  std::filesystem::path relative;  // kFile: the path below the served folder (empty: the folder)
+  std::string reason;              // otherwise: one line for the log and the response body
 };
 
-// The URL path (no query: it is cut at '?' or '#') mapped under `canonical_root`, which must be
-// canonical itself. A path naming a folder means its index.html.
-PathResult ResolveUnderRoot(const std::filesystem::path& canonical_root, std::string_view target);
+// The URL path (no query: it is cut at '?' or '#') as a path relative to the served folder.
+PathResult MapTarget(std::string_view target);
 
 // Content-Type for a file name by its extension; application/octet-stream when unknown.
 std::string_view MimeType(const std::filesystem::path& file);

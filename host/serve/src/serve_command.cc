@@ -13,9 +13,12 @@ CLI::App* AddServeCommand(CLI::App& app, ServeOptions* options) {
       "  wrenfeather-host serve                        the demo page\n"
       "  wrenfeather-host serve my-page --port 8080    your page on http://127.0.0.1:8080/\n");
   serve->add_option("FOLDER", options->folder, "the page files (default: the demo page, web/demo)");
-  serve->add_option("--port", options->port, "the port on 127.0.0.1; 0 picks a free one")
+  // Read as a wider number first, so that 99999 is "not in range" rather than "could not convert".
+  serve->add_option_function<int>(
+           "--port", [options](const int& port) { options->port = static_cast<uint16_t>(port); },
+           "the port on 127.0.0.1; 0 picks a free one (default 0)")
       ->type_name("N")
-      ->capture_default_str();
+      ->check(CLI::Range(0, 65535));
   serve->add_option("--module", options->module, "the module file to load (default: wrenfeather.node beside this program)")
       ->type_name("PATH");
   serve->add_option("--web", options->web, "where the bridge and client scripts are (default: the source tree's web/)")

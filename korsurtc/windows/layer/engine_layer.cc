@@ -6,7 +6,7 @@
 // laid out and called by a Microsoft-ABI compiler. The work itself is the core's
 // (korsurtc_core.dll, built by mingw-w64), reached through the plain C calls of bridge.h.
 #include "korsurtc/windows/bridge.h"
-#include "plugin/engine/rtc_engine.h"
+#include "engine/rtc_engine.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "plugin/events/page_events.h"
+#include "plugin/instance/page_events.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 // External rendering: the engine asks the plugin's factory for a renderer per bound view
 // and hands it every decoded frame. Both interfaces are called on the engine's threads.
-#ifndef WF_PLUGIN_ENGINE_VIDEO_RENDER_H_
-#define WF_PLUGIN_ENGINE_VIDEO_RENDER_H_
+#ifndef WF_ENGINE_VIDEO_RENDER_H_
+#define WF_ENGINE_VIDEO_RENDER_H_
 
 #if defined(WF_ENGINE_VENDOR_HEADER)
 // Built with the engine vendor's own header (WRENFEATHER_ENGINE_HEADER, see the README): it
@@ -9,7 +9,7 @@
 #include WF_ENGINE_VENDOR_HEADER
 #else
 
-#include "plugin/engine/video_frame.h"
+#include "engine/video_frame.h"
 
 namespace korsu {
 namespace media {
@@ -52,4 +52,4 @@ class IMediaEngine {
 
 #endif  // WF_ENGINE_VENDOR_HEADER
 
-#endif  // WF_PLUGIN_ENGINE_VIDEO_RENDER_H_
+#endif  // WF_ENGINE_VIDEO_RENDER_H_

@@ -1,8 +1,8 @@
 // The engine's event interface. The engine calls events by position on its own threads, so
 // the order and argument count of every event, handled or not, are part of the contract.
 // Each argument is one word.
-#ifndef WF_PLUGIN_ENGINE_EVENT_HANDLER_H_
-#define WF_PLUGIN_ENGINE_EVENT_HANDLER_H_
+#ifndef WF_ENGINE_EVENT_HANDLER_H_
+#define WF_ENGINE_EVENT_HANDLER_H_
 
 #if defined(WF_ENGINE_VENDOR_HEADER)
 // Built with the engine vendor's own header (WRENFEATHER_ENGINE_HEADER, see the README): it
@@ -12,7 +12,7 @@
 
 #include <cstddef>
 
-#include "plugin/engine/rtc_types.h"
+#include "engine/rtc_types.h"
 
 namespace korsu {
 namespace rtc {
@@ -106,4 +106,4 @@ class IRtcEngineEventHandler {
 
 #endif  // WF_ENGINE_VENDOR_HEADER
 
-#endif  // WF_PLUGIN_ENGINE_EVENT_HANDLER_H_
+#endif  // WF_ENGINE_EVENT_HANDLER_H_

@@ -1,15 +1,12 @@
-// Page requests: every message the page posts to an instance arrives here on the main thread.
-// A well-formed request runs one DeviceManager operation and gets exactly one response
-// dictionary; a malformed one gets an error line and no response. Requests are handled one
-// at a time, to completion, so responses leave in the order of the requests.
+// Page requests, checked and carried out on the main thread: a well-formed request runs one
+// DeviceManager operation and gets exactly one response dictionary; a malformed one gets an
+// error line and no response.
 #include "plugin/messaging/request.h"
 
 #include "plugin/devices/device_manager.h"
-#include "plugin/instance/engine_instance.h"
 #include "plugin/logging/logging.h"
 #include "plugin/messaging/commands.h"
 #include "plugin/messaging/page_values.h"
-#include "plugin/module/main_thread.h"
 
 namespace corvale {
 
@@ -54,20 +51,6 @@ std::optional<pp::VarDictionary> AnswerRequest(DeviceManager& devices,
   }
   response.Set(command->responseKey, command->run(devices, parameter));
   return response;
-}
-
-void EngineInstance::HandleMessage(const pp::Var& message) {
-  WF_DCHECK_MAIN_THREAD();
-  LogVerbose("EngineInstance::HandleMessage() called.");
-  if (!deviceManager_) {
-    // A refused instance has no device manager and no engine to ask.
-    LogError("Invalid message: instance not started (%s).", notStartedReason_);
-    return;
-  }
-  const std::optional<pp::VarDictionary> response = AnswerRequest(*deviceManager_, message);
-  if (response) {
-    PostMessage(*response);
-  }
 }
 
 }  // namespace corvale

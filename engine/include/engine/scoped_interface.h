@@ -6,10 +6,10 @@
 //
 // Threads: a holder is used by one thread at a time; it may be moved to another (a frame copy
 // travels from an engine thread to the main thread).
-#ifndef WF_PLUGIN_ENGINE_SCOPED_INTERFACE_H_
-#define WF_PLUGIN_ENGINE_SCOPED_INTERFACE_H_
+#ifndef WF_ENGINE_SCOPED_INTERFACE_H_
+#define WF_ENGINE_SCOPED_INTERFACE_H_
 
-#include "plugin/engine/rtc_engine.h"
+#include "engine/rtc_engine.h"
 
 namespace corvale {
 
@@ -78,4 +78,4 @@ ScopedInterface<T> AcquireInterface(korsu::rtc::IRtcEngine* engine,
 
 }  // namespace corvale
 
-#endif  // WF_PLUGIN_ENGINE_SCOPED_INTERFACE_H_
+#endif  // WF_ENGINE_SCOPED_INTERFACE_H_

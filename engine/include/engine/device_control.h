@@ -1,7 +1,7 @@
 // The engine's device controls, acquired per operation through IRtcEngine::acquireInterface.
 // Texts are NUL-terminated in 512-byte buffers. 0 means success.
-#ifndef WF_PLUGIN_ENGINE_DEVICE_CONTROL_H_
-#define WF_PLUGIN_ENGINE_DEVICE_CONTROL_H_
+#ifndef WF_ENGINE_DEVICE_CONTROL_H_
+#define WF_ENGINE_DEVICE_CONTROL_H_
 
 #if defined(WF_ENGINE_VENDOR_HEADER)
 // Built with the engine vendor's own header (WRENFEATHER_ENGINE_HEADER, see the README): it
@@ -67,4 +67,4 @@ class IVideoDeviceControl {
 
 #endif  // WF_ENGINE_VENDOR_HEADER
 
-#endif  // WF_PLUGIN_ENGINE_DEVICE_CONTROL_H_
+#endif  // WF_ENGINE_DEVICE_CONTROL_H_

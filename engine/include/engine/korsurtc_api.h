@@ -1,6 +1,6 @@
 // Export and import markers of the engine library KORSURTC.
-#ifndef WF_PLUGIN_ENGINE_KORSURTC_API_H_
-#define WF_PLUGIN_ENGINE_KORSURTC_API_H_
+#ifndef WF_ENGINE_KORSURTC_API_H_
+#define WF_ENGINE_KORSURTC_API_H_
 
 #if defined(WF_ENGINE_VENDOR_HEADER)
 // Built with the engine vendor's own header (WRENFEATHER_ENGINE_HEADER, see the README): it
@@ -21,4 +21,4 @@
 
 #endif  // WF_ENGINE_VENDOR_HEADER
 
-#endif  // WF_PLUGIN_ENGINE_KORSURTC_API_H_
+#endif  // WF_ENGINE_KORSURTC_API_H_

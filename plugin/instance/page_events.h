@@ -8,8 +8,8 @@
 // Stop and destruction run on the main thread.
 // Bound: at most kMaxWaiting events wait; beyond that the newest are counted, not kept, and
 // the page gets {"type": "Event", "event": "eventsDropped", "count": N} after the events kept.
-#ifndef WF_PLUGIN_EVENTS_PAGE_EVENTS_H_
-#define WF_PLUGIN_EVENTS_PAGE_EVENTS_H_
+#ifndef WF_PLUGIN_INSTANCE_PAGE_EVENTS_H_
+#define WF_PLUGIN_INSTANCE_PAGE_EVENTS_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -81,4 +81,4 @@ class PageEvents {
 
 }  // namespace corvale
 
-#endif  // WF_PLUGIN_EVENTS_PAGE_EVENTS_H_
+#endif  // WF_PLUGIN_INSTANCE_PAGE_EVENTS_H_

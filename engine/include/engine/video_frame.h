@@ -1,6 +1,6 @@
 // The engine's I420 frame and the records of external rendering.
-#ifndef WF_PLUGIN_ENGINE_VIDEO_FRAME_H_
-#define WF_PLUGIN_ENGINE_VIDEO_FRAME_H_
+#ifndef WF_ENGINE_VIDEO_FRAME_H_
+#define WF_ENGINE_VIDEO_FRAME_H_
 
 #if defined(WF_ENGINE_VENDOR_HEADER)
 // Built with the engine vendor's own header (WRENFEATHER_ENGINE_HEADER, see the README): it
@@ -66,4 +66,4 @@ static_assert(sizeof(VideoRenderContext) == 32, "VideoRenderContext is 32 bytes 
 
 #endif  // WF_ENGINE_VENDOR_HEADER
 
-#endif  // WF_PLUGIN_ENGINE_VIDEO_FRAME_H_
+#endif  // WF_ENGINE_VIDEO_FRAME_H_

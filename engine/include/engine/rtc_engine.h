@@ -1,6 +1,6 @@
 // The engine: its two exports, its interface and the records the plugin passes.
-#ifndef WF_PLUGIN_ENGINE_RTC_ENGINE_H_
-#define WF_PLUGIN_ENGINE_RTC_ENGINE_H_
+#ifndef WF_ENGINE_RTC_ENGINE_H_
+#define WF_ENGINE_RTC_ENGINE_H_
 
 #if defined(WF_ENGINE_VENDOR_HEADER)
 // Built with the engine vendor's own header (WRENFEATHER_ENGINE_HEADER, see the README): it
@@ -10,12 +10,12 @@
 
 #include <cstdint>
 
-#include "plugin/engine/device_control.h"
-#include "plugin/engine/event_handler.h"
-#include "plugin/engine/korsurtc_api.h"
-#include "plugin/engine/rtc_types.h"
-#include "plugin/engine/video_frame.h"
-#include "plugin/engine/video_render.h"
+#include "engine/device_control.h"
+#include "engine/event_handler.h"
+#include "engine/korsurtc_api.h"
+#include "engine/rtc_types.h"
+#include "engine/video_frame.h"
+#include "engine/video_render.h"
 
 namespace korsu {
 namespace rtc {
@@ -86,4 +86,4 @@ extern "C" KORSURTC_API const char* getErrorDescription(int status);
 #define LOCAL_VIEW (reinterpret_cast<korsu::rtc::view_t>(static_cast<intptr_t>(-1)))
 #define REMOTE_VIEW (reinterpret_cast<korsu::rtc::view_t>(static_cast<intptr_t>(-2)))
 
-#endif  // WF_PLUGIN_ENGINE_RTC_ENGINE_H_
+#endif  // WF_ENGINE_RTC_ENGINE_H_

@@ -10,8 +10,8 @@
 // No interface overloads a virtual operation either: the Microsoft ABI groups overloads in one
 // place of the table. tests/windows/vtable_offsets_test.cc checks every slot offset the module
 // relies on. On Linux the layout is the platform's own, as the engine library is built there.
-#ifndef WF_PLUGIN_ENGINE_RTC_TYPES_H_
-#define WF_PLUGIN_ENGINE_RTC_TYPES_H_
+#ifndef WF_ENGINE_RTC_TYPES_H_
+#define WF_ENGINE_RTC_TYPES_H_
 
 #if defined(WF_ENGINE_VENDOR_HEADER)
 // Built with the engine vendor's own header (WRENFEATHER_ENGINE_HEADER, see the README): it
@@ -41,4 +41,4 @@ static_assert(sizeof(uid_t) == 4, "user ids are 32-bit");
 
 #endif  // WF_ENGINE_VENDOR_HEADER
 
-#endif  // WF_PLUGIN_ENGINE_RTC_TYPES_H_
+#endif  // WF_ENGINE_RTC_TYPES_H_
