@@ -15,6 +15,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import textwrap
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_BENCH = os.path.join(HERE, "..", "build", "default", "bench", "wrenfeather-bench")
@@ -23,6 +24,11 @@ FRAMES = [(0, 1, "packed, one stream"), (0, 2, "packed, two streams"),
           (1, 1, "padded rows, one stream"), (1, 2, "padded rows, two streams")]
 SIZES = [(640, 480), (1280, 720), (1920, 1080)]
 STREAMS = [(0, "both"), (1, "local only"), (2, "remote only")]
+
+
+def para(text):
+    """Prints a paragraph of prose wrapped at 100 columns, as the README has it."""
+    print(textwrap.fill(text, 100, break_on_hyphens=False, break_long_words=False))
 
 
 def run(bench, pattern, extra=()):
@@ -73,7 +79,7 @@ def checked(runs):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("bench", nargs="?", default=DEFAULT_BENCH)
-    parser.add_argument("--repetitions", type=int, default=5)
+    parser.add_argument("--repetitions", type=int, default=3)
     args = parser.parse_args()
     bench = os.path.abspath(args.bench)
     os.environ.setdefault("LP_NUM_THREADS", "2")
@@ -88,13 +94,13 @@ def main():
     for runs in (frames, present, latency, deliver):
         checked(runs)
 
-    print("One run of `bench/performance_table.py` (`./run bench-table`) on %d cores (%s, %s MHz), "
+    para("One run of `bench/performance_table.py` (`./run bench-table`) on %d cores (%s, %s MHz), "
           "Mesa llvmpipe with LP_NUM_THREADS=%s in every arm, %s."
           % (context.get("num_cpus", os.cpu_count()), context.get("host_name", "?"),
              context.get("mhz_per_cpu", "?"), os.environ["LP_NUM_THREADS"],
              started.strftime("%Y-%m-%d %H:%M UTC")))
     print()
-    print("A 1280 x 720 frame per stream, from the delivered copy to the finished picture (uploads, "
+    para("A 1280 x 720 frame per stream, from the delivered copy to the finished picture (uploads, "
           "draw, present, until GL is done); medians of %d interleaved repetitions. Every arm presents "
           "without a copy: the host trades two buffers, the raw-EGL arm does the same (\"swap\") or "
           "does not present at all (\"none\"), SDL2 swaps an offscreen surface. Ratios: median of the "
@@ -114,7 +120,7 @@ def main():
                  median_ms(frames, none), median_ms(frames, sdl), ratio(frames, renderer, sdl),
                  ratio(frames, renderer, swap)))
     print()
-    print("The present alone (`BM_HostPresent`: a finished picture, then the swap, its completion and "
+    para("The present alone (`BM_HostPresent`: a finished picture, then the swap, its completion and "
           "glFinish), and the raw-EGL arm at 1920 x 1080, two packed streams, with each way of presenting:")
     print()
     print("| | 640 x 480 | 1280 x 720 | 1920 x 1080 |")
@@ -128,7 +134,7 @@ def main():
         print("| %s | %.1f ms |" % (label, median_ms(
             present, "BM_RawEgl/w:1920/h:1080/padded:0/streams:2/present:%d/real_time" % arg)))
     print()
-    print("Delivery-to-present latency (`BM_Latency`): 30 frames per second on each stream (the remote "
+    para("Delivery-to-present latency (`BM_Latency`): 30 frames per second on each stream (the remote "
           "one half an interval after the local one), 4 s per row; from `DeliverFrame` to the completed "
           "swap that first shows the frame. Never shown: frames released by the backlog or replaced "
           "before any draw, of those delivered. CPU and GL calls per presented picture (GL calls "
@@ -145,7 +151,7 @@ def main():
                   % (w, h, label, local, remote, e["never_shown"], e["delivered"], e["presented_fps"],
                      e["main_cpu_ms_per_present"], e["gl_calls_per_present"]))
     print()
-    print("The engine thread's share of a delivery (640 x 480): `DeliverFrame` against the frame's own "
+    para("The engine thread's share of a delivery (640 x 480): `DeliverFrame` against the frame's own "
           "`copyFrame`.")
     print()
     print("| copy | DeliverFrame | ÷ copyFrame | hand-off |")
@@ -155,7 +161,7 @@ def main():
         c = deliver["BM_CopyFrame/real_copy:%d/manual_time" % arg][0]["per_frame_ns"]
         print("| %s | %s | %.2f | %s |" % (label, ns(d), d / c, ns(d - c)))
     print()
-    print("A stalled main thread (`BM_StalledBacklog`): 1920 x 1080 frames at 30 per second on each "
+    para("A stalled main thread (`BM_StalledBacklog`): 1920 x 1080 frames at 30 per second on each "
           "stream while the main thread runs no callbacks.")
     print()
     print("| stall | waiting copies | waiting MiB | growth after the bound | caught up in |")

@@ -25,7 +25,8 @@ GraphicsBackend DefaultGraphicsBackend() {
 #if WFHOST_HAVE_WGL
     std::string why;
     if (WglContextsWork(&why)) return GraphicsBackend::kWgl;
-    std::fprintf(stderr, "wfhost: no WGL context (%s); the GLES2 interface is the GL recorder\n", why.c_str());
+    std::fprintf(stderr, "wfhost: no WGL context (%s); the GLES2 interface is the GL recorder\n",
+                 why.c_str());
 #endif
     return GraphicsBackend::kRecorder;
   }();

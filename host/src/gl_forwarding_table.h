@@ -26,10 +26,13 @@ struct ForwardingGl {
   using Entry = GlEntry<ContextT>;
   using Functions = typename ContextT::Functions;
 
-  static Entry Enter(PP_Resource context, const char* name) { return EnterGl<ContextT>(context, name); }
+  static Entry Enter(PP_Resource context, const char* name) {
+    return EnterGl<ContextT>(context, name);
+  }
 
   template <typename... A>
-  static void Record(const Entry& entry, const char* name, PP_Resource context, std::string text, A... args) {
+  static void Record(const Entry& entry, const char* name, PP_Resource context, std::string text,
+                     A... args) {
     RecordGl(entry, name, context, std::move(text), args...);
   }
 
@@ -66,7 +69,8 @@ struct ForwardingGl {
     Record(entry, "GetIntegerv", context, std::string(), pname, params);
     entry.gl->gl().GetIntegerv(pname, params);
     if (pname == GL_FRAMEBUFFER_BINDING && params) {
-      params[0] = static_cast<GLint>(entry.gl->ModuleVisibleFramebuffer(static_cast<GLuint>(params[0])));
+      params[0] =
+          static_cast<GLint>(entry.gl->ModuleVisibleFramebuffer(static_cast<GLuint>(params[0])));
     }
   }
 
@@ -78,26 +82,31 @@ struct ForwardingGl {
     entry.host->graphics().NotePixelStore(context, pname, param);
   }
 
-  static void TexImage2D(PP_Resource context, GLenum target, GLint level, GLint internalformat, GLsizei width,
-                         GLsizei height, GLint border, GLenum format, GLenum type, const void* pixels) {
+  static void TexImage2D(PP_Resource context, GLenum target, GLint level, GLint internalformat,
+                         GLsizei width, GLsizei height, GLint border, GLenum format, GLenum type,
+                         const void* pixels) {
     const Entry entry = Enter(context, "TexImage2D");
     if (!entry) return;
-    Record(entry, "TexImage2D", context, std::string(), target, level, internalformat, width, height, border,
-           format, type, pixels);
-    entry.gl->gl().TexImage2D(target, level, internalformat, width, height, border, format, type, pixels);
+    Record(entry, "TexImage2D", context, std::string(), target, level, internalformat, width,
+           height, border, format, type, pixels);
+    entry.gl->gl().TexImage2D(target, level, internalformat, width, height, border, format, type,
+                              pixels);
     if (target == GL_TEXTURE_2D) {
       GLint texture = 0;
       entry.gl->gl().GetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
-      entry.host->graphics().NoteTexImage(context, static_cast<GLuint>(texture), level,
-                                          TextureImage{width, height, internalformat, format, type});
+      entry.host->graphics().NoteTexImage(
+          context, static_cast<GLuint>(texture), level,
+          TextureImage{width, height, internalformat, format, type});
     }
   }
 
-  static void ShaderSource(PP_Resource context, GLuint shader, GLsizei count, const char** str, const GLint* length) {
+  static void ShaderSource(PP_Resource context, GLuint shader, GLsizei count, const char** str,
+                           const GLint* length) {
     const Entry entry = Enter(context, "ShaderSource");
     if (!entry) return;
     if (entry.host->recorder().gl_recording()) {
-      Record(entry, "ShaderSource", context, JoinShaderSource(count, str, length), shader, count, str, length);
+      Record(entry, "ShaderSource", context, JoinShaderSource(count, str, length), shader, count,
+             str, length);
     }
     entry.gl->gl().ShaderSource(shader, count, str, length);
   }
@@ -116,7 +125,8 @@ struct ForwardingGl {
     return entry.gl->gl().GetAttribLocation(program, name);
   }
 
-  static void BindAttribLocation(PP_Resource context, GLuint program, GLuint index, const char* name) {
+  static void BindAttribLocation(PP_Resource context, GLuint program, GLuint index,
+                                 const char* name) {
     const Entry entry = Enter(context, "BindAttribLocation");
     if (!entry) return;
     Record(entry, "BindAttribLocation", context, name ? name : "", program, index, name);

@@ -23,9 +23,10 @@ bool OnMainThread(HostImpl& impl, const char* operation) {
 
 Host::Host(GraphicsBackend backend) {
   if (!GraphicsBackendBuilt(backend)) {
-    throw std::invalid_argument(backend == GraphicsBackend::kEgl
-                                    ? "wfhost::Host: this build has no EGL (Windows: GraphicsBackend::kWgl)"
-                                    : "wfhost::Host: this build has no WGL (Linux: GraphicsBackend::kEgl)");
+    throw std::invalid_argument(
+        backend == GraphicsBackend::kEgl
+            ? "wfhost::Host: this build has no EGL (Windows: GraphicsBackend::kWgl)"
+            : "wfhost::Host: this build has no WGL (Linux: GraphicsBackend::kEgl)");
   }
   Host* expected = nullptr;
   if (!g_host.compare_exchange_strong(expected, this)) {

@@ -53,13 +53,15 @@ void DeleteShader(PP_Resource context, GLuint shader) {
   if (!entry.gl->gl().IsShader(shader)) entry.gl->shader_texts().erase(shader);
 }
 
-void ShaderSource(PP_Resource context, GLuint shader, GLsizei count, const char** str, const GLint* length) {
+void ShaderSource(PP_Resource context, GLuint shader, GLsizei count, const char** str,
+                  const GLint* length) {
   const Entry entry = Gl::Enter(context, "ShaderSource");
   if (!entry) return;
   const std::string joined = JoinShaderSource(count, str, length);
   Gl::Record(entry, "ShaderSource", context, joined, shader, count, str, length);
   const WglFunctions& gl = entry.gl->gl();
-  const bool complete = count >= 0 && str && std::all_of(str, str + count, [](const char* s) { return s != nullptr; });
+  const bool complete = count >= 0 && str &&
+                        std::all_of(str, str + count, [](const char* s) { return s != nullptr; });
   if (!complete || !gl.IsShader(shader)) {
     gl.ShaderSource(shader, count, str, length);  // GL sets the error
     return;
@@ -81,7 +83,8 @@ const std::string* ModuleText(const Entry& entry, GLuint shader) {
   return &it->second;
 }
 
-void GetShaderSource(PP_Resource context, GLuint shader, GLsizei bufsize, GLsizei* length, char* source) {
+void GetShaderSource(PP_Resource context, GLuint shader, GLsizei bufsize, GLsizei* length,
+                     char* source) {
   const Entry entry = Gl::Enter(context, "GetShaderSource");
   if (!entry) return;
   Gl::Record(entry, "GetShaderSource", context, std::string(), shader, bufsize, length, source);
@@ -90,7 +93,8 @@ void GetShaderSource(PP_Resource context, GLuint shader, GLsizei bufsize, GLsize
     entry.gl->gl().GetShaderSource(shader, bufsize, length, source);
     return;
   }
-  const size_t copied = bufsize > 0 && source ? std::min(text->size(), static_cast<size_t>(bufsize) - 1) : 0;
+  const size_t copied =
+      bufsize > 0 && source ? std::min(text->size(), static_cast<size_t>(bufsize) - 1) : 0;
   if (bufsize > 0 && source) {
     std::memcpy(source, text->data(), copied);
     source[copied] = '\0';
@@ -104,7 +108,8 @@ void GetShaderiv(PP_Resource context, GLuint shader, GLenum pname, GLint* params
   Gl::Record(entry, "GetShaderiv", context, std::string(), shader, pname, params);
   entry.gl->gl().GetShaderiv(shader, pname, params);
   if (pname != GL_SHADER_SOURCE_LENGTH || !params) return;
-  if (const std::string* text = ModuleText(entry, shader)) params[0] = static_cast<GLint>(text->size() + 1);
+  if (const std::string* text = ModuleText(entry, shader))
+    params[0] = static_cast<GLint>(text->size() + 1);
 }
 
 PPB_OpenGLES2_1_0 MakeTable() {

@@ -21,7 +21,8 @@ class WglBackend : public GlBackend {
                                                   std::string* error) override {
     if (!window_.Initialize(error)) return nullptr;
     // Only contexts of this backend reach it (Graphics keeps one backend).
-    return WglContext::Create(&window_, static_cast<const WglContext*>(share), depth_stencil, error);
+    return WglContext::Create(&window_, static_cast<const WglContext*>(share), depth_stencil,
+                              error);
   }
 
   const void* OpenGLES2Table() const override { return WglOpenGLES2Interface(); }

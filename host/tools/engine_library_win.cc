@@ -56,6 +56,32 @@ std::wstring FileName(const std::wstring& path) {
   return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
+// Staging folders of runs that ended without removing theirs (killed, or stopped with Ctrl+C:
+// the engine copy cannot be deleted while it is loaded, so no handler can remove it). Each is
+// named after its process; one whose process is gone is removed. A folder whose copy is still
+// loaded by a live process cannot be deleted anyway.
+void RemoveLeftOvers(const std::wstring& temp) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((temp + L"wrenfeather-host.*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+    const std::wstring name = found.cFileName;
+    const std::wstring pid_text = name.substr(name.find(L'.') + 1);
+    if (pid_text.empty() || pid_text.size() > 10 || pid_text.find_first_not_of(L"0123456789") != std::wstring::npos) continue;
+    const DWORD pid = static_cast<DWORD>(std::wcstoul(pid_text.c_str(), nullptr, 10));
+    if (pid == GetCurrentProcessId()) continue;
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    const bool alive = process && WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    if (process) CloseHandle(process);
+    if (alive) continue;
+    const std::wstring folder = temp + name;
+    DeleteFileW((folder + L"\\" + kEngineName).c_str());
+    RemoveDirectoryW(folder.c_str());
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
 template <typename F>
 bool Lookup(HMODULE module, const char* name, F* out, std::string* missing) {
   *out = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
@@ -89,6 +115,7 @@ std::unique_ptr<EngineLibrary> EngineLibrary::Prepare(const std::string& module_
       *error = "cannot find the temporary folder: " + SystemError(GetLastError());
       return nullptr;
     }
+    RemoveLeftOvers(std::wstring(temp, n));
     const std::wstring folder =
         std::wstring(temp, n) + L"wrenfeather-host." + std::to_wstring(GetCurrentProcessId());
     if (!CreateDirectoryW(folder.c_str(), nullptr)) {

@@ -80,7 +80,8 @@ class Es2Test : public ::testing::Test {
   }
 
   // A linked program of the two texts, in use; `at_zero` names the attribute bound to location 0.
-  GLuint UseProgram(const std::string& vertex, const std::string& fragment, const char* at_zero = nullptr) {
+  GLuint UseProgram(const std::string& vertex, const std::string& fragment,
+                    const char* at_zero = nullptr) {
     const GLuint program = gl_->CreateProgram(context_);
     if (at_zero) gl_->BindAttribLocation(context_, program, 0, at_zero);
     for (const Compiled& shader : {Compile(context_, GL_VERTEX_SHADER, vertex),
@@ -102,7 +103,8 @@ class Es2Test : public ::testing::Test {
     const GLint position = gl_->GetAttribLocation(context_, program, "position");
     ASSERT_GE(position, 0);
     gl_->EnableVertexAttribArray(context_, static_cast<GLuint>(position));
-    gl_->VertexAttribPointer(context_, static_cast<GLuint>(position), 2, GL_FLOAT, GL_FALSE, 0, quad);
+    gl_->VertexAttribPointer(context_, static_cast<GLuint>(position), 2, GL_FLOAT, GL_FALSE, 0,
+                             quad);
     gl_->DrawArrays(context_, GL_TRIANGLE_STRIP, 0, 4);
   }
 
@@ -127,7 +129,8 @@ class Es2Test : public ::testing::Test {
   PP_Resource context_ = 0;
   std::vector<PP_Resource> contexts_;
   const PPB_Core_1_0* core_ = wfhost::Host::BrowserInterfaceAs<PPB_Core_1_0>("PPB_Core;1.0");
-  const PPB_Graphics3D_1_0* g3d_ = wfhost::Host::BrowserInterfaceAs<PPB_Graphics3D_1_0>("PPB_Graphics3D;1.0");
+  const PPB_Graphics3D_1_0* g3d_ =
+      wfhost::Host::BrowserInterfaceAs<PPB_Graphics3D_1_0>("PPB_Graphics3D;1.0");
   const PPB_OpenGLES2* gl_ = wfhost::Host::BrowserInterfaceAs<PPB_OpenGLES2>("PPB_OpenGLES2;1.0");
 };
 
@@ -152,14 +155,19 @@ TEST_F(Es2Test, ShadersAreGlslEs100AndLogsKeepTheModulesLineNumbers) {
       {"no #version, with a precision statement",
        "precision mediump float;\nvoid main() { gl_FragColor = vec4(1.0); }", true, nullptr},
       {"the module's own #version 100 after a comment",
-       "// ES 2.0\n#version 100\nprecision mediump float;\nvoid main() { gl_FragColor = vec4(1.0); }", true, nullptr},
-      {"an error on line 3", "precision mediump float;\nvoid main() {\n  gl_FragColor = vec4(1.0) +;\n}", false,
-       "0:3("},
+       "// ES 2.0\n#version 100\nprecision mediump float;\nvoid main() { gl_FragColor = vec4(1.0); "
+       "}",
+       true, nullptr},
+      {"an error on line 3",
+       "precision mediump float;\nvoid main() {\n  gl_FragColor = vec4(1.0) +;\n}", false, "0:3("},
       {"an error on line 4 after the module's #version",
-       "#version 100\nprecision mediump float;\nvoid main() {\n  undeclared = 1.0;\n}", false, "0:4("},
-      {"desktop GLSL is refused", "#version 110\nvoid main() { gl_FragColor = vec4(1.0); }", false, nullptr},
+       "#version 100\nprecision mediump float;\nvoid main() {\n  undeclared = 1.0;\n}", false,
+       "0:4("},
+      {"desktop GLSL is refused", "#version 110\nvoid main() { gl_FragColor = vec4(1.0); }", false,
+       nullptr},
       {"an ES 1.00 rule: no implicit int to float",
-       "precision mediump float;\nvoid main() {\n  float f = 1;\n  gl_FragColor = vec4(f);\n}", false, "0:3("},
+       "precision mediump float;\nvoid main() {\n  float f = 1;\n  gl_FragColor = vec4(f);\n}",
+       false, "0:3("},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -181,7 +189,8 @@ TEST_F(Es2Test, ShaderSourceReadsBackTheModulesText) {
 
   std::vector<char> whole(text.size() + 16, '#');
   GLsizei written = -1;
-  gl_->GetShaderSource(context_, shader.shader, static_cast<GLsizei>(whole.size()), &written, whole.data());
+  gl_->GetShaderSource(context_, shader.shader, static_cast<GLsizei>(whole.size()), &written,
+                       whole.data());
   EXPECT_EQ(std::string(whole.data()), text);
   EXPECT_EQ(written, static_cast<GLsizei>(text.size()));
 
@@ -215,7 +224,8 @@ TEST_F(Es2Test, LuminanceTexturesSampleAsGrey) {
   gl_->TexParameteri(context_, GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   gl_->TexParameteri(context_, GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   gl_->PixelStorei(context_, GL_UNPACK_ALIGNMENT, 1);
-  gl_->TexImage2D(context_, GL_TEXTURE_2D, 0, GL_LUMINANCE, 7, 2, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, plane);
+  gl_->TexImage2D(context_, GL_TEXTURE_2D, 0, GL_LUMINANCE, 7, 2, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE,
+                  plane);
   gl_->Uniform1i(context_, gl_->GetUniformLocation(context_, program, "plane"), 0);
   ASSERT_EQ(g3d_->ResizeBuffers(context_, 7, 2), PP_OK);
   gl_->Viewport(context_, 0, 0, 7, 2);
@@ -231,17 +241,19 @@ TEST_F(Es2Test, LuminanceTexturesSampleAsGrey) {
 }
 
 TEST_F(Es2Test, PointsTakeTheirSizeAndCoordinatesFromTheShaders) {
-  const GLuint program = UseProgram("attribute vec2 position;\n"
-             "void main() { gl_PointSize = 4.0; gl_Position = vec4(position, 0.0, 1.0); }\n",
-             "precision mediump float;\n"
-             "void main() { gl_FragColor = vec4(gl_PointCoord.x, 0.0, 1.0, 1.0); }\n");
+  const GLuint program = UseProgram(
+      "attribute vec2 position;\n"
+      "void main() { gl_PointSize = 4.0; gl_Position = vec4(position, 0.0, 1.0); }\n",
+      "precision mediump float;\n"
+      "void main() { gl_FragColor = vec4(gl_PointCoord.x, 0.0, 1.0, 1.0); }\n");
   gl_->ClearColor(context_, 0.f, 0.f, 0.f, 1.f);
   gl_->Clear(context_, GL_COLOR_BUFFER_BIT);
   const GLfloat centre[] = {0.f, 0.f};
   const GLint position = gl_->GetAttribLocation(context_, program, "position");
   ASSERT_GE(position, 0);
   gl_->EnableVertexAttribArray(context_, static_cast<GLuint>(position));
-  gl_->VertexAttribPointer(context_, static_cast<GLuint>(position), 2, GL_FLOAT, GL_FALSE, 0, centre);
+  gl_->VertexAttribPointer(context_, static_cast<GLuint>(position), 2, GL_FLOAT, GL_FALSE, 0,
+                           centre);
   gl_->DrawArrays(context_, GL_POINTS, 0, 1);
   // The 8 x 8 buffer's centre point covers columns and rows 2 to 5.
   const std::vector<wfhost::Rgba> row = ReadRow(3, 8);
@@ -256,14 +268,15 @@ TEST_F(Es2Test, PointsTakeTheirSizeAndCoordinatesFromTheShaders) {
 // Location 0 is an attribute like any other in ES 2.0 (in a desktop compatibility profile it is
 // also the vertex position): a constant value there is drawn with.
 TEST_F(Es2Test, AConstantAttributeAtLocationZeroIsDrawnWith) {
-  const GLuint program = UseProgram("attribute vec4 colour;\n"
-                                    "attribute vec2 position;\n"
-                                    "varying vec4 shade;\n"
-                                    "void main() { shade = colour; gl_Position = vec4(position, 0.0, 1.0); }\n",
-                                    "precision mediump float;\n"
-                                    "varying vec4 shade;\n"
-                                    "void main() { gl_FragColor = shade; }\n",
-                                    "colour");
+  const GLuint program = UseProgram(
+      "attribute vec4 colour;\n"
+      "attribute vec2 position;\n"
+      "varying vec4 shade;\n"
+      "void main() { shade = colour; gl_Position = vec4(position, 0.0, 1.0); }\n",
+      "precision mediump float;\n"
+      "varying vec4 shade;\n"
+      "void main() { gl_FragColor = shade; }\n",
+      "colour");
   ASSERT_EQ(gl_->GetAttribLocation(context_, program, "colour"), 0);
   gl_->ClearColor(context_, 1.f, 0.f, 0.f, 1.f);
   gl_->Clear(context_, GL_COLOR_BUFFER_BIT);

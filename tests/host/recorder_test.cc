@@ -71,7 +71,8 @@ TEST(GraphicsBackends, EachBuildHasTheRecorderAndOneThatDraws) {
   wfhost::Host host(GraphicsBackend::kRecorder);
   EXPECT_EQ(host.graphics_backend(), GraphicsBackend::kRecorder);
   EXPECT_FALSE(host.pixels_available());
-  EXPECT_EQ(wfhost::PixelsAvailable(), wfhost::DefaultGraphicsBackend() != GraphicsBackend::kRecorder);
+  EXPECT_EQ(wfhost::PixelsAvailable(),
+            wfhost::DefaultGraphicsBackend() != GraphicsBackend::kRecorder);
 }
 
 // The recorder by default only when asked for: a GL that cannot be had (under Wine, no X
@@ -88,8 +89,9 @@ TEST(GraphicsBackends, TheDefaultDrawsUnlessTheRecorderIsAskedFor) {
 
 TEST(GraphicsBackends, AskingForAnUnbuiltBackendThrowsAndLeavesNoHost) {
   using wfhost::GraphicsBackend;
-  const GraphicsBackend unbuilt =
-      wfhost::GraphicsBackendBuilt(GraphicsBackend::kEgl) ? GraphicsBackend::kWgl : GraphicsBackend::kEgl;
+  const GraphicsBackend unbuilt = wfhost::GraphicsBackendBuilt(GraphicsBackend::kEgl)
+                                      ? GraphicsBackend::kWgl
+                                      : GraphicsBackend::kEgl;
   EXPECT_THROW(wfhost::Host host(unbuilt), std::invalid_argument);
   EXPECT_EQ(wfhost::Host::Current(), nullptr);
   wfhost::Host host;  // the default still works

@@ -8,8 +8,9 @@
 
 #include "wfhost/host.h"
 
-#define WF_NO_PIXELS_REASON \
-  "the GLES2 interface is the GL recorder, which draws nothing (WFHOST_GL=recorder, or no GL context: see stderr)"
+#define WF_NO_PIXELS_REASON                                   \
+  "the GLES2 interface is the GL recorder, which draws nothing " \
+  "(WFHOST_GL=recorder, or no GL context: see stderr)"
 
 // Ends the test as skipped when a default Host draws no pixels.
 #define WF_SKIP_WITHOUT_PIXELS()                                   \
