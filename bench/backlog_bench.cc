@@ -16,9 +16,9 @@
 
 #include <unistd.h>
 
-#include "bench/bench_frame.h"
-#include "bench/bench_host.h"
-#include "plugin/render/video_renderer.h"
+#include "bench_frame.h"
+#include "bench_host.h"
+#include "render/video_renderer.h"
 
 namespace wf_bench {
 namespace {

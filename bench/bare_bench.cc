@@ -3,11 +3,11 @@
 // program, uniforms and attributes are set once.
 #include <benchmark/benchmark.h>
 
-#include "bench/bench_args.h"
-#include "bench/bench_frame.h"
-#include "bench/bench_host.h"
-#include "plugin/render/color_matrix.h"
-#include "plugin/render/shader_sources.h"
+#include "bench_args.h"
+#include "bench_frame.h"
+#include "bench_host.h"
+#include "render/color_matrix.h"
+#include "render/shader_sources.h"
 #include "ppapi/c/pp_graphics_3d.h"
 #include "ppapi/cpp/completion_callback.h"
 #include "ppapi/cpp/graphics_3d.h"

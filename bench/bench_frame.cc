@@ -1,4 +1,4 @@
-#include "bench/bench_frame.h"
+#include "bench_frame.h"
 
 namespace wf_bench {
 

@@ -12,10 +12,10 @@
 #include <chrono>
 #include <vector>
 
-#include "bench/bench_frame.h"
-#include "bench/bench_host.h"
-#include "plugin/render/frame_backlog.h"
-#include "plugin/render/video_renderer.h"
+#include "bench_frame.h"
+#include "bench_host.h"
+#include "render/frame_backlog.h"
+#include "render/video_renderer.h"
 
 namespace wf_bench {
 namespace {

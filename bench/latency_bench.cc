@@ -20,9 +20,9 @@
 #include <thread>
 #include <vector>
 
-#include "bench/bench_host.h"
+#include "bench_host.h"
 #include "engine/video_frame.h"
-#include "plugin/render/video_renderer.h"
+#include "render/video_renderer.h"
 
 namespace wf_bench {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "bench/bench_host.h"
+#include "bench_host.h"
 #include "ppapi/c/pp_errors.h"
 #include "ppapi/c/pp_graphics_3d.h"
 #include "ppapi/cpp/completion_callback.h"

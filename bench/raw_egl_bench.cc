@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include "plugin/render/color_matrix.h"
-#include "plugin/render/shader_sources.h"
+#include "render/color_matrix.h"
+#include "render/shader_sources.h"
 
 namespace wf_bench {
 namespace {

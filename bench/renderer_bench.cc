@@ -3,10 +3,10 @@
 // swaps_per_iter counts the pictures per iteration (one).
 #include <benchmark/benchmark.h>
 
-#include "bench/bench_args.h"
-#include "bench/bench_frame.h"
-#include "bench/bench_host.h"
-#include "plugin/render/video_renderer.h"
+#include "bench_args.h"
+#include "bench_frame.h"
+#include "bench_host.h"
+#include "render/video_renderer.h"
 
 namespace wf_bench {
 namespace {

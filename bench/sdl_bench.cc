@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "bench/bench_args.h"
-#include "bench/bench_frame.h"
+#include "bench_args.h"
+#include "bench_frame.h"
 
 namespace wf_bench {
 namespace {

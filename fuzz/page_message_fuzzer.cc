@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "fuzz/page_values.h"
+#include "page_values.h"
 #include "korsurtc/control.h"
 #include "ppapi/c/ppp.h"
 #include "wfhost/host.h"

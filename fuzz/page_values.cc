@@ -1,4 +1,4 @@
-#include "fuzz/page_values.h"
+#include "page_values.h"
 
 #include <cstdint>
 #include <iterator>

@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "fuzz/page_values.h"
+#include "page_values.h"
 #include "ppapi/c/ppp.h"
 #include "ppapi/cpp/instance.h"
 #include "ppapi/cpp/module.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "korsurtc/src/y4m.h"
+#include "y4m.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;

@@ -1,10 +1,10 @@
-#include "korsurtc/src/call_log.h"
+#include "call_log.h"
 
 #include <cstdio>
 #include <mutex>
 #include <utility>
 
-#include "korsurtc/src/changes.h"
+#include "changes.h"
 
 namespace korsurtc {
 

@@ -1,4 +1,4 @@
-#include "korsurtc/src/changes.h"
+#include "changes.h"
 
 #include <atomic>
 #include <chrono>

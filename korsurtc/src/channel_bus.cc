@@ -1,4 +1,4 @@
-#include "korsurtc/src/channel_bus.h"
+#include "channel_bus.h"
 
 #include <map>
 #include <mutex>

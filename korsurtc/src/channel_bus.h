@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "korsurtc/src/video_source.h"
+#include "video_source.h"
 #include "engine/rtc_types.h"
 
 namespace korsurtc {

@@ -5,18 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "korsurtc/src/call_log.h"
-#include "korsurtc/src/changes.h"
-#include "korsurtc/src/device_board.h"
-#include "korsurtc/src/engine_registry.h"
-#include "korsurtc/src/event_calls.h"
-#include "korsurtc/src/knobs.h"
-#include "korsurtc/src/library_thread.h"
-#include "korsurtc/src/pattern.h"
-#include "korsurtc/src/sim_users.h"
-#include "korsurtc/src/size_observer.h"
-#include "korsurtc/src/status.h"
-#include "korsurtc/src/stream_stats.h"
+#include "call_log.h"
+#include "changes.h"
+#include "device_board.h"
+#include "engine_registry.h"
+#include "event_calls.h"
+#include "knobs.h"
+#include "library_thread.h"
+#include "pattern.h"
+#include "sim_users.h"
+#include "size_observer.h"
+#include "status.h"
+#include "stream_stats.h"
 
 namespace {
 

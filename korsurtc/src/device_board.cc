@@ -1,4 +1,4 @@
-#include "korsurtc/src/device_board.h"
+#include "device_board.h"
 
 #include <mutex>
 #include <set>

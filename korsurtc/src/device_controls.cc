@@ -1,4 +1,4 @@
-#include "korsurtc/src/device_controls.h"
+#include "device_controls.h"
 
 #include <cstring>
 #include <string>
@@ -6,9 +6,9 @@
 
 #include <korsurtc/control.h>
 
-#include "korsurtc/src/call_log.h"
-#include "korsurtc/src/changes.h"
-#include "korsurtc/src/knobs.h"
+#include "call_log.h"
+#include "changes.h"
+#include "knobs.h"
 
 namespace korsurtc {
 

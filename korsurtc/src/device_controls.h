@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "korsurtc/src/device_board.h"
+#include "device_board.h"
 #include "engine/device_control.h"
 
 namespace korsurtc {

@@ -1,14 +1,14 @@
-#include "korsurtc/src/engine_core.h"
+#include "engine_core.h"
 
 #include <cstring>
 #include <future>
 #include <utility>
 
-#include "korsurtc/src/device_controls.h"
-#include "korsurtc/src/knobs.h"
-#include "korsurtc/src/media_engine.h"
-#include "korsurtc/src/size_observer.h"
-#include "korsurtc/src/stream_stats.h"
+#include "device_controls.h"
+#include "knobs.h"
+#include "media_engine.h"
+#include "size_observer.h"
+#include "stream_stats.h"
 
 namespace korsurtc {
 

@@ -26,12 +26,12 @@
 
 #include <korsurtc/control.h>
 
-#include "korsurtc/src/channel_bus.h"
-#include "korsurtc/src/event_calls.h"
-#include "korsurtc/src/event_thread.h"
-#include "korsurtc/src/held_renderer.h"
-#include "korsurtc/src/library_thread.h"
-#include "korsurtc/src/video_source.h"
+#include "channel_bus.h"
+#include "event_calls.h"
+#include "event_thread.h"
+#include "held_renderer.h"
+#include "library_thread.h"
+#include "video_source.h"
 #include "engine/rtc_engine.h"
 
 namespace korsurtc {

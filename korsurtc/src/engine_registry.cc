@@ -1,4 +1,4 @@
-#include "korsurtc/src/engine_registry.h"
+#include "engine_registry.h"
 
 #include <map>
 #include <mutex>

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "korsurtc/src/engine_core.h"
-#include "korsurtc/src/video_source.h"
+#include "engine_core.h"
+#include "video_source.h"
 
 namespace korsurtc {
 

@@ -2,9 +2,9 @@
 // delivery on the event thread, and the camera thread.
 #include <utility>
 
-#include "korsurtc/src/engine_core.h"
-#include "korsurtc/src/size_observer.h"
-#include "korsurtc/src/stream_stats.h"
+#include "engine_core.h"
+#include "size_observer.h"
+#include "stream_stats.h"
 
 namespace korsurtc {
 

@@ -1,4 +1,4 @@
-#include "korsurtc/src/event_calls.h"
+#include "event_calls.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "korsurtc/src/event_thread.h"
+#include "event_thread.h"
 
 #include <utility>
 
-#include "korsurtc/src/changes.h"
+#include "changes.h"
 
 namespace korsurtc {
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <mutex>
 
-#include "korsurtc/src/library_thread.h"
+#include "library_thread.h"
 
 namespace korsurtc {
 

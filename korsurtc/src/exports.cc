@@ -2,9 +2,9 @@
 #include <memory>
 #include <string>
 
-#include "korsurtc/src/engine_registry.h"
-#include "korsurtc/src/rtc_engine.h"
-#include "korsurtc/src/status.h"
+#include "engine_registry.h"
+#include "rtc_engine.h"
+#include "status.h"
 
 namespace korsurtc {
 

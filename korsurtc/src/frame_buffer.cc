@@ -1,9 +1,9 @@
-#include "korsurtc/src/frame_buffer.h"
+#include "frame_buffer.h"
 
 #include <korsurtc/control.h>
 
-#include "korsurtc/src/changes.h"
-#include "korsurtc/src/knobs.h"
+#include "changes.h"
+#include "knobs.h"
 
 namespace korsurtc {
 

@@ -3,7 +3,7 @@
 #ifndef KORSURTC_SRC_HELD_RENDERER_H_
 #define KORSURTC_SRC_HELD_RENDERER_H_
 
-#include "korsurtc/src/changes.h"
+#include "changes.h"
 #include "engine/video_render.h"
 
 namespace korsurtc {

@@ -1,4 +1,4 @@
-#include "korsurtc/src/knobs.h"
+#include "knobs.h"
 
 #include <map>
 #include <mutex>

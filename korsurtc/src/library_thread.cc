@@ -1,8 +1,8 @@
-#include "korsurtc/src/library_thread.h"
+#include "library_thread.h"
 
 #include <utility>
 
-#include "korsurtc/src/changes.h"
+#include "changes.h"
 
 namespace korsurtc {
 

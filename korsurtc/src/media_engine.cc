@@ -1,14 +1,14 @@
-#include "korsurtc/src/media_engine.h"
+#include "media_engine.h"
 
 #include <string>
 #include <utility>
 
 #include <korsurtc/control.h>
 
-#include "korsurtc/src/call_log.h"
-#include "korsurtc/src/changes.h"
-#include "korsurtc/src/engine_core.h"
-#include "korsurtc/src/knobs.h"
+#include "call_log.h"
+#include "changes.h"
+#include "engine_core.h"
+#include "knobs.h"
 
 namespace korsurtc {
 

@@ -1,4 +1,4 @@
-#include "korsurtc/src/pattern.h"
+#include "pattern.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,12 +1,12 @@
-#include "korsurtc/src/rtc_engine.h"
+#include "rtc_engine.h"
 
 #include <string>
 #include <utility>
 
-#include "korsurtc/src/call_log.h"
-#include "korsurtc/src/changes.h"
-#include "korsurtc/src/engine_registry.h"
-#include "korsurtc/src/knobs.h"
+#include "call_log.h"
+#include "changes.h"
+#include "engine_registry.h"
+#include "knobs.h"
 
 namespace korsurtc {
 

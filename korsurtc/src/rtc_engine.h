@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "korsurtc/src/engine_core.h"
+#include "engine_core.h"
 #include "engine/rtc_engine.h"
 
 namespace korsurtc {

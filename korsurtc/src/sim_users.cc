@@ -1,4 +1,4 @@
-#include "korsurtc/src/sim_users.h"
+#include "sim_users.h"
 
 #include <chrono>
 #include <map>
@@ -6,7 +6,7 @@
 
 #include <korsurtc/control.h>
 
-#include "korsurtc/src/changes.h"
+#include "changes.h"
 
 namespace korsurtc {
 

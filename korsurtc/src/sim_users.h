@@ -8,9 +8,9 @@
 #include <mutex>
 #include <string>
 
-#include "korsurtc/src/channel_bus.h"
-#include "korsurtc/src/library_thread.h"
-#include "korsurtc/src/video_source.h"
+#include "channel_bus.h"
+#include "library_thread.h"
+#include "video_source.h"
 
 namespace korsurtc {
 

@@ -1,11 +1,11 @@
-#include "korsurtc/src/size_observer.h"
+#include "size_observer.h"
 
 #include <deque>
 #include <memory>
 #include <mutex>
 
-#include "korsurtc/src/call_log.h"
-#include "korsurtc/src/changes.h"
+#include "call_log.h"
+#include "changes.h"
 
 namespace korsurtc {
 

@@ -1,4 +1,4 @@
-#include "korsurtc/src/status.h"
+#include "status.h"
 
 namespace korsurtc {
 

@@ -1,10 +1,10 @@
-#include "korsurtc/src/stream_stats.h"
+#include "stream_stats.h"
 
 #include <map>
 #include <mutex>
 #include <tuple>
 
-#include "korsurtc/src/changes.h"
+#include "changes.h"
 
 namespace korsurtc {
 

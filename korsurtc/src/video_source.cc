@@ -1,10 +1,10 @@
-#include "korsurtc/src/video_source.h"
+#include "video_source.h"
 
 #include <chrono>
 
 #include <korsurtc/control.h>
 
-#include "korsurtc/src/pattern.h"
+#include "pattern.h"
 
 namespace korsurtc {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "korsurtc/src/frame_buffer.h"
-#include "korsurtc/src/y4m.h"
+#include "frame_buffer.h"
+#include "y4m.h"
 
 struct korsurtc_source_desc;
 

@@ -1,4 +1,4 @@
-#include "korsurtc/src/y4m.h"
+#include "y4m.h"
 
 #include <cstring>
 #include <filesystem>

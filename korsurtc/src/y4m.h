@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "korsurtc/src/frame_buffer.h"
+#include "frame_buffer.h"
 
 namespace korsurtc {
 

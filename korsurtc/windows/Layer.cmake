@@ -33,6 +33,7 @@ file(CONFIGURE OUTPUT ${wf_core_def} CONTENT "${core_text}")
 file(CONFIGURE OUTPUT ${wf_layer_def} CONTENT "${layer_text}")
 
 target_sources(korsurtc_core PRIVATE windows/core_bridge.cc ${wf_core_def})
+target_include_directories(korsurtc_core PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_compile_definitions(korsurtc_core PRIVATE KORSURTC_BUILDING_CORE)
 set_target_properties(korsurtc_core PROPERTIES PREFIX "" IMPORT_PREFIX "")
 
@@ -48,7 +49,7 @@ add_custom_command(
   COMMAND ${WF_LAYER_CLANG} --target=i686-pc-windows-msvc -std=c++17 -O2 -ffreestanding -nostdinc++
           -fno-exceptions -fno-rtti -Wall -Wextra -Werror -Wno-unused-parameter -Wnon-virtual-dtor
           -DKORSURTC_BUILDING_LIBRARY
-          -I${CMAKE_CURRENT_SOURCE_DIR}/windows/layer/shim -I${PROJECT_SOURCE_DIR} -I${PROJECT_SOURCE_DIR}/engine/include
+          -I${CMAKE_CURRENT_SOURCE_DIR}/windows/layer/shim -I${CMAKE_CURRENT_SOURCE_DIR}/windows -I${PROJECT_SOURCE_DIR}/engine/include
           -c ${wf_layer_source} -o ${wf_layer_object}
   DEPENDS ${wf_layer_source} ${CMAKE_CURRENT_SOURCE_DIR}/windows/bridge.h ${wf_engine_headers}
           ${CMAKE_CURRENT_SOURCE_DIR}/windows/layer/shim/cstdint ${CMAKE_CURRENT_SOURCE_DIR}/windows/layer/shim/cstddef
@@ -72,7 +73,7 @@ add_custom_command(
 add_custom_target(KORSURTC_layer ALL DEPENDS ${wf_layer_dll} ${wf_import_lib})
 
 add_library(KORSURTC INTERFACE)
-target_include_directories(KORSURTC INTERFACE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/include)
+target_include_directories(KORSURTC INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
 target_link_libraries(KORSURTC INTERFACE wf_engine_api)
 target_link_libraries(KORSURTC INTERFACE ${wf_import_lib})
 add_dependencies(KORSURTC KORSURTC_layer)

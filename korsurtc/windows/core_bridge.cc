@@ -1,7 +1,7 @@
 // The core's side of the bridge (bridge.h): the engine's objects answer the layer's calls, and
 // the module's objects the core calls are stood in for by proxies that pass each call to the
 // layer, which makes it in the Microsoft C++ ABI. Built by mingw-w64 into korsurtc_core.dll.
-#include "korsurtc/windows/bridge.h"
+#include "bridge.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -9,8 +9,8 @@
 #include <memory>
 #include <mutex>
 
-#include "korsurtc/src/rtc_engine.h"
-#include "korsurtc/src/status.h"
+#include "rtc_engine.h"
+#include "status.h"
 #include "engine/rtc_engine.h"
 
 namespace korsurtc {

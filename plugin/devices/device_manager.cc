@@ -1,4 +1,4 @@
-#include "plugin/devices/device_manager.h"
+#include "devices/device_manager.h"
 
 #include <algorithm>
 #include <cstring>

@@ -14,9 +14,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "plugin/instance/engine_instance.h"
-#include "plugin/instance/engine_status.h"
-#include "plugin/logging/logging.h"
+#include "instance/engine_instance.h"
+#include "instance/engine_status.h"
+#include "logging/logging.h"
 
 namespace corvale {
 namespace {

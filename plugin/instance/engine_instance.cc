@@ -1,16 +1,16 @@
-#include "plugin/instance/engine_instance.h"
+#include "instance/engine_instance.h"
 
 #include <algorithm>
 #include <map>
 #include <utility>
 
 #include "engine/scoped_interface.h"
-#include "plugin/devices/device_manager.h"
-#include "plugin/instance/engine_status.h"
-#include "plugin/logging/logging.h"
-#include "plugin/module/app_id.h"
-#include "plugin/module/main_thread.h"
-#include "plugin/render/video_renderer.h"
+#include "devices/device_manager.h"
+#include "instance/engine_status.h"
+#include "logging/logging.h"
+#include "module/app_id.h"
+#include "module/main_thread.h"
+#include "render/video_renderer.h"
 #include "ppapi/cpp/rect.h"
 #include "ppapi/cpp/view.h"
 

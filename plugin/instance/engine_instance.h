@@ -18,7 +18,7 @@
 
 #include "engine/rtc_engine.h"
 #include "engine/scoped_interface.h"
-#include "plugin/instance/page_events.h"
+#include "instance/page_events.h"
 #include "ppapi/cpp/instance.h"
 #include "ppapi/cpp/lock.h"
 #include "ppapi/cpp/thread_annotations.h"

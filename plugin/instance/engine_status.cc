@@ -1,7 +1,7 @@
-#include "plugin/instance/engine_status.h"
+#include "instance/engine_status.h"
 
 #include "engine/rtc_engine.h"
-#include "plugin/logging/logging.h"
+#include "logging/logging.h"
 
 namespace corvale {
 

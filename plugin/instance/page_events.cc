@@ -1,9 +1,9 @@
-#include "plugin/instance/page_events.h"
+#include "instance/page_events.h"
 
 #include <utility>
 
-#include "plugin/logging/utf8_line.h"
-#include "plugin/module/main_thread.h"
+#include "logging/utf8_line.h"
+#include "module/main_thread.h"
 #include "ppapi/cpp/core.h"
 #include "ppapi/cpp/instance.h"
 #include "ppapi/cpp/module.h"

@@ -3,11 +3,11 @@
 // the order of the requests.
 #include <optional>
 
-#include "plugin/devices/device_manager.h"
-#include "plugin/instance/engine_instance.h"
-#include "plugin/logging/logging.h"
-#include "plugin/messaging/request.h"
-#include "plugin/module/main_thread.h"
+#include "devices/device_manager.h"
+#include "instance/engine_instance.h"
+#include "logging/logging.h"
+#include "messaging/request.h"
+#include "module/main_thread.h"
 #include "ppapi/cpp/var_dictionary.h"
 
 namespace corvale {

@@ -4,10 +4,10 @@
 #include <new>
 #include <utility>
 
-#include "plugin/instance/engine_instance.h"
-#include "plugin/logging/logging.h"
-#include "plugin/render/render_proxy.h"
-#include "plugin/render/video_renderer.h"
+#include "instance/engine_instance.h"
+#include "logging/logging.h"
+#include "render/render_proxy.h"
+#include "render/video_renderer.h"
 
 namespace corvale {
 

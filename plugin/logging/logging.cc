@@ -1,10 +1,10 @@
-#include "plugin/logging/logging.h"
+#include "logging/logging.h"
 
 #include <atomic>
 #include <cstring>
 #include <string>
 
-#include "plugin/logging/utf8_line.h"
+#include "logging/utf8_line.h"
 #include "ppapi/cpp/instance.h"
 #include "ppapi/cpp/lock.h"
 #include "ppapi/cpp/var.h"

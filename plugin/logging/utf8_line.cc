@@ -1,4 +1,4 @@
-#include "plugin/logging/utf8_line.h"
+#include "logging/utf8_line.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
-#include "plugin/messaging/commands.h"
+#include "messaging/commands.h"
 
-#include "plugin/devices/device_manager.h"
-#include "plugin/messaging/page_values.h"
+#include "devices/device_manager.h"
+#include "messaging/page_values.h"
 
 namespace corvale {
 namespace {

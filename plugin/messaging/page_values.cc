@@ -1,4 +1,4 @@
-#include "plugin/messaging/page_values.h"
+#include "messaging/page_values.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,12 +1,12 @@
 // Page requests, checked and carried out on the main thread: a well-formed request runs one
 // DeviceManager operation and gets exactly one response dictionary; a malformed one gets an
 // error line and no response.
-#include "plugin/messaging/request.h"
+#include "messaging/request.h"
 
-#include "plugin/devices/device_manager.h"
-#include "plugin/logging/logging.h"
-#include "plugin/messaging/commands.h"
-#include "plugin/messaging/page_values.h"
+#include "devices/device_manager.h"
+#include "logging/logging.h"
+#include "messaging/commands.h"
+#include "messaging/page_values.h"
 
 namespace corvale {
 

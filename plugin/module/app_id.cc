@@ -1,4 +1,4 @@
-#include "plugin/module/app_id.h"
+#include "module/app_id.h"
 
 #include <cstdlib>
 #include <string>

@@ -2,7 +2,7 @@
 // wrenfeather_core, so that test programs can bring their own module.
 #include <new>
 
-#include "plugin/module/wrenfeather_module.h"
+#include "module/wrenfeather_module.h"
 #include "ppapi/cpp/module_embedder.h"
 
 namespace pp {

@@ -1,10 +1,10 @@
-#include "plugin/module/wrenfeather_module.h"
+#include "module/wrenfeather_module.h"
 
 #include <new>
 
-#include "plugin/instance/engine_instance.h"
-#include "plugin/module/app_id.h"
-#include "plugin/module/main_thread.h"
+#include "instance/engine_instance.h"
+#include "module/app_id.h"
+#include "module/main_thread.h"
 
 namespace corvale {
 

@@ -1,4 +1,4 @@
-#include "plugin/render/frame_backlog.h"
+#include "render/frame_backlog.h"
 
 #include <utility>
 

@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <deque>
 
-#include "plugin/render/delivered_frame.h"
+#include "render/delivered_frame.h"
 #include "ppapi/cpp/lock.h"
 #include "ppapi/cpp/thread_annotations.h"
 

@@ -4,9 +4,9 @@
 // renderer is gone.
 #include <utility>
 
-#include "plugin/logging/logging.h"
-#include "plugin/module/main_thread.h"
-#include "plugin/render/video_renderer.h"
+#include "logging/logging.h"
+#include "module/main_thread.h"
+#include "render/video_renderer.h"
 #include "ppapi/cpp/module.h"
 
 namespace corvale {

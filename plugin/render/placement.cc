@@ -1,4 +1,4 @@
-#include "plugin/render/placement.h"
+#include "render/placement.h"
 
 #include <cmath>
 #include <utility>

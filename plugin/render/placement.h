@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "plugin/render/stream_index.h"
+#include "render/stream_index.h"
 
 namespace corvale {
 

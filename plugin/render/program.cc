@@ -1,8 +1,8 @@
 // VideoRenderer: the YUV shader program. Main thread, with the renderer's context current.
 #include <cstring>
 
-#include "plugin/logging/logging.h"
-#include "plugin/render/video_renderer.h"
+#include "logging/logging.h"
+#include "render/video_renderer.h"
 #include "ppapi/gles2/gles2.h"
 
 namespace corvale {

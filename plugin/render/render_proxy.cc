@@ -1,8 +1,8 @@
-#include "plugin/render/render_proxy.h"
+#include "render/render_proxy.h"
 
 #include <utility>
 
-#include "plugin/render/video_renderer.h"
+#include "render/video_renderer.h"
 
 namespace corvale {
 

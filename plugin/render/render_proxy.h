@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "engine/video_render.h"
-#include "plugin/render/stream_index.h"
+#include "render/stream_index.h"
 
 namespace corvale {
 

@@ -1,6 +1,6 @@
 // The shader texts. Every line but the last is filled with spaces to the same width and ends
 // with a newline, so the sizes are fixed: 260 and 841 characters.
-#include "plugin/render/shader_sources.h"
+#include "render/shader_sources.h"
 
 namespace corvale {
 

@@ -1,13 +1,13 @@
 // VideoRenderer: lifetime, the view's size, the 3D context, taking frames over, drawing,
 // buffer swaps and context loss.
-#include "plugin/render/video_renderer.h"
+#include "render/video_renderer.h"
 
 #include <cstddef>
 #include <new>
 #include <utility>
 
-#include "plugin/logging/logging.h"
-#include "plugin/module/main_thread.h"
+#include "logging/logging.h"
+#include "module/main_thread.h"
 #include "ppapi/c/pp_graphics_3d.h"
 #include "ppapi/cpp/completion_callback.h"
 #include "ppapi/cpp/instance.h"

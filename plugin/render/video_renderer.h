@@ -22,9 +22,9 @@
 #include <memory>
 
 #include "engine/video_frame.h"
-#include "plugin/render/shader_sources.h"
-#include "plugin/render/stream_index.h"
-#include "plugin/render/video_stream.h"
+#include "render/shader_sources.h"
+#include "render/stream_index.h"
+#include "render/video_stream.h"
 #include "ppapi/c/ppb_opengles2.h"
 #include "ppapi/cpp/completion_callback_factory.h"
 #include "ppapi/cpp/graphics_3d.h"

@@ -1,11 +1,11 @@
 // VideoStream: taking a delivered frame over, its textures, uploading its planes and drawing
 // its quad. Main thread.
-#include "plugin/render/video_stream.h"
+#include "render/video_stream.h"
 
 #include <utility>
 
-#include "plugin/logging/logging.h"
-#include "plugin/render/color_matrix.h"
+#include "logging/logging.h"
+#include "render/color_matrix.h"
 #include "ppapi/gles2/gles2.h"
 
 namespace corvale {

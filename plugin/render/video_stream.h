@@ -12,10 +12,10 @@
 
 #include <cstdint>
 
-#include "plugin/render/delivered_frame.h"
-#include "plugin/render/frame_backlog.h"
-#include "plugin/render/placement.h"
-#include "plugin/render/stream_index.h"
+#include "render/delivered_frame.h"
+#include "render/frame_backlog.h"
+#include "render/placement.h"
+#include "render/stream_index.h"
 #include "ppapi/c/ppb_opengles2.h"
 
 namespace corvale {

@@ -10,8 +10,8 @@
 
 #include "call_fixture.h"
 #include "engine_interposer.h"
-#include "plugin/instance/engine_instance.h"
-#include "plugin/module/wrenfeather_module.h"
+#include "instance/engine_instance.h"
+#include "module/wrenfeather_module.h"
 #include "ppapi/c/ppp.h"
 #include "ppapi/cpp/module_embedder.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "call_fixture.h"
-#include "tests/support/pixels.h"
+#include "pixels.h"
 #include "wfhost/picture.h"
 
 namespace calltest {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/pixels.h"
+#include "pixels.h"
 #include "wfhost/host.h"
 
 namespace {

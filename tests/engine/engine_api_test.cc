@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "tests/engine/engine_fixture.h"
+#include "engine_fixture.h"
 
 namespace enginetest {
 namespace {

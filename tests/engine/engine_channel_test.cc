@@ -2,7 +2,7 @@
 // and departures; encryption separates them.
 #include <algorithm>
 
-#include "tests/engine/engine_fixture.h"
+#include "engine_fixture.h"
 
 namespace enginetest {
 namespace {

@@ -6,7 +6,7 @@
 #include <random>
 #include <set>
 
-#include "tests/engine/engine_fixture.h"
+#include "engine_fixture.h"
 
 namespace enginetest {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <functional>
 
-#include "tests/engine/engine_fixture.h"
+#include "engine_fixture.h"
 
 namespace enginetest {
 namespace {

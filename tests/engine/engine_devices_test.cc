@@ -1,7 +1,7 @@
 // The engine's device controls over the simulated machine's devices.
 #include <cstring>
 
-#include "tests/engine/engine_fixture.h"
+#include "engine_fixture.h"
 
 namespace enginetest {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/rtc_engine.h"
-#include "tests/engine/fakes.h"
+#include "fakes.h"
 
 namespace enginetest {
 

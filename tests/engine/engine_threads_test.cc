@@ -2,7 +2,7 @@
 #include <chrono>
 #include <thread>
 
-#include "tests/engine/engine_fixture.h"
+#include "engine_fixture.h"
 
 namespace enginetest {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/engine/fakes.h"
+#include "fakes.h"
 
 #include <chrono>
 #include <sstream>

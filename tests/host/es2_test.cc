@@ -18,7 +18,7 @@
 #include "ppapi/c/ppb_graphics_3d.h"
 #include "ppapi/c/ppb_opengles2.h"
 #include "scratch_module.h"
-#include "tests/support/pixels.h"
+#include "pixels.h"
 #include "wfhost/host.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "ppapi/c/ppb_instance.h"
 #include "ppapi/c/ppb_opengles2.h"
 #include "scratch_module.h"
-#include "tests/support/pixels.h"
+#include "pixels.h"
 #include "wfhost/host.h"
 
 namespace {

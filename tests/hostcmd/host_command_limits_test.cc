@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "host_command.h"
-#include "tests/support/pixels.h"
+#include "pixels.h"
 
 namespace hostcmd {
 namespace {

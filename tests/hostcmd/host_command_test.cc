@@ -17,7 +17,7 @@
 #include "host_command.h"
 #include "korsurtc/control.h"
 #include "png_reader.h"
-#include "tests/support/pixels.h"
+#include "pixels.h"
 
 namespace hostcmd {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "plugin/module/app_id.h"
-#include "tests/plugin/plugin_test.h"
+#include "module/app_id.h"
+#include "plugin_test.h"
 
 #ifndef WF_TEST_DEFAULT_APP_ID
 #error "the build passes the default appId to this test"

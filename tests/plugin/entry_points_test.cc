@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "plugin/instance/engine_instance.h"
+#include "instance/engine_instance.h"
 #include "ppapi/c/pp_errors.h"
 #include "ppapi/c/ppp.h"
 #include "ppapi/cpp/module.h"
-#include "tests/plugin/plugin_test.h"
+#include "plugin_test.h"
 
 namespace wf_test {
 namespace {

@@ -8,8 +8,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "plugin/logging/logging.h"
-#include "tests/plugin/plugin_test.h"
+#include "logging/logging.h"
+#include "plugin_test.h"
 
 namespace wf_test {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/ppapi/module_session.h"
+#include "module_session.h"
 
 namespace wf_test {
 

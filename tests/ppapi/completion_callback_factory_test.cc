@@ -13,7 +13,7 @@
 #include "ppapi/cpp/completion_callback.h"
 #include "ppapi/cpp/completion_callback_factory.h"
 #include "ppapi/cpp/module.h"
-#include "tests/ppapi/wrapper_test.h"
+#include "wrapper_test.h"
 
 namespace wf_test {
 namespace {

@@ -13,7 +13,7 @@
 #include "ppapi/c/ppp.h"
 #include "ppapi/c/ppp_input_event.h"
 #include "ppapi/cpp/module.h"
-#include "tests/ppapi/wrapper_test.h"
+#include "wrapper_test.h"
 
 namespace wf_test {
 namespace {

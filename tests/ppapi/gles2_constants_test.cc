@@ -16,7 +16,7 @@ namespace {
 TEST(Gles2ConstantsTest, MatchTheKhronosValues) {
   const std::vector<std::pair<std::string, unsigned>> ours = {
 #define WF_GL_CONSTANT(name) {#name, static_cast<unsigned>(name)},
-#include "tests/ppapi/gles2_constant_names.inc"
+#include "gles2_constant_names.inc"
 #undef WF_GL_CONSTANT
   };
   const auto khronos = KhronosGlConstants();

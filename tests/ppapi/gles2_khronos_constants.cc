@@ -11,7 +11,7 @@ namespace wf_test {
 std::vector<std::pair<std::string, unsigned>> KhronosGlConstants() {
   return {
 #define WF_GL_CONSTANT(name) {#name, static_cast<unsigned>(name)},
-#include "tests/ppapi/gles2_constant_names.inc"
+#include "gles2_constant_names.inc"
 #undef WF_GL_CONSTANT
   };
 }

@@ -11,7 +11,7 @@
 #include "ppapi/c/ppb_opengles2.h"
 #include "ppapi/gles2/gl2ext_ppapi.h"
 #include "ppapi/gles2/gles2.h"
-#include "tests/ppapi/wrapper_test.h"
+#include "wrapper_test.h"
 
 namespace wf_test {
 namespace {

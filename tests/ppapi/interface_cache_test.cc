@@ -5,7 +5,7 @@
 #include "ppapi/cpp/instance.h"
 #include "ppapi/cpp/module.h"
 #include "ppapi/cpp/var.h"
-#include "tests/ppapi/wrapper_test.h"
+#include "wrapper_test.h"
 
 namespace wf_test {
 namespace {

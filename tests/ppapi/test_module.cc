@@ -1,4 +1,4 @@
-#include "tests/ppapi/test_module.h"
+#include "test_module.h"
 
 #include <new>
 

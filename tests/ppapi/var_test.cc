@@ -8,7 +8,7 @@
 #include "ppapi/cpp/var.h"
 #include "ppapi/cpp/var_array.h"
 #include "ppapi/cpp/var_dictionary.h"
-#include "tests/ppapi/wrapper_test.h"
+#include "wrapper_test.h"
 
 namespace wf_test {
 namespace {

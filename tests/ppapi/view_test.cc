@@ -6,7 +6,7 @@
 #include "ppapi/cpp/point.h"
 #include "ppapi/cpp/rect.h"
 #include "ppapi/cpp/view.h"
-#include "tests/ppapi/wrapper_test.h"
+#include "wrapper_test.h"
 
 namespace wf_test {
 namespace {

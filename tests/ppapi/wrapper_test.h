@@ -3,8 +3,8 @@
 #ifndef WF_TESTS_PPAPI_WRAPPER_TEST_H_
 #define WF_TESTS_PPAPI_WRAPPER_TEST_H_
 
-#include "tests/ppapi/module_session.h"
-#include "tests/ppapi/test_module.h"
+#include "module_session.h"
+#include "test_module.h"
 
 namespace wf_test {
 

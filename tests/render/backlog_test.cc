@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/render/render_fixture.h"
+#include "render_fixture.h"
 
 namespace wf_test {
 namespace {

@@ -2,8 +2,8 @@
 // computed on the CPU. Swapping U and V must break the match (the comparison can fail).
 #include <vector>
 
-#include "tests/render/render_fixture.h"
-#include "tests/support/pixels.h"
+#include "render_fixture.h"
+#include "pixels.h"
 
 namespace wf_test {
 namespace {

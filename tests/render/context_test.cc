@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "plugin/render/shader_sources.h"
-#include "tests/render/render_fixture.h"
-#include "tests/support/pixels.h"
+#include "render/shader_sources.h"
+#include "render_fixture.h"
+#include "pixels.h"
 
 namespace wf_test {
 namespace {

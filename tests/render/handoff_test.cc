@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "plugin/render/render_proxy.h"
-#include "tests/render/render_fixture.h"
+#include "render/render_proxy.h"
+#include "render_fixture.h"
 
 namespace wf_test {
 namespace {

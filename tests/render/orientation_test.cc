@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/render/render_fixture.h"
-#include "tests/support/pixels.h"
+#include "render_fixture.h"
+#include "pixels.h"
 
 namespace wf_test {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/render/render_fixture.h"
+#include "render_fixture.h"
 
 namespace wf_test {
 namespace {

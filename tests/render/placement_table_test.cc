@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "plugin/render/placement.h"
+#include "render/placement.h"
 
 namespace wf_test {
 namespace {

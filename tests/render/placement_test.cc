@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ppapi/gles2/gles2.h"
-#include "tests/render/render_fixture.h"
+#include "render_fixture.h"
 
 namespace wf_test {
 namespace {

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "plugin/render/color_matrix.h"
-#include "plugin/render/shader_sources.h"
+#include "render/color_matrix.h"
+#include "render/shader_sources.h"
 #include "ppapi/gles2/gles2.h"
-#include "tests/render/render_fixture.h"
+#include "render_fixture.h"
 
 namespace wf_test {
 namespace {

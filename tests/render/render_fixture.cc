@@ -1,11 +1,11 @@
-#include "tests/render/render_fixture.h"
+#include "render_fixture.h"
 
 #include <cmath>
 #include <thread>
 
-#include "plugin/logging/logging.h"
+#include "logging/logging.h"
 #include "ppapi/cpp/module.h"
-#include "tests/render/test_module.h"
+#include "test_module.h"
 
 namespace wf_test {
 

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "plugin/render/video_renderer.h"
-#include "tests/render/test_frame.h"
+#include "render/video_renderer.h"
+#include "test_frame.h"
 #include "wfhost/host.h"
 
 namespace pp {

@@ -1,4 +1,4 @@
-#include "tests/render/test_frame.h"
+#include "test_frame.h"
 
 #include <algorithm>
 #include <cmath>

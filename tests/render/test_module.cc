@@ -1,4 +1,4 @@
-#include "tests/render/test_module.h"
+#include "test_module.h"
 
 #include <new>
 

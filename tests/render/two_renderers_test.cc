@@ -2,8 +2,8 @@
 // drew last.
 #include <memory>
 
-#include "tests/render/render_fixture.h"
-#include "tests/support/pixels.h"
+#include "render_fixture.h"
+#include "pixels.h"
 
 namespace wf_test {
 namespace {

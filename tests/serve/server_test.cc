@@ -19,7 +19,7 @@
 #include "bridge_hub.h"
 #include "bridge_protocol.h"
 #include "http_server.h"
-#include "tests/support/pixels.h"
+#include "pixels.h"
 #include "wfhost/host.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/windows/pe_file.h"
+#include "pe_file.h"
 
 #include <algorithm>
 #include <cstring>

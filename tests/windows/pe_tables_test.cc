@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/windows/pe_file.h"
+#include "pe_file.h"
 
 namespace {
 

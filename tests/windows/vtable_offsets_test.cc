@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/windows/boundary_operations.h"
+#include "boundary_operations.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // engine makes into the module's objects is made here, so both directions of the boundary are
 // laid out and called by a Microsoft-ABI compiler. The work itself is the core's
 // (korsurtc_core.dll, built by mingw-w64), reached through the plain C calls of bridge.h.
-#include "korsurtc/windows/bridge.h"
+#include "bridge.h"
 #include "engine/rtc_engine.h"
 
 namespace {
