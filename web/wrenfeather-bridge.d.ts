@@ -7,7 +7,22 @@
  * @property {{ width: number, height: number } | null} lastPictureSize in device pixels
  * @property {HTMLCanvasElement} canvas the canvas laid over the element
  * @property {string | null} refusal why the host refused the element; null unless refused
+ * @property {{ level: string, text: string }[]} consoleLines the instance's console lines so far
+ *     (the latest 1000), for a page whose listener came after the first ones
+ * @property {(action: WrenfeatherScenarioAction) => Promise<Record<string, unknown>>} scenario
+ *     asks the host to change the simulated call (resolves with the result object)
  */
+/**
+ * A change of the simulated call (host/serve/README.md, "Scenarios"): "do" names it.
+ * @typedef {{ do: 'addUser' | 'removeUser' | 'userVideo' | 'camera' | 'fail' | 'event' | 'users', [key: string]: unknown }} WrenfeatherScenarioAction
+ */
+/**
+ * Asks the host to change the simulated call of a plugin element's channel.
+ * @param {Element} element
+ * @param {WrenfeatherScenarioAction} action
+ * @returns {Promise<Record<string, unknown>>}
+ */
+export function scenario(element: Element, action: WrenfeatherScenarioAction): Promise<Record<string, unknown>>;
 /**
  * The stand-in of a plugin element, or undefined.
  * @param {Element} element
@@ -43,4 +58,23 @@ export type WrenfeatherBridgeState = {
      * why the host refused the element; null unless refused
      */
     refusal: string | null;
+    /**
+     * the instance's console lines so far
+     * (the latest 1000), for a page whose listener came after the first ones
+     */
+    consoleLines: {
+        level: string;
+        text: string;
+    }[];
+    /**
+     *     asks the host to change the simulated call (resolves with the result object)
+     */
+    scenario: (action: WrenfeatherScenarioAction) => Promise<Record<string, unknown>>;
+};
+/**
+ * A change of the simulated call (host/serve/README.md, "Scenarios"): "do" names it.
+ */
+export type WrenfeatherScenarioAction = {
+    do: "addUser" | "removeUser" | "userVideo" | "camera" | "fail" | "event" | "users";
+    [key: string]: unknown;
 };

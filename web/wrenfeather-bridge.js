@@ -4,7 +4,8 @@
 // <embed type="application/x-wrenfeather"> in the document it opens one WebSocket to the host,
 // which creates a module instance with the element's attributes, and keeps the element's
 // page-facing shape:
-//   element.postMessage(value)  delivers the value to the instance's HandleMessage
+//   element.postMessage(value)  delivers the value to the instance's HandleMessage; it exists
+//                               once the instance does, as on a plugin element once loaded
 //   "message" events            carry what the module posts, as event.data
 //   size and devicePixelRatio   changes reach the instance as view changes
 //   removing the element        destroys the instance (moving it restarts it, as in a browser)
@@ -14,7 +15,9 @@
 //
 // Extras for development (no plugin has them): a "load" event once the instance exists and an
 // "error" event (an ErrorEvent whose message says why) when the host refused it; a "wrenfeather-console" CustomEvent with
-// { level, text } for every console line; bridgeOf(element) for tools and tests.
+// { level, text } for every console line; bridgeOf(element) for tools and tests; and
+// scenario(element, action), which asks the host to change the simulated call (add or remove
+// users, stop or change their video, the camera, failing engine steps, engine events).
 //
 // Import it once as a module script; it starts on import:
 //   <script type="module" src="/_wrenfeather/wrenfeather-bridge.js"></script>
@@ -26,6 +29,7 @@ const PICTURE_MAGIC = 0x31504657; // "WFP1"
 const PICTURE_HEADER = 16;
 
 const CONSOLE_METHOD = { log: 'log', info: 'info', warn: 'warn', error: 'error' };
+const MAX_CONSOLE_LINES = 1000;
 
 function bridgeUrl() {
   const url = new URL('bridge', import.meta.url);
@@ -44,6 +48,11 @@ class ElementBridge {
     this.state = 'connecting'; // connecting -> live | refused -> closed
     this.instance = 0;
     this.refusal = null;
+    this.consoleLines = []; // the instance's console lines so far (the latest MAX_CONSOLE_LINES)
+    this.scenarioId = 0;
+    this.scenarios = new Map(); // id -> { resolve, reject }, answered by the host
+    this.live = new Promise((resolve, reject) => { this.settleLive = { resolve, reject }; });
+    this.live.catch(() => {});
     this.framesDrawn = 0;
     this.lastPictureSize = null;
     this.view = null;
@@ -59,10 +68,6 @@ class ElementBridge {
     element.after(this.canvas);
     this.context = this.canvas.getContext('2d');
 
-    const bridge = this;
-    element.postMessage = function postMessage(value) {
-      bridge.post(value);
-    };
 
     this.socket = new WebSocket(bridgeUrl());
     this.socket.binaryType = 'arraybuffer';
@@ -151,11 +156,16 @@ class ElementBridge {
       case 'created':
         this.state = 'live';
         this.instance = message.instance;
+        this.settleLive.resolve();
+        // As a plugin element gets it once the plugin has loaded: a page (or the client's
+        // `ready`) that waits for postMessage waits for the instance.
+        this.element.postMessage = (value) => this.post(value);
         this.element.dispatchEvent(new Event('load'));
         break;
       case 'refused':
         this.state = 'refused';
         this.refusal = String(message.reason);
+        this.settleLive.reject(new Error(`the host refused this element: ${this.refusal}`));
         console.error(`wrenfeather bridge: the host refused this element: ${message.reason}`);
         this.element.dispatchEvent(new ErrorEvent('error', { message: this.refusal }));
         break;
@@ -173,7 +183,17 @@ class ElementBridge {
       case 'console': {
         const method = CONSOLE_METHOD[message.level] || 'log';
         console[method](message.text);
+        this.consoleLines.push({ level: method, text: message.text });
+        if (this.consoleLines.length > MAX_CONSOLE_LINES) this.consoleLines.shift();
         this.element.dispatchEvent(new CustomEvent('wrenfeather-console', { detail: { level: method, text: message.text } }));
+        break;
+      }
+      case 'scenario': {
+        const pending = this.scenarios.get(message.id);
+        if (!pending) break;
+        this.scenarios.delete(message.id);
+        if (message.ok) pending.resolve(message.result);
+        else pending.reject(new Error(`scenario: ${message.error}`));
         break;
       }
       case 'error':
@@ -182,6 +202,29 @@ class ElementBridge {
       default:
         console.error(`wrenfeather bridge: unknown message from the host: ${String(message.op)}`);
     }
+  }
+
+  /**
+   * Asks the host to change the simulated call (host/serve/README.md, "Scenarios"); waits for
+   * the instance. Resolves with the host's result object; rejects with its reason.
+   */
+  scenario(action) {
+    if (this.state === 'closed') return Promise.reject(new Error('scenario: the element has ended'));
+    return this.live.then(() => new Promise((resolve, reject) => {
+      if (this.state !== 'live' || this.socket.readyState !== WebSocket.OPEN) {
+        reject(new Error('scenario: the element has ended'));
+        return;
+      }
+      const id = ++this.scenarioId;
+      this.scenarios.set(id, { resolve, reject });
+      this.send({ op: 'scenario', id, action });
+    }));
+  }
+
+  endScenarios() {
+    this.settleLive.reject(new Error('the element has ended'));
+    for (const pending of this.scenarios.values()) pending.reject(new Error('scenario: the element has ended'));
+    this.scenarios.clear();
   }
 
   draw(buffer) {
@@ -209,6 +252,7 @@ class ElementBridge {
     const wasLive = this.state === 'live';
     const ended = this.state === 'closed';
     this.state = 'closed';
+    this.endScenarios();
     if (!ended && wasLive) console.warn(`wrenfeather bridge: the connection to the host closed (${event.code} ${event.reason})`);
     if (!ended && this.instance === 0 && event.code !== 1000) {
       console.error('wrenfeather bridge: could not reach the host; is `wrenfeather-host serve` running?');
@@ -219,6 +263,7 @@ class ElementBridge {
   // The element left the document (or is being restarted).
   teardown() {
     this.state = 'closed';
+    this.endScenarios();
     cancelAnimationFrame(this.frame);
     this.resizeObserver.disconnect();
     if (this.socket.readyState === WebSocket.CONNECTING || this.socket.readyState === WebSocket.OPEN) {
@@ -268,7 +313,28 @@ function scan(records) {
  * @property {{ width: number, height: number } | null} lastPictureSize in device pixels
  * @property {HTMLCanvasElement} canvas the canvas laid over the element
  * @property {string | null} refusal why the host refused the element; null unless refused
+ * @property {{ level: string, text: string }[]} consoleLines the instance's console lines so far
+ *     (the latest 1000), for a page whose listener came after the first ones
+ * @property {(action: WrenfeatherScenarioAction) => Promise<Record<string, unknown>>} scenario
+ *     asks the host to change the simulated call (resolves with the result object)
  */
+
+/**
+ * A change of the simulated call (host/serve/README.md, "Scenarios"): "do" names it.
+ * @typedef {{ do: 'addUser' | 'removeUser' | 'userVideo' | 'camera' | 'fail' | 'event' | 'users', [key: string]: unknown }} WrenfeatherScenarioAction
+ */
+
+/**
+ * Asks the host to change the simulated call of a plugin element's channel.
+ * @param {Element} element
+ * @param {WrenfeatherScenarioAction} action
+ * @returns {Promise<Record<string, unknown>>}
+ */
+export function scenario(element, action) {
+  const bridge = bridges.get(element);
+  if (!bridge) return Promise.reject(new Error('scenario: not a plugin element of this page'));
+  return bridge.scenario(action);
+}
 
 /**
  * The stand-in of a plugin element, or undefined.

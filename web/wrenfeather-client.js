@@ -474,7 +474,7 @@ class Channel {
         this.observer = null;
         if (openClients.get(element) === this.owner)
             openClients.delete(element);
-        this.settleReady(this.closedError('the element cannot take messages', undefined));
+        this.settleReady(this.closedError('ready', undefined));
         const queue = this.queue;
         this.queue = [];
         for (const entry of queue) {

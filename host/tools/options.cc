@@ -137,6 +137,9 @@ ParseOutcome ParseOptions(int argc, char** argv, const std::string& program_fold
   CLI::App app{kDescription, "wrenfeather-host"};
   app.failure_message(FailureMessage);
   app.footer(kFooter);
+  // The project's version (the top-level CMakeLists.txt), as the module and the client have it.
+  app.set_version_flag("--version", std::string("wrenfeather-host ") + WF_PROJECT_VERSION,
+                       "print the version and exit");
   app.get_formatter()->column_width(32);
 
   std::string module = program_folder + "/wrenfeather.node";

@@ -351,6 +351,25 @@ int korsurtc_remove_user(unsigned uid) {
   return KORSURTC_OK;
 }
 
+int korsurtc_set_user_video(unsigned uid, const korsurtc_source_desc* video, int noVideo) {
+  std::unique_ptr<VideoSource> source;
+  if (video != nullptr) {
+    const int pattern = SimUsers::get().patternOf(uid);
+    if (pattern < 0) return failWith(pattern, "no simulated user with uid " + std::to_string(uid));
+    std::string error;
+    const int status = VideoSource::create(SourceSpec::from(video),
+                                           video->patternId != 0 ? video->patternId : pattern,
+                                           &source, &error);
+    if (status != KORSURTC_OK) return failWith(status, error);
+  }
+  const int status = SimUsers::get().setVideo(uid, std::move(source), noVideo == 0);
+  if (status != KORSURTC_OK) {
+    return failWith(status, "no simulated user with uid " + std::to_string(uid));
+  }
+  succeed();
+  return KORSURTC_OK;
+}
+
 int korsurtc_user_in_channel(unsigned uid) {
   const int status = SimUsers::get().inChannel(uid);
   if (status < 0) return failWith(status, "no simulated user with uid " + std::to_string(uid));

@@ -30,7 +30,7 @@ UsersState& state() {
 }  // namespace
 
 SimUser::SimUser(SimUserConfig config, std::unique_ptr<VideoSource> video, int* status)
-    : config_(std::move(config)), video_(std::move(video)) {
+    : config_(std::move(config)), video_(std::move(video)), sendsVideo_(config_.sendsVideo) {
   *status = KORSURTC_OK;
   if (config_.joinAfterMs <= 0) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -58,9 +58,27 @@ bool SimUser::inChannel() const {
   return inChannel_;
 }
 
+void SimUser::setVideo(std::unique_ptr<VideoSource> video, bool sendsVideo) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (video) video_ = std::move(video);
+    if (sendsVideo != sendsVideo_) {
+      sendsVideo_ = sendsVideo;
+      // The bus only queues for its members: it may be called with mutex_ held, as join is.
+      if (inChannel_) ChannelBus::get().setSendsVideo(config_.channel, config_.uid, sendsVideo);
+    }
+  }
+  wake_.notify_all();
+}
+
+int SimUser::patternId() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return video_->patternId();
+}
+
 bool SimUser::joinNow() {
   uid_t assigned = 0;
-  if (ChannelBus::get().join(config_.channel, config_.uid, config_.encryptionKey, config_.sendsVideo,
+  if (ChannelBus::get().join(config_.channel, config_.uid, config_.encryptionKey, sendsVideo_,
                              nullptr, &assigned) != KORSURTC_OK) {
     return false;
   }
@@ -90,21 +108,23 @@ void SimUser::run() {
       notifyChange();
       return;
     }
-    if (!config_.sendsVideo || now < next) {
-      Clock::time_point until = config_.sendsVideo ? next : Clock::time_point::max();
+    if (!sendsVideo_ || now < next) {
+      Clock::time_point until = sendsVideo_ ? next : Clock::time_point::max();
       if (leaves && leaveAt < until) until = leaveAt;
+      // A change of the video wakes the wait too.
       if (until == Clock::time_point::max()) {
-        wake_.wait(lock, [this] { return stopping_; });
+        wake_.wait(lock);
       } else {
         wake_.wait_until(lock, until);
       }
       continue;
     }
-    const auto interval = std::chrono::microseconds(video_->intervalUs(kUserFps));
+    const std::shared_ptr<VideoSource> video = video_;
+    const auto interval = std::chrono::microseconds(video->intervalUs(kUserFps));
     next += interval;
     if (next < now) next = now + interval;
     lock.unlock();
-    const SourceFrame frame = video_->next(kUserWidth, kUserHeight);
+    const SourceFrame frame = video->next(kUserWidth, kUserHeight);
     if (frame.pixels) ChannelBus::get().publish(config_.channel, config_.uid, frame);
     lock.lock();
   }
@@ -153,6 +173,23 @@ int SimUsers::inChannel(uid_t uid) const {
   auto found = s.users.find(uid);
   if (found == s.users.end()) return KORSURTC_ERR_NO_SUCH_USER;
   return found->second->inChannel() ? 1 : 0;
+}
+
+int SimUsers::setVideo(uid_t uid, std::unique_ptr<VideoSource> video, bool sendsVideo) {
+  UsersState& s = state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  auto found = s.users.find(uid);
+  if (found == s.users.end()) return KORSURTC_ERR_NO_SUCH_USER;
+  found->second->setVideo(std::move(video), sendsVideo);
+  return KORSURTC_OK;
+}
+
+int SimUsers::patternOf(uid_t uid) const {
+  UsersState& s = state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  auto found = s.users.find(uid);
+  if (found == s.users.end()) return KORSURTC_ERR_NO_SUCH_USER;
+  return found->second->patternId();
 }
 
 void SimUsers::clear() {

@@ -35,14 +35,20 @@ class SimUser {
 
   uid_t uid() const { return config_.uid; }
   bool inChannel() const;
+  // Any thread: what the user sends from its next frame on (null: the same source), and
+  // whether it sends at all; members of the channel see a change of the latter.
+  void setVideo(std::unique_ptr<VideoSource> video, bool sendsVideo);
+  int patternId() const;
 
  private:
   void run();
   bool joinNow();  // mutex_ held
 
   const SimUserConfig config_;
-  std::unique_ptr<VideoSource> video_;  // user thread only
   mutable std::mutex mutex_;
+  // Guarded by mutex_; the user thread holds a share of the source while it draws a frame.
+  std::shared_ptr<VideoSource> video_;
+  bool sendsVideo_;  // guarded by mutex_
   std::condition_variable wake_;
   bool stopping_ = false;
   bool inChannel_ = false;
@@ -57,6 +63,9 @@ class SimUsers {
   int add(const SimUserConfig& config, std::unique_ptr<VideoSource> video, std::string* error);
   int remove(uid_t uid);
   int inChannel(uid_t uid) const;  // 1, 0, or KORSURTC_ERR_NO_SUCH_USER
+  // A null video keeps the user's source; KORSURTC_ERR_NO_SUCH_USER for an unknown uid.
+  int setVideo(uid_t uid, std::unique_ptr<VideoSource> video, bool sendsVideo);
+  int patternOf(uid_t uid) const;  // the user's pattern id, or KORSURTC_ERR_NO_SUCH_USER
   void clear();
   // Pattern of the n-th user added since the last clear: 5, 6, 7, 8, 5, ...
   int nextDefaultPattern();

@@ -48,6 +48,7 @@ class VideoSource {
   int intervalUs(int defaultFps) const;
 
   const SourceSpec& desc() const { return spec_; }
+  int patternId() const { return patternId_; }
 
  private:
   VideoSource(SourceSpec desc, int patternId) : spec_(std::move(desc)), patternId_(patternId) {}

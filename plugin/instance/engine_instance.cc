@@ -94,7 +94,6 @@ bool EngineInstance::Init(uint32_t argc, const char* argn[], const char* argv[])
 
   const std::string channel = AttributeValue(attributes, "channel");
   if (channel.empty()) {
-    notStartedReason_ = "no channel";
     return false;
   }
   // An empty "secret" counts as no secret.
@@ -106,9 +105,8 @@ bool EngineInstance::Init(uint32_t argc, const char* argn[], const char* argv[])
 
   engine_.reset(createRtcEngine());
   if (!engine_) {
-    // Every later step needs an engine: refused like an instance without a channel.
-    LogError("Error: createRtcEngine() gave no engine.");
-    notStartedReason_ = "no engine";
+    // Every later step needs an engine: refused like an instance without a channel, and as
+    // silently (the page learns of a refused element from the element itself).
     return false;
   }
   CheckEngineStatus(engine_->initialize(&context), "engine_->initialize(context)");
@@ -134,7 +132,6 @@ bool EngineInstance::Init(uint32_t argc, const char* argn[], const char* argv[])
     const EncryptionType type = secret.empty() ? ENCRYPTION_NONE : ENCRYPTION_AES_256_XTS;
     Join("", channel, type, secret);
   }
-  notStartedReason_ = nullptr;
   return true;
 }
 

@@ -165,9 +165,6 @@ class EngineInstance : public pp::Instance,
   korsu::rtc::uid_t localUid_ WF_GUARDED_BY(engineSideMutex_) = 0;
   // Call events on their way to the page; stopped when the shutdown begins.
   PageEvents pageEvents_;
-
-  // Why Init refused this instance, for the page's requests; null once started.
-  const char* notStartedReason_ = "not initialized";
 };
 
 }  // namespace corvale

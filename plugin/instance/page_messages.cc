@@ -16,8 +16,8 @@ void EngineInstance::HandleMessage(const pp::Var& message) {
   WF_DCHECK_MAIN_THREAD();
   LogVerbose("EngineInstance::HandleMessage() called.");
   if (!deviceManager_) {
-    // A refused instance has no device manager and no engine to ask.
-    LogError("Invalid message: instance not started (%s).", notStartedReason_);
+    // A refused instance has no device manager and no engine to ask: it answers nothing and
+    // writes nothing beyond the trace line.
     return;
   }
   const std::optional<pp::VarDictionary> response = AnswerRequest(*deviceManager_, message);

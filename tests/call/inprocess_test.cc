@@ -81,19 +81,17 @@ class InProcessTest : public CallTest {
   }
 };
 
-// A refused element answers every page message with one error line that says why, posts
-// nothing and asks no engine; its view change writes only its trace line.
+// A refused element posts nothing, writes nothing but its trace lines for page messages and
+// view changes, and asks no engine.
 TEST_F(InProcessTest, RefusedInstanceAnswersWithOneLine) {
   const struct {
     const char* name;
     bool refuseEngine;
     wfhost::Attributes attributes;
     std::vector<Line> startLines;
-    const char* reason;
   } cases[] = {
-      {"no channel", false, {{"logging", "on"}}, {}, "no channel"},
-      {"no engine", true, {{"channel", "demo"}, {"logging", "on"}},
-       {Error("Error: createRtcEngine() gave no engine.")}, "no engine"},
+      {"no channel", false, {{"logging", "on"}}, {}},
+      {"no engine", true, {{"channel", "demo"}, {"logging", "on"}}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -106,8 +104,6 @@ TEST_F(InProcessTest, RefusedInstanceAnswersWithOneLine) {
     EXPECT_EQ(Console(), c.startLines);
 
     host_->ClearConsoleEntries();
-    const std::string refusal = std::string("Invalid message: instance not started (") +
-                                c.reason + ").";
     for (const Value& message : {Request("GetAllDevices"), Value("junk"),
                                  Request("SetCurrentVideoDevice", {{"deviceId", "cam-1"}})}) {
       EXPECT_FALSE(Post(instance, message));
@@ -115,8 +111,7 @@ TEST_F(InProcessTest, RefusedInstanceAnswersWithOneLine) {
     host_->ChangeView(instance, 320, 480);
     host_->RunUntilIdle();
     const Line trace = Verbose("EngineInstance::HandleMessage() called.");
-    EXPECT_EQ(Console(), (std::vector<Line>{trace, Error(refusal), trace, Error(refusal), trace,
-                                            Error(refusal),
+    EXPECT_EQ(Console(), (std::vector<Line>{trace, trace, trace,
                                             Verbose("EngineInstance::DidChangeView() called.")}));
     EXPECT_TRUE(host_->LiveContexts().empty());  // no renderer, so no 3D context
 

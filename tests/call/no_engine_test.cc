@@ -1,5 +1,5 @@
 // An engine library that gives no engine: the built module refuses the element as it refuses
-// one without a channel, and says why.
+// one without a channel, silently.
 #include "call_fixture.h"
 #include "engine_interposer.h"
 
@@ -14,7 +14,7 @@ TEST_F(CallTest, NoEngineRefusesTheElement) {
   EXPECT_EQ(EngineRequests(), 1);  // the module asked the stand-in, not the library
   EXPECT_EQ(korsurtc_engine_count(), 0);
   EXPECT_EQ(EngineCalls(), std::vector<std::string>());
-  EXPECT_EQ(Console(), std::vector<Line>{Error("Error: createRtcEngine() gave no engine.")});
+  EXPECT_EQ(Console(), std::vector<Line>());
   EXPECT_EQ(host_->LiveContexts().size(), 0u);
 
   // The stand-in hands out the library's engine otherwise.

@@ -1,6 +1,8 @@
 // Channels: engines and simulated users that share a channel see each other's joins, video
 // and departures; encryption separates them.
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "engine_fixture.h"
 
@@ -218,6 +220,46 @@ TEST_F(EngineTest, SimulatedUsersJoinAndLeaveAtTheirTimes) {
                         std::to_string(silentUid) + ",320,240,0"));
   EXPECT_EQ(KORSURTC_ERR_NO_SUCH_USER, korsurtc_remove_user(silentUid));
   EXPECT_EQ(KORSURTC_ERR_NO_SUCH_USER, korsurtc_user_in_channel(silentUid));
+}
+
+// A user's video stops and starts (the channel's engines are told), and takes a new size and
+// pattern from its next frame on; an unknown user or a bad clip is refused.
+TEST_F(EngineTest, AUsersVideoCanBeStoppedStartedAndChanged) {
+  TestEngine& e = newEngine();
+  e.startCall("switch");
+  korsurtc_user_desc user{};
+  user.video.frameIntervalUs = 5000;
+  unsigned uid = 0;
+  ASSERT_EQ(0, korsurtc_add_user("switch", &user, &uid));
+  ASSERT_EQ(0, korsurtc_wait_frames(e.id, KORSURTC_STREAM_REMOTE, uid, 3, kWait));
+
+  ASSERT_EQ(0, korsurtc_set_user_video(uid, nullptr, 1));
+  ASSERT_TRUE(e.handler.waitFor("onUserEnableVideo"));
+  EXPECT_GE(indexOf(e.handler.events(), "onUserEnableVideo", std::to_string(uid) + ",0"), 0);
+  ASSERT_EQ(0, korsurtc_wait_idle(e.id, kWait));
+  korsurtc_stream_stats stopped{};
+  ASSERT_EQ(0, korsurtc_stream_stats_get(e.id, KORSURTC_STREAM_REMOTE, uid, &stopped));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // ten frame intervals
+  korsurtc_stream_stats still{};
+  ASSERT_EQ(0, korsurtc_stream_stats_get(e.id, KORSURTC_STREAM_REMOTE, uid, &still));
+  EXPECT_LE(still.delivered, stopped.delivered + 1) << "frames after the stop";
+
+  korsurtc_source_desc video{};
+  video.width = 176;
+  video.height = 144;
+  ASSERT_EQ(0, korsurtc_set_user_video(uid, &video, 0));
+  ASSERT_TRUE(e.handler.waitFor("onUserEnableVideo", 2));
+  EXPECT_GE(indexOf(e.handler.events(), "onUserEnableVideo", std::to_string(uid) + ",1"), 0);
+  ASSERT_EQ(0, korsurtc_wait_frames(e.id, KORSURTC_STREAM_REMOTE, uid, still.delivered + 3, kWait));
+  korsurtc_stream_stats resized{};
+  ASSERT_EQ(0, korsurtc_stream_stats_get(e.id, KORSURTC_STREAM_REMOTE, uid, &resized));
+  EXPECT_EQ(resized.lastWidth, 176);
+  EXPECT_EQ(resized.lastHeight, 144);
+  EXPECT_TRUE(e.handler.waitFor("onVideoSizeChanged"));
+
+  EXPECT_EQ(KORSURTC_ERR_NO_SUCH_USER, korsurtc_set_user_video(uid + 1000, nullptr, 1));
+  video.y4mPath = "/nonexistent/clip.y4m";
+  EXPECT_EQ(KORSURTC_ERR_CLIP_UNREADABLE, korsurtc_set_user_video(uid, &video, 0));
 }
 
 TEST_F(EngineTest, AUserUidMustBeFree) {

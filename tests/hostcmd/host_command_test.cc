@@ -305,5 +305,15 @@ TEST(HostCommand, HelpExitsCleanly) {
   EXPECT_FALSE(FileExists(folder.File("wrenfeather-demo.png")));
 }
 
+// The version is the project's, set once in the top-level CMakeLists.txt.
+TEST(HostCommand, VersionIsTheProjectsVersion) {
+  TempFolder folder;
+  const CommandResult result = RunHostCommand({"--version"}, folder.path());
+  EXPECT_EQ(0, result.status);
+  EXPECT_EQ(std::string("wrenfeather-host ") + WF_PROJECT_VERSION + "\n", result.out);
+  EXPECT_EQ("", result.err);
+  EXPECT_FALSE(FileExists(folder.File("wrenfeather-demo.png")));
+}
+
 }  // namespace
 }  // namespace hostcmd

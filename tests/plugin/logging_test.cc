@@ -240,9 +240,9 @@ TEST_F(LoggingTest, VarReferencesAreBackToZeroAfterTheInstanceIsGone) {
   LogError("another line");
   ModuleSession::MessagingInterface()->HandleMessage(1, NewString("page message"));
   Destroy(1);
-  // The two lines, then the page message's trace line and the line of the refused instance
-  // (no channel) that tells the page why nothing answers.
-  EXPECT_EQ(host_.ConsoleEntries().size(), 4u);
+  // The two lines, then the page message's trace line (the refused instance, which has no
+  // channel, answers nothing).
+  EXPECT_EQ(host_.ConsoleEntries().size(), 3u);
   EXPECT_EQ(host_.LiveVarCount(), 0);
   EXPECT_EQ(host_.StrayReferenceCount(), 0);
   EXPECT_EQ(host_.LiveResourceCount(), 0);

@@ -42,6 +42,32 @@ TEST(BridgeProtocolTest, ViewMessageAndAck) {
   ASSERT_TRUE(ParseClientMessage(R"({"op":"ack","sequence":12})", &m, &error)) << error;
   EXPECT_EQ(m.op, ClientMessage::Op::kAck);
   EXPECT_EQ(m.sequence, 12u);
+  ASSERT_TRUE(ParseClientMessage(R"({"op":"scenario","id":7,"action":{"do":"addUser","pattern":3}})", &m, &error))
+      << error;
+  EXPECT_EQ(m.op, ClientMessage::Op::kScenario);
+  EXPECT_EQ(m.sequence, 7u);
+  EXPECT_EQ(nlohmann::json::parse(m.action), nlohmann::json::parse(R"({"do":"addUser","pattern":3})"));
+}
+
+// Command-line specs become the actions a page would send.
+TEST(BridgeProtocolTest, SpecsBecomeActionObjects) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "{}"},
+      {"pattern=7,mirrored,size=640x360", R"({"pattern":7,"mirrored":true,"size":"640x360"})"},
+      {"join=1.5,leave=10,no-video", R"({"join":1.5,"leave":10,"no-video":true})"},
+      {"status=-17,times=-1", R"({"status":-17,"times":-1})"},
+      {"clip=/tmp/a b.y4m,channel=room 2", R"({"clip":"/tmp/a b.y4m","channel":"room 2"})"},
+  };
+  for (const auto& c : cases) {
+    std::string json;
+    std::string error;
+    ASSERT_TRUE(wfserve::SpecToJson(c.first, &json, &error)) << c.first << ": " << error;
+    EXPECT_EQ(nlohmann::json::parse(json), nlohmann::json::parse(c.second)) << c.first;
+  }
+  std::string json;
+  std::string error;
+  EXPECT_FALSE(wfserve::SpecToJson("pattern=1,=3", &json, &error));
+  EXPECT_THAT(error, HasSubstr("without a key"));
 }
 
 TEST(BridgeProtocolTest, WhatTheBridgeDoesNotSpeakIsRefusedWithAReason) {
@@ -69,6 +95,8 @@ TEST(BridgeProtocolTest, WhatTheBridgeDoesNotSpeakIsRefusedWithAReason) {
       {R"({"op":"message","value":1.5})", "bare number"},
       {R"({"op":"ack"})", "\"sequence\""},
       {R"({"op":"ack","sequence":-1})", "\"sequence\""},
+      {R"({"op":"scenario","action":{"do":"users"}})", "\"id\""},
+      {R"({"op":"scenario","id":1,"action":"users"})", "\"action\" object"},
   };
   for (const auto& c : cases) {
     ClientMessage m;
@@ -94,6 +122,10 @@ TEST(BridgeProtocolTest, HostMessages) {
   for (const auto& l : levels) {
     EXPECT_EQ(Json::parse(wfserve::ConsoleMessage(l.first, "t")), Json({{"op", "console"}, {"level", l.second}, {"text", "t"}}));
   }
+  EXPECT_EQ(Json::parse(wfserve::ScenarioResultMessage(3, true, R"({"uid":1001})")),
+            Json::parse(R"({"op":"scenario","id":3,"ok":true,"result":{"uid":1001}})"));
+  EXPECT_EQ(Json::parse(wfserve::ScenarioResultMessage(4, false, "no such user")),
+            Json::parse(R"({"op":"scenario","id":4,"ok":false,"error":"no such user"})"));
 }
 
 TEST(BridgeProtocolTest, PictureIsAHeaderThenRgbaRowsTopFirst) {

@@ -1,14 +1,18 @@
-// The demo page: one call element, device pickers, volume controls and the console, all through
-// the page client. Works the same on a browser that runs the plugin and on `wrenfeather-host
-// serve`, where the bridge stands in for it (the on-page console needs the bridge's
-// "wrenfeather-console" events; the browser's own console has the lines either way).
+// The demo page: one call element with its two halves labelled, device pickers, volume controls,
+// the call's state, a console filterable by level, and (under `wrenfeather-host serve`) buttons
+// that change the simulated call. Everything goes through the page client; the element has
+// events="on", so the page hears the call's events.
 import { DEVICE_KINDS, WrenfeatherClient } from '/_wrenfeather/wrenfeather-client.js';
 
 const MAX_CONSOLE_LINES = 300;
+// How long to wait for the engine to report the join before saying so.
+const JOIN_PATIENCE_MS = 5000;
 
 const embed = document.getElementById('call');
+const channel = embed.getAttribute('channel');
 const statusLine = document.getElementById('status');
 const consoleList = document.getElementById('console');
+const remoteLabel = document.getElementById('remote-label');
 
 function show(level, text) {
   const item = document.createElement('li');
@@ -22,20 +26,85 @@ function show(level, text) {
   consoleList.scrollTop = consoleList.scrollHeight;
 }
 
-embed.addEventListener('wrenfeather-console', (event) => show(event.detail.level, event.detail.text));
+for (const box of document.querySelectorAll('.filters input')) {
+  box.addEventListener('change', () => consoleList.classList.toggle(`hide-${box.dataset.level}`, !box.checked));
+}
 
-// The element takes messages once the plugin (or the bridge standing in for it) has set it up;
-// the bridge does so at once and keeps early messages until the instance exists.
-const loaded = new Promise((resolve) => embed.addEventListener('load', resolve, { once: true }));
-const failed = new Promise((resolve, reject) => {
-  embed.addEventListener('error', () => reject(new Error('the element did not start (see the console)')), { once: true });
+// The call's state in the header: a failure reads as one, never as "In channel".
+const call = { joined: false, failed: false };
+function status(kind, text) {
+  statusLine.className = kind;
+  statusLine.textContent = text;
+}
+function fail(text) {
+  call.failed = true;
+  status('error', text);
+}
+
+// The bridge's console lines (the browser's own console has them either way). An error before
+// the join means the call did not start as it should.
+function consoleLine(level, text) {
+  show(level, text);
+  if (level === 'error' && !call.joined && !call.failed) fail(`Not joined: ${text}`);
+}
+let linesHeard = 0;
+embed.addEventListener('wrenfeather-console', (event) => {
+  linesHeard += 1;
+  consoleLine(event.detail.level, event.detail.text);
 });
-failed.catch((error) => { statusLine.textContent = `Not started: ${error.message}`; });
+// Lines that came before this script (it loads after the bridge): the bridge keeps them.
+async function replayEarlyLines() {
+  const bridge = await import('/_wrenfeather/wrenfeather-bridge.js').catch(() => null);
+  const state = bridge && bridge.bridgeOf(embed);
+  if (!state || !Array.isArray(state.consoleLines)) return;
+  const early = state.consoleLines.slice(0, Math.max(0, state.consoleLines.length - linesHeard));
+  const later = Array.from(consoleList.children);
+  consoleList.replaceChildren();
+  for (const line of early) consoleLine(line.level, line.text);
+  consoleList.append(...later);
+  // The earliest error says best why the call did not start.
+  const firstError = early.find((line) => line.level === 'error');
+  if (firstError && !call.joined) fail(`Not joined: ${firstError.text}`);
+}
 
 const client = new WrenfeatherClient(embed, {
-  timeout: 5000,
   onProtocolError: (error) => show('error', `client: ${error.message}`),
 });
+
+function describe(detail) {
+  return Object.entries(detail).map(([key, value]) => `${key}=${JSON.stringify(value)}`).join(' ');
+}
+for (const name of ['joined', 'rejoined', 'left', 'userJoined', 'userOffline', 'firstLocalVideoFrame',
+  'firstRemoteVideoFrame', 'remoteVideoDrawn', 'videoSizeChanged', 'userMuteAudio', 'userMuteVideo',
+  'userEnableVideo', 'connectionLost', 'connectionInterrupted', 'warning', 'error', 'dataChannelError',
+  'devicechange', 'eventsDropped']) {
+  client.addEventListener(name, (event) => show('event', `${name} ${describe(event.detail)}`));
+}
+
+let drawnUid = null;
+const videoOff = new Set();
+client.addEventListener('remoteVideoDrawn', (event) => {
+  drawnUid = event.detail.uid;
+  remoteLabel.textContent = drawnUid === null ? 'Remote: nobody' : `Remote: user ${drawnUid}${videoOff.has(drawnUid) ? ' (video off)' : ''}`;
+  updateScenarioButtons();
+});
+client.addEventListener('userEnableVideo', (event) => {
+  if (event.detail.enabled) videoOff.delete(event.detail.uid);
+  else videoOff.add(event.detail.uid);
+  if (event.detail.uid === drawnUid) {
+    remoteLabel.textContent = `Remote: user ${drawnUid}${videoOff.has(drawnUid) ? ' (video off)' : ''}`;
+  }
+  updateScenarioButtons();
+});
+client.addEventListener('joined', (event) => {
+  call.joined = true;
+  if (!call.failed) status('ok', `In channel ${event.detail.channel} as user ${event.detail.uid}`);
+});
+client.addEventListener('left', () => status('pending', 'Left the channel'));
+client.addEventListener('connectionLost', () => { if (!call.failed) status('warn', 'Connection lost'); });
+client.addEventListener('connectionInterrupted', () => { if (!call.failed) status('warn', 'Connection interrupted'); });
+client.addEventListener('rejoined', (event) => { if (!call.failed) status('ok', `In channel ${event.detail.channel} as user ${event.detail.uid} (rejoined)`); });
+client.addEventListener('error', (event) => fail(`Engine error ${event.detail.code}: ${event.detail.message}`));
 
 const getCurrent = {
   audioinput: () => client.getCurrentRecordingDevice(),
@@ -52,20 +121,30 @@ const volumes = {
   playback: { get: () => client.getPlaybackDeviceVolume(), set: (v) => client.setPlaybackDeviceVolume(v) },
 };
 
+async function fillPicker(kind, byKind) {
+  const select = document.getElementById(kind);
+  select.replaceChildren(...byKind[kind].map((device) => new Option(device.label || device.deviceId, device.deviceId)));
+  select.value = (await getCurrent[kind]()) ?? '';
+  select.disabled = byKind[kind].length === 0;
+}
+
 async function fillPickers() {
   const byKind = await client.getAllDevicesByKind();
   for (const kind of DEVICE_KINDS) {
+    await fillPicker(kind, byKind);
     const select = document.getElementById(kind);
-    select.replaceChildren(...byKind[kind].map((device) => new Option(device.label || device.deviceId, device.deviceId)));
-    select.value = await getCurrent[kind]();
-    select.disabled = byKind[kind].length === 0;
     select.addEventListener('change', async () => {
       const label = select.selectedOptions[0] ? select.selectedOptions[0].text : select.value;
       const accepted = await setCurrent[kind](select.value);
       show(accepted ? 'log' : 'warn', `${kind}: ${label} ${accepted ? 'selected' : 'refused'}`);
-      select.value = await getCurrent[kind]();
+      select.value = (await getCurrent[kind]()) ?? '';
     });
   }
+  // A device came or went: list them again.
+  client.addEventListener('devicechange', async () => {
+    const again = await client.getAllDevicesByKind();
+    for (const kind of DEVICE_KINDS) await fillPicker(kind, again);
+  });
 }
 
 async function showVolume(name) {
@@ -88,10 +167,44 @@ async function wireVolumes() {
   }
 }
 
+// Under `wrenfeather-host serve` the bridge can change the simulated call.
+let scenario = null;
+function updateScenarioButtons() {
+  document.getElementById('remove-user').disabled = drawnUid === null;
+  document.getElementById('toggle-video').disabled = drawnUid === null;
+  document.getElementById('toggle-video').textContent =
+    drawnUid !== null && videoOff.has(drawnUid) ? "Start the drawn user's video" : "Stop the drawn user's video";
+}
+async function wireScenarios() {
+  const bridge = await import('/_wrenfeather/wrenfeather-bridge.js').catch(() => null);
+  if (!bridge || typeof bridge.scenario !== 'function') return;
+  scenario = (action) => bridge.scenario(embed, action).catch((error) => { show('error', error.message); return null; });
+  const actions = {
+    'add-user': () => scenario({ do: 'addUser' }),
+    'remove-user': () => drawnUid !== null && scenario({ do: 'removeUser', uid: drawnUid }),
+    'toggle-video': () => drawnUid !== null && scenario({ do: 'userVideo', uid: drawnUid, enabled: videoOff.has(drawnUid) }),
+    'lose-connection': () => scenario({ do: 'event', name: 'onConnectionLost' }),
+    'engine-error': () => scenario({ do: 'event', name: 'onError', ints: [17], strings: ['a simulated engine error'] }),
+  };
+  for (const [id, run] of Object.entries(actions)) document.getElementById(id).addEventListener('click', run);
+  updateScenarioButtons();
+  document.getElementById('scenarios').hidden = false;
+}
+
 async function start() {
-  if (typeof embed.postMessage !== 'function') await Promise.race([loaded, failed]);
-  await Promise.race([fillPickers(), failed]);
-  statusLine.textContent = `In channel ${embed.getAttribute('channel')}`;
+  await replayEarlyLines();
+  wireScenarios();
+  try {
+    await client.ready;
+  } catch (error) {
+    fail(`Refused: ${error.message}`);
+    throw error;
+  }
+  if (!call.joined && !call.failed) status('pending', `Joining ${channel}…`);
+  setTimeout(() => {
+    if (!call.joined && !call.failed) status('warn', `Not in channel ${channel} yet (see the console)`);
+  }, JOIN_PATIENCE_MS);
+  await fillPickers();
   await wireVolumes();
   document.body.dataset.ready = 'true';
 }
@@ -100,7 +213,6 @@ async function start() {
 window.wrenfeatherDemo = {
   client,
   ready: start().catch((error) => {
-    statusLine.textContent = `Not started: ${error.message}`;
     show('error', error.message);
     throw error;
   }),

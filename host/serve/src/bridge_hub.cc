@@ -93,6 +93,12 @@ void BridgeHub::Handle(ConnectionId id, const std::string& text) {
     if (!host_.PostMessageToInstance(element.instance, message.value)) {
       connection->SendText(ConsoleMessage(PP_LOGLEVEL_ERROR, "wrenfeather-host: the module takes no page messages"));
     }
+  } else if (message.op == ClientMessage::Op::kScenario) {
+    std::string result = "this host plays no scenarios (no simulated engine control; --no-peer?)";
+    const bool ok = options_.observer != nullptr &&
+                    options_.observer->Scenario(element.instance, element.attributes, message.action, &result);
+    connection->SendText(ScenarioResultMessage(message.sequence, ok, result));
+    Log("element " + std::to_string(id) + ": scenario " + message.action + (ok ? ": " + result : ": refused: " + result));
   } else if (message.op == ClientMessage::Op::kAck) {
     if (!element.picture_in_flight || message.sequence != element.sequence) {
       ProtocolError(id, "\"ack\" of picture " + std::to_string(message.sequence) + ", which is not in flight");

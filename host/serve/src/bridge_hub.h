@@ -29,6 +29,10 @@ class ElementObserver {
   virtual ~ElementObserver() = default;
   virtual void ElementStarted(PP_Instance instance, const wfhost::Attributes& attributes) = 0;
   virtual void ElementEnded(PP_Instance instance, const wfhost::Attributes& attributes) = 0;
+  // A scenario action from the element's page (JSON text of an object). Answers true with
+  // *result set to a JSON object's text, or false with *result set to the reason.
+  virtual bool Scenario(PP_Instance instance, const wfhost::Attributes& attributes,
+                        const std::string& action, std::string* result) = 0;
 };
 
 struct HubOptions {

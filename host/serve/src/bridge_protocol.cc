@@ -1,6 +1,8 @@
 #include "bridge_protocol.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "value_json.h"
@@ -124,6 +126,18 @@ bool ParseClientMessage(std::string_view text, ClientMessage* message, std::stri
     message->sequence = sequence->get<uint64_t>();
     return true;
   }
+  if (name == "scenario") {
+    message->op = ClientMessage::Op::kScenario;
+    const auto id = json.find("id");
+    const auto action = json.find("action");
+    if (id == json.end() || !id->is_number_unsigned() || action == json.end() || !action->is_object()) {
+      *error = "\"scenario\" wants an \"id\" and an \"action\" object";
+      return false;
+    }
+    message->sequence = id->get<uint64_t>();
+    message->action = Dump(*action);
+    return true;
+  }
   *error = "unknown op \"" + name + "\"";
   return false;
 }
@@ -139,6 +153,47 @@ std::string ConsoleMessage(PP_LogLevel level, const std::string& text) {
 }
 
 std::string ErrorMessage(const std::string& text) { return Dump({{"op", "error"}, {"text", text}}); }
+
+std::string ScenarioResultMessage(uint64_t id, bool ok, const std::string& result_or_error) {
+  if (!ok) return Dump({{"op", "scenario"}, {"id", id}, {"ok", false}, {"error", result_or_error}});
+  Json result = Json::parse(result_or_error, nullptr, /*allow_exceptions=*/false);
+  if (result.is_discarded()) result = Json::object();
+  return Dump({{"op", "scenario"}, {"id", id}, {"ok", true}, {"result", result}});
+}
+
+bool SpecToJson(const std::string& spec, std::string* json, std::string* error) {
+  nlohmann::json out = nlohmann::json::object();
+  size_t start = 0;
+  while (start <= spec.size() && !spec.empty()) {
+    const size_t end = std::min(spec.find(',', start), spec.size());
+    const std::string item = spec.substr(start, end - start);
+    const size_t eq = item.find('=');
+    const std::string key = item.substr(0, eq);
+    if (key.empty()) {
+      *error = "an item without a key in '" + spec + "'";
+      return false;
+    }
+    if (eq == std::string::npos) {
+      out[key] = true;
+    } else {
+      const std::string value = item.substr(eq + 1);
+      char* stop = nullptr;
+      const double number = std::strtod(value.c_str(), &stop);
+      if (!value.empty() && stop && *stop == '\0' && std::isfinite(number)) {
+        if (number == std::floor(number) && std::fabs(number) < 9e15) {
+          out[key] = static_cast<int64_t>(number);
+        } else {
+          out[key] = number;
+        }
+      } else {
+        out[key] = value;
+      }
+    }
+    start = end + 1;
+  }
+  *json = out.dump();
+  return true;
+}
 
 std::vector<uint8_t> PictureMessage(const wfhost::Picture& picture, uint64_t sequence) {
   const size_t pixels = picture.empty() ? 0 : static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) * 4;

@@ -8,11 +8,14 @@
 //   {"op":"view","width":W,"height":H,"scale":S}    the element's size or ratio changed
 //   {"op":"message","value":V}                      element.postMessage(V) (V as in value_json.h)
 //   {"op":"ack","sequence":N}                       picture N is on the canvas; send the next
+//   {"op":"scenario","id":N,"action":{"do":...}}    change the simulated call (simulated_peers.h)
 // Host to page:
 //   {"op":"created","instance":I}                   the module accepted the element
 //   {"op":"refused","reason":"..."}                 no instance; the host closes the socket
 //   {"op":"message","value":V}                      the module posted V
 //   {"op":"console","level":"log"|"warn"|"error"|"info","text":"..."}   a console line
+//   {"op":"scenario","id":N,"ok":true,"result":{...}}   or "ok":false,"error":"...": the
+//                                                   answer to scenario N
 //   {"op":"error","text":"..."}                     the page broke the protocol; the host
 //                                                   closes the socket and ends the instance
 //   binary: a picture, 16-byte header then RGBA rows, top row first, 4 bytes a pixel:
@@ -48,12 +51,13 @@ struct ElementView {
 };
 
 struct ClientMessage {
-  enum class Op { kCreate, kView, kMessage, kAck };
+  enum class Op { kCreate, kView, kMessage, kAck, kScenario };
   Op op = Op::kMessage;
   wfhost::Attributes attributes;  // kCreate
   ElementView view;               // kCreate, kView
   wfhost::Value value;            // kMessage
-  uint64_t sequence = 0;          // kAck
+  uint64_t sequence = 0;          // kAck; kScenario: the page's id of the action
+  std::string action;             // kScenario: the action object, as JSON text
 };
 
 // Answers false with *error saying what is wrong for anything the bridge does not speak.
@@ -64,7 +68,14 @@ std::string RefusedMessage(const std::string& reason);
 std::string PageMessage(const wfhost::Value& value);
 std::string ConsoleMessage(PP_LogLevel level, const std::string& text);
 std::string ErrorMessage(const std::string& text);
+// The answer to scenario action `id`: ok with the result object (JSON text), or the error.
+std::string ScenarioResultMessage(uint64_t id, bool ok, const std::string& result_or_error);
 std::vector<uint8_t> PictureMessage(const wfhost::Picture& picture, uint64_t sequence);
+
+// A command-line spec "key=value,key,..." as the text of a JSON object, for the scenario actions
+// of --user and --fail: numbers stay numbers, a bare key is true, other values are strings.
+// Answers false with *error for an item without a key.
+bool SpecToJson(const std::string& spec, std::string* json, std::string* error);
 
 }  // namespace wfserve
 

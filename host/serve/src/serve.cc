@@ -17,10 +17,12 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "bridge_hub.h"
+#include "bridge_protocol.h"
 #include "http_server.h"
 #include "simulated_peers.h"
 #include "wfhost/host.h"
@@ -142,11 +144,50 @@ int RunServe(const ServeOptions& options) {
     return 1;
   }
 
+  // --user and --fail as the actions a page would send.
+  std::vector<std::string> users;
+  for (const std::string& spec : options.users) {
+    std::string json, error;
+    if (!SpecToJson(spec, &json, &error)) {
+      std::fprintf(stderr, "wrenfeather-host serve: --user '%s': %s\n", spec.c_str(), error.c_str());
+      return 2;
+    }
+    nlohmann::json action = nlohmann::json::parse(json);
+    action["do"] = "addUser";
+    if (action.contains("channel") && !action["channel"].is_string()) action["channel"] = action["channel"].dump();
+    users.push_back(action.dump());
+  }
+  std::vector<std::string> fails;
+  for (const std::string& spec : options.fails) {
+    std::string json, error;
+    const size_t comma = spec.find(',');
+    if (spec.empty() || comma == 0 ||
+        !SpecToJson(comma == std::string::npos ? "" : spec.substr(comma + 1), &json, &error)) {
+      std::fprintf(stderr, "wrenfeather-host serve: --fail '%s': %s\n", spec.c_str(),
+                   error.empty() ? "wants OPERATION[,status=N][,times=N]" : error.c_str());
+      return 2;
+    }
+    nlohmann::json action = nlohmann::json::parse(json);
+    action["do"] = "fail";
+    action["operation"] = spec.substr(0, comma);
+    fails.push_back(action.dump());
+  }
+
   std::unique_ptr<SimulatedPeers> peers;
-  if (options.simulated_peer) {
+  {
     std::string why;
-    peers = SimulatedPeers::Attach([&printer](const std::string& line) { printer.Line(line); }, &why);
-    if (!peers) printer.Line("no simulated peer: " + why);
+    peers = SimulatedPeers::Attach([&printer](const std::string& line) { printer.Line(line); }, options.simulated_peer,
+                                   users, &why);
+    if (!peers) printer.Line("no simulated peer, no scenarios: " + why);
+  }
+  for (const std::string& fail : fails) {
+    std::string result;
+    if (!peers || !peers->GlobalAction(fail, &result)) {
+      std::fprintf(stderr, "wrenfeather-host serve: --fail: %s\n", peers ? result.c_str() : "the engine has no control interface");
+      peers.reset();
+      host.UnloadModule();
+      return 2;
+    }
   }
 
   HubOptions hub_options;
@@ -194,6 +235,7 @@ int RunServe(const ServeOptions& options) {
   while (!stop_requested) {
     host.RunUntil([&] { return stop_requested || hub->PicturesDue(); }, std::chrono::milliseconds(100));
     hub->SendPictures();
+    if (peers) peers->Tick();
     // Everything was forwarded as it came; the host's own records would only grow.
     host.ClearPostedMessages();
     host.ClearConsoleEntries();

@@ -11,7 +11,10 @@ CLI::App* AddServeCommand(CLI::App& app, ServeOptions* options) {
   serve->footer(
       "\nExamples:\n"
       "  wrenfeather-host serve                        the demo page\n"
-      "  wrenfeather-host serve my-page --port 8080    your page on http://127.0.0.1:8080/\n");
+      "  wrenfeather-host serve my-page --port 8080    your page on http://127.0.0.1:8080/\n"
+      "  wrenfeather-host serve --user pattern=7 --user size=640x360,join=5,leave=10\n"
+      "  wrenfeather-host serve --fail initialize,status=-101   the engine refuses the appId\n"
+      "\nPages can change the simulated call too: see host/serve/README.md, \"Scenarios\".\n");
   serve->add_option("FOLDER", options->folder, "the page files (default: the demo page, web/demo)");
   // Read as a wider number first, so that 99999 is "not in range" rather than "could not convert".
   serve->add_option_function<int>(
@@ -29,6 +32,15 @@ CLI::App* AddServeCommand(CLI::App& app, ServeOptions* options) {
       ->capture_default_str();
   serve->add_flag_callback("--no-peer", [options] { options->simulated_peer = false; },
                            "no simulated remote user in the channels the elements join");
+  serve->add_option("--user", options->users,
+                    "a simulated remote user instead of the default one (repeatable), in the channel of the\n"
+                    "first element that starts, or channel=NAME; keys: uid, size=WxH, pattern (1-8), clip\n"
+                    "(.y4m), rotation, mirrored, fps, no-video, join and leave (seconds), secret")
+      ->type_name("SPEC");
+  serve->add_option("--fail", options->fails,
+                    "fail an engine step (repeatable): OPERATION[,status=N][,times=N], e.g.\n"
+                    "joinChannel,status=-17 (status -1 and once unless given; times=-1: every call)")
+      ->type_name("SPEC");
   return serve;
 }
 

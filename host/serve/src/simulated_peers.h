@@ -1,12 +1,32 @@
-// One simulated remote user in each channel that a served element joins, so that a page under
-// development shows a remote picture without a second browser. The user is added through the
-// simulated engine's control interface when the first element of a channel starts, with that
-// element's secret (so its encryption matches), and removed when the last one ends.
+// The simulated side of the calls that served elements join, through the simulated engine's
+// control interface:
+//  - users: by default one simulated remote user in each channel an element joins, added with
+//    that element's secret (so its encryption matches) when the first element of the channel
+//    starts; --user specs replace it with users of their own. Every user of a channel leaves
+//    when its last element ends.
+//  - scenarios: actions a page asks for through the bridge ({"do": ...}, below), and the same
+//    actions from the command line: add and remove users, stop, start and change a user's
+//    video, change an element's camera, fail an engine step, fire an engine event.
+//  - the camera follows the machine's video device: each camera device shows its own pattern
+//    (1, 2, 3, 4, 1, ... in the order the devices are first chosen), on every element.
+//
+// Actions, as JSON objects; video keys are "size" ("WxH"), "pattern" (1 to 8), "clip" (a .y4m
+// file), "rotation" (degrees), "mirrored" (bool), "fps":
+//   {"do":"addUser", video keys, "uid", "noVideo", "join" and "leave" (seconds), "channel",
+//    "secret"}                                      result {"uid": N}
+//   {"do":"removeUser","uid":N}
+//   {"do":"userVideo","uid":N,"enabled":true|false, video keys}   a user's video stops, starts
+//                                                   or changes (video keys give a new source)
+//   {"do":"camera", video keys}                     the element's own camera
+//   {"do":"fail","operation":"joinChannel","status":-17,"times":1}   the next `times` calls
+//                                                   (-1: every call, 0: clear) answer `status`
+//   {"do":"event","name":"onConnectionLost","ints":[...],"strings":[...]}   on the element's engine
+//   {"do":"users"}                                  result {"uids": [...]} of the element's channel
 //
 // The host never links the engine: the control functions are looked up in the engine library
-// that the loaded module brought in, so an engine without them simply gives no peer.
+// that the loaded module brought in, so an engine without them simply gives no simulated side.
 //
-// Threads: main thread (ElementObserver).
+// Threads: main thread (ElementObserver, Tick).
 #ifndef WFSERVE_SRC_SIMULATED_PEERS_H_
 #define WFSERVE_SRC_SIMULATED_PEERS_H_
 
@@ -15,6 +35,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "bridge_hub.h"
 #include "korsurtc/control.h"
@@ -25,31 +46,62 @@ namespace wfserve {
 struct PeerControl {
   int (*add_user)(const char* channel, const korsurtc_user_desc* desc, unsigned* uid) = nullptr;
   int (*remove_user)(unsigned uid) = nullptr;
+  int (*set_user_video)(unsigned uid, const korsurtc_source_desc* video, int noVideo) = nullptr;
+  int (*set_camera)(int engine, const korsurtc_source_desc* desc) = nullptr;
+  int (*set_status)(const char* operation, int status, int times) = nullptr;
+  int (*inject_event)(int engine, const char* event, const int64_t* ints, int intCount,
+                      const char* const* strings, int stringCount) = nullptr;
+  int (*engine_count)() = nullptr;
+  int (*engine_id)(int index) = nullptr;
+  int (*current_device)(int kind, char* buf, int size) = nullptr;
   const char* (*last_error)() = nullptr;
 };
 
 class SimulatedPeers : public ElementObserver {
  public:
   // After the module has loaded: null with *why set when its engine has no control interface.
-  static std::unique_ptr<SimulatedPeers> Attach(std::function<void(const std::string&)> log, std::string* why);
-  SimulatedPeers(PeerControl control, std::function<void(const std::string&)> log);
+  // `default_peer`: one user per channel unless `user_specs` (JSON texts of addUser actions,
+  // each played in the channel of the first element that starts in it, or in its "channel")
+  // are given.
+  static std::unique_ptr<SimulatedPeers> Attach(std::function<void(const std::string&)> log, bool default_peer,
+                                                std::vector<std::string> user_specs, std::string* why);
+  SimulatedPeers(PeerControl control, std::function<void(const std::string&)> log, bool default_peer,
+                 std::vector<std::string> user_specs);
   ~SimulatedPeers() override;  // removes the users still present; before the module is unloaded
 
   void ElementStarted(PP_Instance instance, const wfhost::Attributes& attributes) override;
   void ElementEnded(PP_Instance instance, const wfhost::Attributes& attributes) override;
+  bool Scenario(PP_Instance instance, const wfhost::Attributes& attributes, const std::string& action,
+                std::string* result) override;
+  // An action that concerns no element (from the command line): "fail".
+  bool GlobalAction(const std::string& action, std::string* result);
+
+  // Main loop: a new current camera device shows its pattern on every element.
+  void Tick();
 
  private:
-  struct Peer {
-    unsigned uid = 0;
-    int elements = 0;
-  };
   using Key = std::pair<std::string, std::string>;  // channel, secret
+  struct Channel {
+    int elements = 0;
+    std::vector<unsigned> uids;  // users this host added, oldest first
+  };
 
   static Key KeyOf(const wfhost::Attributes& attributes);
+  // Runs one action for an element (instance 0: none). Answers the error, or "" with *result.
+  std::string Run(PP_Instance instance, const Key& key, const std::string& action, std::string* result);
+  std::string RunAction(PP_Instance instance, const Key& key, const std::string& action, std::string* result);
+  void RemoveUser(unsigned uid);
+  int CameraPattern(const std::string& device_id);
+  void ShowCamera(int engine);
 
   const PeerControl control_;
   std::function<void(const std::string&)> log_;
-  std::map<Key, Peer> peers_;
+  const bool default_peer_;
+  const std::vector<std::string> user_specs_;
+  std::map<Key, Channel> channels_;
+  std::map<PP_Instance, int> engines_;           // each element's engine id
+  std::map<std::string, int> camera_patterns_;   // device id -> pattern, in order of first choice
+  std::string camera_device_;                    // the current video device when last looked
 };
 
 }  // namespace wfserve

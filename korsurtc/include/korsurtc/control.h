@@ -257,6 +257,12 @@ KORSURTC_CONTROL_API int korsurtc_add_user(const char* channel, const korsurtc_u
 KORSURTC_CONTROL_API int korsurtc_remove_user(unsigned uid);
 /* Non-zero while the user is in its channel (between its join and its leave). */
 KORSURTC_CONTROL_API int korsurtc_user_in_channel(unsigned uid);
+/* What the user sends from its next frame on: `video` as for korsurtc_add_user (null: the same
+ * source; a patternId of 0 keeps the user's pattern), and whether it sends at all (noVideo
+ * non-zero: it stops; engines in its channel see onUserEnableVideo for a change). Errors:
+ * KORSURTC_ERR_NO_SUCH_USER, KORSURTC_ERR_INVALID_ARGUMENT, KORSURTC_ERR_CLIP_*. */
+KORSURTC_CONTROL_API int korsurtc_set_user_video(unsigned uid, const korsurtc_source_desc* video,
+                                                 int noVideo);
 
 /* ---- Devices (one simulated machine for the whole process) --------------------------------- */
 

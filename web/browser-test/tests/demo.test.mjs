@@ -5,7 +5,10 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { decodePng } from '../png.mjs';
-import { launchBrowser, realModule, startHost, waitFor } from '../harness.mjs';
+import { copyFileSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { launchBrowser, realModule, repoRoot, startHost, waitFor } from '../harness.mjs';
 
 async function openDemo(browser, host) {
   const page = await browser.newPage();
@@ -88,6 +91,21 @@ describe('the demo page', () => {
     assert.equal(await page.evaluate(() => window.wrenfeatherDemo.client.getRecordingDeviceVolume()), 77 / 255);
   });
 
+  test('the call reads as joined, and the halves are labelled: the remote one with the drawn user', async () => {
+    await waitFor(async () => /^Remote: user \d+$/.test(await page.textContent('#remote-label')), { what: 'the remote label' });
+    assert.equal(await page.textContent('#local-label'), 'Local camera');
+    assert.match(await page.textContent('#status'), /^In channel wrenfeather-demo as user \d+$/);
+    // The development panel adds a user: the label follows it.
+    const before = await page.textContent('#remote-label');
+    await page.click('#add-user');
+    await waitFor(async () => {
+      const now = await page.textContent('#remote-label');
+      return now !== before && /^Remote: user \d+$/.test(now);
+    }, { what: 'the label of the added user' });
+    await page.click('#remove-user');
+    await waitFor(async () => (await page.textContent('#remote-label')) === before, { what: 'the label back on the first user' });
+  });
+
   test('answers come back in request order', async () => {
     const result = await page.evaluate(async () => {
       const { client } = window.wrenfeatherDemo;
@@ -152,6 +170,39 @@ describe('the demo page', () => {
     assert.ok(!near(upper, lower, 30), `remote ${upper} and local ${lower} are different pictures`);
   });
 
+  test('the console filters by level, and the layout fits a narrow window', async () => {
+    await page.evaluate(() => document.getElementById('call').postMessage('not a dictionary'));
+    await waitFor(() => page.evaluate(() => document.querySelector('#console li.error') !== null), { what: 'an error line' });
+    const visible = (level) => page.evaluate((level) => Array.from(document.querySelectorAll(`#console li.${level}`))
+      .filter((li) => getComputedStyle(li).display !== 'none').length, level);
+    assert.ok((await visible('log')) > 0);
+    await page.uncheck('.filters input[data-level="log"]');
+    assert.equal(await visible('log'), 0);
+    assert.ok((await visible('error')) > 0, 'the other levels stay');
+    await page.check('.filters input[data-level="log"]');
+    assert.ok((await visible('log')) > 0);
+
+    await page.setViewportSize({ width: 380, height: 800 });
+    try {
+      await waitFor(() => page.evaluate(() => {
+        const embed = document.getElementById('call').getBoundingClientRect();
+        return document.documentElement.scrollWidth <= window.innerWidth && embed.width <= 380 && embed.width > 300;
+      }), { what: 'the page to fit 380 px' });
+      // The picture follows the element's new size.
+      await waitFor(() => page.evaluate(async () => {
+        const { bridgeOf } = await import('/_wrenfeather/wrenfeather-bridge.js');
+        const size = bridgeOf(document.getElementById('call')).lastPictureSize;
+        return size && size.width < 380;
+      }), { what: 'a narrower picture' });
+    } finally {
+      await page.setViewportSize({ width: 1280, height: 900 });
+    }
+    await waitFor(() => page.evaluate(async () => {
+      const { bridgeOf } = await import('/_wrenfeather/wrenfeather-bridge.js');
+      return bridgeOf(document.getElementById('call')).lastPictureSize.width === 640;
+    }), { what: 'the picture back at 640' });
+  });
+
   test('removing the element ends its instance; the host then holds no var or resource', async () => {
     const live = await host.status();
     assert.equal(live.instances, 1);
@@ -167,11 +218,14 @@ describe('the demo page', () => {
       }
     });
     assert.equal(closed, 'InvalidStateError'); // a WrenfeatherClosedError
-    const after = await waitFor(async () => {
-      const s = await host.status();
-      return s.instances === 0 && s;
-    }, { what: 'the instance to end' });
-    assert.deepEqual(after, { elements: 0, instances: 0, vars: 0, resources: 0 });
+    // The renderer ends on the main thread once the engine has given back its last proxy,
+    // which may come a little after the instance.
+    let last;
+    await waitFor(async () => {
+      last = await host.status();
+      return last.instances === 0 && last.vars === 0 && last.resources === 0;
+    }, { what: 'the instance to end and leave nothing' }).catch(() => {});
+    assert.deepEqual(last, { elements: 0, instances: 0, vars: 0, resources: 0 });
     await host.waitForLine(/^simulated peer: user \d+ left channel 'wrenfeather-demo'$/);
   });
 });
@@ -188,6 +242,51 @@ describe('the demo page without a remote user', () => {
     } finally {
       await browser.close();
       await host.stop();
+    }
+  });
+});
+
+describe('the demo page with an engine that refuses the appId', () => {
+  test('shows the failure, never "In channel"', async () => {
+    const host = await startHost(['--module', realModule, '--fail', 'initialize,status=-101,times=-1']);
+    const browser = await launchBrowser();
+    try {
+      const page = await browser.newPage();
+      await page.goto(host.url);
+      await waitFor(async () => (await page.getAttribute('#status', 'class')) === 'error', { what: 'the failure in the header' });
+      const text = await page.textContent('#status');
+      assert.match(text, /^Not joined: Error: engine_->initialize\(context\) failed with -101/);
+      assert.doesNotMatch(text, /In channel/);
+      // It stays a failure: later lines and events do not turn it into "In channel".
+      await new Promise((r) => setTimeout(r, 500));
+      assert.doesNotMatch(await page.textContent('#status'), /In channel/);
+    } finally {
+      await browser.close();
+      await host.stop();
+    }
+  });
+});
+
+describe('the demo page on an element the module refuses', () => {
+  test('says why', async () => {
+    // The demo page with its element's channel left out.
+    const folder = mkdtempSync(path.join(tmpdir(), 'wf-demo-'));
+    const demo = path.join(repoRoot, 'web', 'demo');
+    for (const file of readdirSync(demo)) copyFileSync(path.join(demo, file), path.join(folder, file));
+    const html = readFileSync(path.join(demo, 'index.html'), 'utf8');
+    writeFileSync(path.join(folder, 'index.html'), html.replace(' channel="wrenfeather-demo"', ''));
+    const host = await startHost(['--module', realModule, '--no-peer', folder]);
+    const browser = await launchBrowser();
+    try {
+      const page = await browser.newPage();
+      await page.goto(host.url);
+      await waitFor(async () => (await page.getAttribute('#status', 'class')) === 'error', { what: 'the refusal in the header' });
+      assert.match(await page.textContent('#status'), /^Refused: .*no channel/);
+      await host.waitForLine(/refused: the module refused the element \(no channel/);
+    } finally {
+      await browser.close();
+      await host.stop();
+      rmSync(folder, { recursive: true, force: true });
     }
   });
 });

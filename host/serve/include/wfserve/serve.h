@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace wfserve {
 
@@ -19,6 +20,8 @@ struct ServeOptions {
   uint16_t port = 0;         // 0: any free port
   int max_elements = 16;     // live instances at once; more elements are refused
   bool simulated_peer = true;  // one simulated remote user in each channel an element joins
+  std::vector<std::string> users;  // --user specs ("key=value,..."): these users instead
+  std::vector<std::string> fails;  // --fail specs ("operation[,status=N][,times=N]")
 };
 
 // Serves until SIGINT or SIGTERM. Prints "Serving FOLDER at http://127.0.0.1:PORT/" on stdout
