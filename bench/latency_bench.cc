@@ -174,7 +174,7 @@ RunResult Run(BenchHost& bench, corvale::VideoRenderer& renderer, Ledger& ledger
       if ((stream == LOCAL_STREAM && streams == kRemoteOnly) || (stream == REMOTE_STREAM && streams == kLocalOnly)) {
         continue;
       }
-      LatencyFrame& frame = source[stream];
+      LatencyFrame& frame = source[corvale::IndexOf(stream)];
       frame.SetNumber(ledger.Add(stream));
       renderer.DeliverFrame(stream, 0, false, &frame);
     }
@@ -193,8 +193,8 @@ RunResult Run(BenchHost& bench, corvale::VideoRenderer& renderer, Ledger& ledger
     const Clock::time_point now = Clock::now();
     for (int number : ledger.TakeUploads()) {
       const StreamIndex stream = ledger.Record(number).stream;
-      if (waiting[stream] >= 0) ++replaced;
-      waiting[stream] = number;
+      if (waiting[corvale::IndexOf(stream)] >= 0) ++replaced;
+      waiting[corvale::IndexOf(stream)] = number;
       ++uploaded;
     }
     const int64_t completed = host.CompletedSwapCount(instance);
@@ -203,7 +203,7 @@ RunResult Run(BenchHost& bench, corvale::VideoRenderer& renderer, Ledger& ledger
       if (swap < firstSwap || index >= inFlight.size()) continue;  // started before the run
       for (int number : inFlight[index]) {
         const FrameRecord record = ledger.Record(number);
-        result.latencyMs[record.stream].push_back(
+        result.latencyMs[corvale::IndexOf(record.stream)].push_back(
             std::chrono::duration<double, std::milli>(now - record.delivered).count());
       }
     }
@@ -266,8 +266,9 @@ void BM_Latency(benchmark::State& state) {
     if ((stream == LOCAL_STREAM && streams == kRemoteOnly) || (stream == REMOTE_STREAM && streams == kLocalOnly)) {
       continue;
     }
-    state.counters[std::string(names[stream]) + "_p50_ms"] = Percentile(timed.latencyMs[stream], 0.5);
-    state.counters[std::string(names[stream]) + "_p99_ms"] = Percentile(timed.latencyMs[stream], 0.99);
+    const std::size_t i = corvale::IndexOf(stream);
+    state.counters[std::string(names[i]) + "_p50_ms"] = Percentile(timed.latencyMs[i], 0.5);
+    state.counters[std::string(names[i]) + "_p99_ms"] = Percentile(timed.latencyMs[i], 0.99);
   }
   const double presented = static_cast<double>(std::max<int64_t>(1, timed.presented));
   state.counters["delivered"] = timed.delivered;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "devices/scoped_interface.h"
+#include "engine/scoped_interface.h"
 
 namespace corvale {
 namespace {

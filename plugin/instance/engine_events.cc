@@ -13,7 +13,6 @@
 // events to PageEvents, which posts them on the main thread, and touch remoteUids_,
 // boundUids_ and localUid_ only under engineSideMutex_.
 #include <algorithm>
-#include <mutex>
 #include <utility>
 
 #include "instance/engine_instance.h"
@@ -42,7 +41,7 @@ void EngineInstance::PostEvent(PageEvent event) {
 void EngineInstance::onChannelJoined(const char* channel, uid_t uid, int /*elapsed*/) noexcept {
   LogVerbose("Channel (%s) joined. uid (%u)", Text(channel), uid);
   {
-    std::lock_guard<std::mutex> lock(engineSideMutex_);
+    pp::AutoLock lock(engineSideMutex_);
     localUid_ = uid;
   }
   if (eventsOn_) {
@@ -53,7 +52,7 @@ void EngineInstance::onChannelJoined(const char* channel, uid_t uid, int /*elaps
 void EngineInstance::onChannelRejoined(const char* channel, uid_t uid, int /*elapsed*/) noexcept {
   LogVerbose("Channel (%s) rejoined. uid (%u)", Text(channel), uid);
   {
-    std::lock_guard<std::mutex> lock(engineSideMutex_);
+    pp::AutoLock lock(engineSideMutex_);
     localUid_ = uid;
   }
   if (eventsOn_) {
@@ -92,7 +91,7 @@ void EngineInstance::onLeaveChannel(const korsu::rtc::RtcStats* /*stats*/) noexc
   if (eventsOn_) {
     uid_t uid;
     {
-      std::lock_guard<std::mutex> lock(engineSideMutex_);
+      pp::AutoLock lock(engineSideMutex_);
       uid = localUid_;
     }
     PostEvent({"left", {Uid(uid)}});
@@ -147,7 +146,7 @@ void EngineInstance::onFirstRemoteVideoDecoded(uid_t uid, int width, int height,
   // valid for the whole call, since release(false) waits for this thread.
   korsu::rtc::IRtcEngine* engine = nullptr;
   {
-    std::lock_guard<std::mutex> lock(engineSideMutex_);
+    pp::AutoLock lock(engineSideMutex_);
     if (shutdownBegun_ || !engine_) {
       return;
     }
@@ -185,7 +184,7 @@ void EngineInstance::onFirstRemoteVideoFrame(uid_t uid, int width, int height,
 void EngineInstance::onUserJoined(uid_t uid, int /*elapsed*/) noexcept {
   LogVerbose("User joined: (%u).", uid);
   {
-    std::lock_guard<std::mutex> lock(engineSideMutex_);
+    pp::AutoLock lock(engineSideMutex_);
     if (!shutdownBegun_) {
       remoteUids_.push_back(uid);
     }
@@ -202,7 +201,7 @@ void EngineInstance::onUserOffline(uid_t uid, int reason) noexcept {
   bool haveNext = false;
   uid_t next = 0;
   {
-    std::lock_guard<std::mutex> lock(engineSideMutex_);
+    pp::AutoLock lock(engineSideMutex_);
     if (!shutdownBegun_) {
       remoteUids_.remove(uid);
       wasLatest = !boundUids_.empty() && boundUids_.back() == uid;

@@ -4,11 +4,12 @@
 #include <map>
 #include <utility>
 
+#include "engine/scoped_interface.h"
 #include "devices/device_manager.h"
-#include "devices/scoped_interface.h"
 #include "instance/engine_status.h"
 #include "logging/logging.h"
 #include "module/app_id.h"
+#include "module/main_thread.h"
 #include "render/video_renderer.h"
 #include "ppapi/cpp/rect.h"
 #include "ppapi/cpp/view.h"
@@ -51,6 +52,7 @@ EngineInstance::EngineInstance(PP_Instance instance)
     : pp::Instance(instance), pageEvents_(this) {}
 
 EngineInstance::~EngineInstance() {
+  WF_DCHECK_MAIN_THREAD();
   // What the engine reports from here on is the shutdown's own doing: the page is gone.
   pageEvents_.Stop();
   if (engine_) {
@@ -60,7 +62,7 @@ EngineInstance::~EngineInstance() {
   }
   ClearLogTarget();
   {
-    std::lock_guard<std::mutex> lock(engineSideMutex_);
+    pp::AutoLock lock(engineSideMutex_);
     shutdownBegun_ = true;
     remoteUids_.clear();
   }
@@ -69,7 +71,7 @@ EngineInstance::~EngineInstance() {
   // destruction takes locks of its own.
   std::shared_ptr<VideoRenderer> renderer;
   {
-    std::lock_guard<std::mutex> lock(engineSideMutex_);
+    pp::AutoLock lock(engineSideMutex_);
     renderer.swap(renderer_);
   }
   renderer.reset();
@@ -79,6 +81,7 @@ EngineInstance::~EngineInstance() {
 }
 
 bool EngineInstance::Init(uint32_t argc, const char* argn[], const char* argv[]) {
+  WF_DCHECK_MAIN_THREAD();
   const std::map<std::string, std::string> attributes = AttributeMap(argc, argn, argv);
 
   const auto logging = attributes.find("logging");
@@ -109,7 +112,12 @@ bool EngineInstance::Init(uint32_t argc, const char* argn[], const char* argv[])
   CheckEngineStatus(engine_->initialize(&context), "engine_->initialize(context)");
 
   deviceManager_ = std::make_unique<DeviceManager>(engine_.get());
-  renderer_ = VideoRenderer::Create(this);
+  {
+    // Engine threads exist from initialize on: the render factory may already read it.
+    std::shared_ptr<VideoRenderer> renderer = VideoRenderer::Create(this);
+    pp::AutoLock lock(engineSideMutex_);
+    renderer_ = std::move(renderer);
+  }
 
   {
     // Held until the end of start-up, then given back.
@@ -163,7 +171,7 @@ void EngineInstance::StopRemoteVideos() {
   // the lock.
   std::list<korsu::rtc::uid_t> uids;
   {
-    std::lock_guard<std::mutex> lock(engineSideMutex_);
+    pp::AutoLock lock(engineSideMutex_);
     shutdownBegun_ = true;
     uids = remoteUids_;
     boundUids_.clear();
@@ -181,14 +189,20 @@ void EngineInstance::StopLocalVideo() {
 }
 
 void EngineInstance::DidChangeView(const pp::View& view) {
+  WF_DCHECK_MAIN_THREAD();
   LogVerbose("EngineInstance::DidChangeView() called.");
-  if (!renderer_) {
+  std::shared_ptr<VideoRenderer> renderer;
+  {
+    pp::AutoLock lock(engineSideMutex_);
+    renderer = renderer_;
+  }
+  if (!renderer) {
     return;
   }
   const pp::Rect rect = view.GetRect();
   const int32_t width = std::max<int32_t>(rect.width(), 0);
   const int32_t height = std::max<int32_t>(rect.height(), 0);
-  renderer_->SetPositionSize(width, height, view.GetDeviceScale());
+  renderer->SetPositionSize(width, height, view.GetDeviceScale());
 }
 
 }  // namespace corvale

@@ -13,13 +13,15 @@
 #include <cstdint>
 #include <list>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "engine/rtc_engine.h"
+#include "engine/scoped_interface.h"
 #include "instance/page_events.h"
 #include "ppapi/cpp/instance.h"
+#include "ppapi/cpp/lock.h"
+#include "ppapi/cpp/thread_annotations.h"
 
 namespace pp {
 class Var;
@@ -112,11 +114,6 @@ class EngineInstance : public pp::Instance,
   void onFirstRemoteAudioFrame(korsu::rtc::uid_t uid, int elapsed) noexcept override;
 
  private:
-  // Gives the engine back with release(false), which stops every engine thread first.
-  struct EngineRelease {
-    void operator()(korsu::rtc::IRtcEngine* engine) const { engine->release(false); }
-  };
-
   // Start-up steps of Init, in the order it runs them.
   void ConfigureVideo(int videoProfile);
   void Join(const std::string& key, const std::string& channel, EncryptionType type,
@@ -129,36 +126,40 @@ class EngineInstance : public pp::Instance,
   // Any thread: adds the event for the page when events="on".
   void PostEvent(PageEvent event);
 
-  // Owned, given back with release(false) at the very end of the shutdown. Null until Init
+  // Given back with release(false), which stops every engine thread first, at the very end
+  // of the shutdown. Null until Init
   // creates it. Written on the main thread only; engine threads read it only under
-  // engineSideMutex_ while shutdownBegun_ is false.
-  std::unique_ptr<korsu::rtc::IRtcEngine, EngineRelease> engine_;
+  // engineSideMutex_ while shutdownBegun_ is false. Not annotated as guarded: the main
+  // thread reads it without the lock, which is sound because only the main thread writes it,
+  // and only before the engine has threads (Init) or after shutdownBegun_ was set under the
+  // lock (the shutdown), so no engine thread reads it then.
+  ScopedInterface<korsu::rtc::IRtcEngine> engine_;
   // Shared with the RenderProxy objects handed to the engine, which may keep it beyond this
-  // instance. Empty until Init. The render factory copies it under engineSideMutex_.
-  std::shared_ptr<VideoRenderer> renderer_;
+  // instance. Empty until Init. Read (copied) and written only under engineSideMutex_.
+  std::shared_ptr<VideoRenderer> renderer_ WF_GUARDED_BY(engineSideMutex_);
   // Owned; null until Init (and in a refused instance).
   std::unique_ptr<DeviceManager> deviceManager_;
   // Remote users in the channel, in arrival order; duplicates allowed. Guarded by
   // engineSideMutex_: written by join and offline events, walked by the shutdown.
-  std::list<korsu::rtc::uid_t> remoteUids_;
+  std::list<korsu::rtc::uid_t> remoteUids_ WF_GUARDED_BY(engineSideMutex_);
   // Users whose video was bound to the remote view and who have not gone offline, oldest
   // first: the last one is the user remoteVideoDrawn names. Bookkeeping for the page only;
   // every one of them stays bound. Guarded by engineSideMutex_.
-  std::vector<korsu::rtc::uid_t> boundUids_;
+  std::vector<korsu::rtc::uid_t> boundUids_ WF_GUARDED_BY(engineSideMutex_);
 
-  // Guards remoteUids_, shutdownBegun_, the engine threads' reads of engine_ and
-  // renderer_, and the shutdown's drop of renderer_. Held only for those reads and writes:
-  // never across an engine call or a console line, so no other lock is taken under it.
-  std::mutex engineSideMutex_;
+  // Guards remoteUids_, boundUids_, localUid_, shutdownBegun_, renderer_ and the engine
+  // threads' reads of engine_. Held only for those reads and writes: never across an engine
+  // call or a console line, so no other lock is taken under it (plugin/README.md, Locks).
+  pp::Lock engineSideMutex_;
   // Set when the shutdown begins: from then on events neither touch remoteUids_ nor call
   // the engine.
-  bool shutdownBegun_ = false;
+  bool shutdownBegun_ WF_GUARDED_BY(engineSideMutex_) = false;
 
   // Whether the page gets call events (events="on"); set in Init before the engine exists.
   bool eventsOn_ = false;
   // The uid the engine joined with, for the page's "left" event. Guarded by
   // engineSideMutex_.
-  korsu::rtc::uid_t localUid_ = 0;
+  korsu::rtc::uid_t localUid_ WF_GUARDED_BY(engineSideMutex_) = 0;
   // Call events on their way to the page; stopped when the shutdown begins.
   PageEvents pageEvents_;
 };

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "logging/utf8_line.h"
+#include "module/main_thread.h"
 #include "ppapi/cpp/core.h"
 #include "ppapi/cpp/instance.h"
 #include "ppapi/cpp/module.h"
@@ -42,7 +43,7 @@ PageEvents::PageEvents(pp::Instance* instance) : instance_(instance), callbackFa
 
 void PageEvents::Add(PageEvent event) {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    pp::AutoLock lock(mutex_);
     if (stopped_) {
       return;
     }
@@ -62,17 +63,19 @@ void PageEvents::Add(PageEvent event) {
 }
 
 void PageEvents::Stop() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  WF_DCHECK_MAIN_THREAD();
+  pp::AutoLock lock(mutex_);
   stopped_ = true;
   waiting_.clear();
   dropped_ = 0;
 }
 
 void PageEvents::Deliver(int32_t /*result*/) {
+  WF_DCHECK_MAIN_THREAD();
   std::deque<PageEvent> events;
   std::size_t dropped;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    pp::AutoLock lock(mutex_);
     scheduled_ = false;
     events.swap(waiting_);
     dropped = dropped_;

@@ -14,11 +14,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "ppapi/cpp/completion_callback_factory.h"
+#include "ppapi/cpp/lock.h"
+#include "ppapi/cpp/thread_annotations.h"
 
 namespace pp {
 class Instance;
@@ -70,11 +71,11 @@ class PageEvents {
   pp::Instance* const instance_;  // not owned
   // Guards waiting_, dropped_, scheduled_ and stopped_. Never held while posting or making
   // a callback, so the factory's lock is never taken under it.
-  std::mutex mutex_;
-  std::deque<PageEvent> waiting_;
-  std::size_t dropped_ = 0;
-  bool scheduled_ = false;  // a Deliver callback is on its way
-  bool stopped_ = false;
+  pp::Lock mutex_;
+  std::deque<PageEvent> waiting_ WF_GUARDED_BY(mutex_);
+  std::size_t dropped_ WF_GUARDED_BY(mutex_) = 0;
+  bool scheduled_ WF_GUARDED_BY(mutex_) = false;  // a Deliver callback is on its way
+  bool stopped_ WF_GUARDED_BY(mutex_) = false;
   pp::CompletionCallbackFactory<PageEvents> callbackFactory_;
 };
 

@@ -7,11 +7,13 @@
 #include "instance/engine_instance.h"
 #include "logging/logging.h"
 #include "messaging/request.h"
+#include "module/main_thread.h"
 #include "ppapi/cpp/var_dictionary.h"
 
 namespace corvale {
 
 void EngineInstance::HandleMessage(const pp::Var& message) {
+  WF_DCHECK_MAIN_THREAD();
   LogVerbose("EngineInstance::HandleMessage() called.");
   if (!deviceManager_) {
     // A refused instance has no device manager and no engine to ask: it answers nothing and

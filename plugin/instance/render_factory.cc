@@ -1,7 +1,6 @@
 // The instance's render factory face: maps the view of a renderer request to one of the
 // renderer's two streams, stores the request's context with the renderer and hands the
 // engine a new proxy. Runs on an engine thread.
-#include <mutex>
 #include <new>
 #include <utility>
 
@@ -32,7 +31,7 @@ korsu::media::IExternalVideoRender* EngineInstance::createRenderInstance(
 
   std::shared_ptr<VideoRenderer> renderer;
   {
-    std::lock_guard<std::mutex> lock(engineSideMutex_);
+    pp::AutoLock lock(engineSideMutex_);
     renderer = renderer_;
   }
   // The renderer exists from before the factory is registered until the shutdown drops it;

@@ -2,11 +2,11 @@
 
 #include <atomic>
 #include <cstring>
-#include <mutex>
 #include <string>
 
 #include "logging/utf8_line.h"
 #include "ppapi/cpp/instance.h"
+#include "ppapi/cpp/lock.h"
 #include "ppapi/cpp/var.h"
 
 namespace corvale {
@@ -14,8 +14,8 @@ namespace {
 
 constexpr std::size_t kLineBufferSize = 1024;  // 1023 characters and the terminator
 
-std::mutex g_log_mutex;
-pp::Instance* g_target = nullptr;  // guarded by g_log_mutex; not owned
+pp::Lock g_log_mutex;
+pp::Instance* g_target WF_GUARDED_BY(g_log_mutex) = nullptr;  // not owned
 // Read without the lock: a racing change only decides whether one line is written.
 std::atomic<bool> g_verbose{false};
 
@@ -31,7 +31,7 @@ void LogFormatted(PP_LogLevel level, const char* format, va_list arguments) {
   // Page strings may hold bytes that are not UTF-8, and the cut may split a character: the
   // browser would make null of such a line.
   std::string line = ValidUtf8Line(buffer, std::strlen(buffer), kLineBufferSize - 1, cutOff);
-  std::lock_guard<std::mutex> lock(g_log_mutex);
+  pp::AutoLock lock(g_log_mutex);
   if (g_target) {
     g_target->LogToConsole(level, pp::Var(line));
   }
@@ -62,13 +62,13 @@ void LogVerbose(const char* format, ...) {
 }
 
 void SetLogTarget(pp::Instance* target, bool verbose) {
-  std::lock_guard<std::mutex> lock(g_log_mutex);
+  pp::AutoLock lock(g_log_mutex);
   g_target = target;
   g_verbose.store(verbose, std::memory_order_relaxed);
 }
 
 void ClearLogTarget() {
-  std::lock_guard<std::mutex> lock(g_log_mutex);
+  pp::AutoLock lock(g_log_mutex);
   g_target = nullptr;
 }
 

@@ -4,6 +4,7 @@
 
 #include "instance/engine_instance.h"
 #include "module/app_id.h"
+#include "module/main_thread.h"
 
 namespace corvale {
 
@@ -12,6 +13,7 @@ WrenfeatherModule::WrenfeatherModule() { LoadAppIdSetting(); }
 WrenfeatherModule::~WrenfeatherModule() = default;
 
 pp::Instance* WrenfeatherModule::CreateInstance(PP_Instance instance) {
+  WF_DCHECK_MAIN_THREAD();
   // Owned by the wrapper's instance table from here on.
   return new (std::nothrow) EngineInstance(instance);
 }

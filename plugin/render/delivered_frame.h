@@ -3,14 +3,16 @@
 #ifndef WF_PLUGIN_RENDER_DELIVERED_FRAME_H_
 #define WF_PLUGIN_RENDER_DELIVERED_FRAME_H_
 
+#include "engine/scoped_interface.h"
 #include "engine/video_frame.h"
 
 namespace corvale {
 
-// Plain record: `frame` is a copy owned by whoever holds the record (ended with release()),
-// or null. rotation (degrees) and mirrored are as the engine gave them.
+// Move-only record: `frame` is a copy the record owns, given back when the record ends or
+// its frame is replaced; or empty. rotation (degrees) and mirrored are as the engine gave
+// them.
 struct DeliveredFrame {
-  korsu::media::IVideoFrame* frame = nullptr;
+  ScopedInterface<korsu::media::IVideoFrame> frame;
   int rotation = 0;
   bool mirrored = false;
 };

@@ -4,35 +4,27 @@
 
 namespace corvale {
 
-FrameBacklog::~FrameBacklog() {
-  for (DeliveredFrame& copy : waiting_) {
-    if (copy.frame) {
-      copy.frame->release();
-    }
-  }
-}
-
-FrameBacklog::Pushed FrameBacklog::Push(const DeliveredFrame& copy) {
+FrameBacklog::Pushed FrameBacklog::Push(DeliveredFrame copy) {
   Pushed pushed;
-  std::lock_guard<std::mutex> lock(mutex_);
+  pp::AutoLock lock(mutex_);
   if (waiting_.size() >= kMaxWaiting) {
-    pushed.dropped = waiting_.front();
+    pushed.dropped = std::move(waiting_.front());
     waiting_.pop_front();
     ++released_;
   } else {
     pushed.post = true;
   }
-  waiting_.push_back(copy);
+  waiting_.push_back(std::move(copy));
   return pushed;
 }
 
 FrameBacklog::Taken FrameBacklog::Take() {
   Taken taken;
-  std::lock_guard<std::mutex> lock(mutex_);
+  pp::AutoLock lock(mutex_);
   if (waiting_.empty()) {
     return taken;
   }
-  taken.frame = waiting_.front();
+  taken.frame = std::move(waiting_.front());
   waiting_.pop_front();
   if (released_ > 0 && !reported_) {
     taken.releasedToReport = released_;

@@ -19,9 +19,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <mutex>
 
 #include "render/delivered_frame.h"
+#include "ppapi/cpp/lock.h"
+#include "ppapi/cpp/thread_annotations.h"
 
 namespace corvale {
 
@@ -34,7 +35,7 @@ class FrameBacklog {
 
   struct Pushed {
     bool post = false;       // post one FrameDelivered for the stream
-    DeliveredFrame dropped;  // the oldest waiting copy, pushed out: the caller releases it
+    DeliveredFrame dropped;  // the oldest waiting copy, pushed out: ends with the record
   };
   struct Taken {
     DeliveredFrame frame;           // the oldest waiting copy, now the caller's; or null
@@ -44,18 +45,18 @@ class FrameBacklog {
   FrameBacklog() = default;
   FrameBacklog(const FrameBacklog&) = delete;
   FrameBacklog& operator=(const FrameBacklog&) = delete;
-  ~FrameBacklog();  // releases the copies still waiting
+  ~FrameBacklog() = default;  // the copies still waiting end with it
 
   // Any thread: the copy waits, owned here.
-  Pushed Push(const DeliveredFrame& copy);
+  Pushed Push(DeliveredFrame copy);
   // Main thread.
   Taken Take();
 
  private:
-  std::mutex mutex_;
-  std::deque<DeliveredFrame> waiting_;  // owned copies, oldest first; guarded by mutex_
-  uint32_t released_ = 0;               // in this episode; guarded by mutex_
-  bool reported_ = false;               // this episode's count was taken; guarded by mutex_
+  pp::Lock mutex_;
+  std::deque<DeliveredFrame> waiting_ WF_GUARDED_BY(mutex_);  // owned copies, oldest first
+  uint32_t released_ WF_GUARDED_BY(mutex_) = 0;               // in this episode
+  bool reported_ WF_GUARDED_BY(mutex_) = false;               // this episode's count was taken
 };
 
 }  // namespace corvale

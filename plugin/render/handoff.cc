@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "logging/logging.h"
+#include "module/main_thread.h"
 #include "render/video_renderer.h"
 #include "ppapi/cpp/module.h"
-#include "ppapi/gles2/gles2.h"
 
 namespace corvale {
 namespace {
@@ -28,8 +28,8 @@ void VideoRenderer::SetRenderContext(StreamIndex stream,
   // Copied before the lock; the old copy is freed after it.
   auto copy = std::make_unique<korsu::media::VideoRenderContext>(context);
   {
-    std::lock_guard<std::mutex> lock(contextMutex_);
-    copy.swap(StreamOf(stream).context);
+    pp::AutoLock lock(contextMutex_);
+    copy.swap(contexts_[IndexOf(stream)]);
   }
 }
 
@@ -47,22 +47,20 @@ void VideoRenderer::DetachProxy(StreamIndex stream) {
 
 int VideoRenderer::DeliverFrame(StreamIndex stream, int rotation, bool mirrored,
                                 korsu::media::IVideoFrame* frame) {
-  DeliveredFrame delivered;
+  korsu::media::IVideoFrame* copy = nullptr;
   // A null frame from the engine has nothing to copy: it fails as a copy does.
-  if (frame == nullptr || frame->copyFrame(&delivered.frame) < 0) {
+  if (frame == nullptr || frame->copyFrame(&copy) < 0) {
     LogError("Copy video frame failed.");
     return -1;  // nothing posted; the lent frame stays the engine's
   }
+  DeliveredFrame delivered;
+  delivered.frame.reset(copy);
   delivered.rotation = rotation;
   delivered.mirrored = mirrored;
-  // The copy now waits in the stream's backlog; the renderer releases it if no callback
-  // takes it.
-  FrameBacklog::Pushed pushed = BacklogOf(stream).Push(delivered);
-  if (pushed.dropped.frame) {
-    // The main thread is behind: the oldest waiting copy makes room, the posted callbacks
-    // take the newer ones.
-    pushed.dropped.frame->release();
-  }
+  // The copy now waits in the stream's backlog, which gives it back if no callback takes it.
+  // When the main thread is behind, the oldest waiting copy makes room (it ends with
+  // `pushed`, outside the backlog's lock) and the posted callbacks take the newer ones.
+  const FrameBacklog::Pushed pushed = StreamOf(stream).backlog().Push(std::move(delivered));
   if (pushed.post) {
     PostToMainThread(callbackFactory_.NewCallback(&VideoRenderer::FrameDelivered, stream));
   }
@@ -72,25 +70,19 @@ int VideoRenderer::DeliverFrame(StreamIndex stream, int rotation, bool mirrored,
 // ---- Main thread ----
 
 void VideoRenderer::ProxyAttached(int32_t /*result*/, StreamIndex stream) {
+  WF_DCHECK_MAIN_THREAD();
   LogVerbose("VideoRenderer::ProxyAttached() called.");
   if (MakeContextCurrent()) {
-    CreateTextures(stream);  // nothing while the stream's size is still unknown
+    StreamOf(stream).CreateTextures();  // nothing while the stream's size is still unknown
   }
-  StreamOf(stream).dirty = true;
+  StreamOf(stream).MarkDirty();
 }
 
 void VideoRenderer::ProxyDetached(int32_t /*result*/, StreamIndex stream) {
+  WF_DCHECK_MAIN_THREAD();
   LogVerbose("VideoRenderer::ProxyDetached() called.");
-  StreamState& state = StreamOf(stream);
   const bool gl = MakeContextCurrent();
-  for (GLuint* texture : {&state.yTexture, &state.uTexture, &state.vTexture}) {
-    if (*texture != 0) {
-      if (gl) {
-        glDeleteTextures(1, texture);
-      }
-      *texture = 0;
-    }
-  }
+  StreamOf(stream).DeleteTextures(gl);
 }
 
 }  // namespace corvale

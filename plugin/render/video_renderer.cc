@@ -1,10 +1,13 @@
-// VideoRenderer: lifetime, the 3D context, drawing, buffer swaps and context loss.
+// VideoRenderer: lifetime, the view's size, the 3D context, taking frames over, drawing,
+// buffer swaps and context loss.
 #include "render/video_renderer.h"
 
+#include <cstddef>
 #include <new>
+#include <utility>
 
 #include "logging/logging.h"
-#include "render/color_matrix.h"
+#include "module/main_thread.h"
 #include "ppapi/c/pp_graphics_3d.h"
 #include "ppapi/cpp/completion_callback.h"
 #include "ppapi/cpp/instance.h"
@@ -30,13 +33,10 @@ const int32_t kContextAttributes[] = {
     PP_GRAPHICS3DATTRIB_NONE,
 };
 
-// The quad as a triangle strip: (top-right, top-left, bottom-right) and
-// (top-left, bottom-right, bottom-left). Passed from client memory on every draw.
-const GLubyte kQuadIndices[4] = {1, 0, 3, 2};
-
 }  // namespace
 
 void VideoRenderer::MainThreadDelete::DeleteOnMainThread(void* renderer, int32_t /*result*/) {
+  WF_DCHECK_MAIN_THREAD();
   delete static_cast<VideoRenderer*>(renderer);
 }
 
@@ -57,15 +57,16 @@ std::shared_ptr<VideoRenderer> VideoRenderer::Create(pp::Instance* instance) {
 
 std::shared_ptr<VideoRenderer> VideoRenderer::CreateWithShaders(pp::Instance* instance,
                                                                 const ShaderSources& shaders) {
+  WF_DCHECK_MAIN_THREAD();
   return std::shared_ptr<VideoRenderer>(new VideoRenderer(instance, shaders),
                                         MainThreadDelete());
 }
 
 VideoRenderer::VideoRenderer(pp::Instance* instance, const ShaderSources& shaders)
     : pp::Graphics3DClient(instance),
-      callbackFactory_(this),
       instance_(instance),
-      shaders_(shaders) {
+      shaders_(shaders),
+      callbackFactory_(this) {
   pp::Module* module = pp::Module::Get();
   glAvailable_ = module && glInitializePPAPI(module->get_browser_interface()) == GL_TRUE;
   if (!glAvailable_) {
@@ -74,19 +75,65 @@ VideoRenderer::VideoRenderer(pp::Instance* instance, const ShaderSources& shader
 }
 
 VideoRenderer::~VideoRenderer() {
-  if (localFrame_.frame) {
-    localFrame_.frame->release();
-  }
-  if (remoteFrame_.frame) {
-    remoteFrame_.frame->release();
-  }
+  WF_DCHECK_MAIN_THREAD();
   if (program_ != 0 && MakeContextCurrent()) {
     glDeleteProgram(program_);
   }
-  // The members end in reverse order: the two backlogs (copies still waiting are released),
-  // callbackFactory_ (queued callbacks become no-ops),
-  // graphics_ (textures go with the context), contextMutex_, then the stored contexts of
-  // remoteStream_ and localStream_; the Graphics3DClient base unregisters last.
+  // The members give back the rest: held frames and waiting copies, queued callbacks (now
+  // no-ops), the context with its textures. The Graphics3DClient base unregisters last.
+}
+
+void VideoRenderer::SetPositionSize(int32_t width, int32_t height, float scale) {
+  WF_DCHECK_MAIN_THREAD();
+  LogVerbose("VideoRenderer::SetPositionSize() called.");
+  LogVerbose("width: (%d). height: (%d). scale: (%f)", width, height, static_cast<double>(scale));
+  if (width == 0 || height == 0) {
+    return;
+  }
+  if (width == viewWidth_ && height == viewHeight_) {
+    return;  // a change of the scale alone is not taken in
+  }
+  deviceScale_ = scale;
+  viewWidth_ = width < 0 ? 0 : width;
+  viewHeight_ = height < 0 ? 0 : height;
+  // The pictures follow the new view size with each stream's next frame.
+  for (VideoStream& stream : streams_) {
+    stream.MarkDirty();
+  }
+
+  const bool gl = MakeContextCurrent();
+  if (gl && !graphics_) {
+    InitGL();
+    if (graphics_) {
+      // Textures made while no context existed name nothing: make them in the new context.
+      CreateTextures();
+    }
+  }
+  const int32_t bufferWidth = ToDevicePixels(width, scale);
+  const int32_t bufferHeight = ToDevicePixels(height, scale);
+  if (graphics_) {
+    // Sizes of zero or more are accepted; there is nothing to do about a refusal.
+    static_cast<void>(graphics_->ResizeBuffers(bufferWidth, bufferHeight));
+  }
+  if (gl) {
+    glViewport(0, 0, bufferWidth, bufferHeight);
+  }
+
+  // The observers are read under the lock and told outside it: no lock is held across an
+  // engine call (plugin/README.md, Locks). An observer stays the engine's to keep valid for
+  // as long as the renderer holds its context, so one replaced meanwhile may still be told.
+  std::array<korsu::media::IVideoSizeObserver*, kStreamCount> observers = {};
+  {
+    pp::AutoLock lock(contextMutex_);
+    for (std::size_t i = 0; i < contexts_.size(); ++i) {
+      observers[i] = contexts_[i] ? contexts_[i]->sizeObserver : nullptr;
+    }
+  }
+  for (korsu::media::IVideoSizeObserver* observer : observers) {
+    if (observer) {
+      observer->sizeChanged(viewWidth_, viewHeight_ / 2);
+    }
+  }
 }
 
 bool VideoRenderer::MakeContextCurrent() {
@@ -109,8 +156,8 @@ void VideoRenderer::InitGL() {
   previous.reset();
   // The old context's textures died with it. Their names mean nothing (or another texture)
   // in the new one, so CreateTextures must not delete them there.
-  for (StreamState* state : {&localStream_, &remoteStream_}) {
-    state->yTexture = state->uTexture = state->vTexture = 0;
+  for (VideoStream& stream : streams_) {
+    stream.ForgetTextures();
   }
   glSetCurrentContextPPAPI(graphics_->pp_resource());
   SetUploadPixelStore();
@@ -125,6 +172,44 @@ void VideoRenderer::InitGL() {
   }
 }
 
+void VideoRenderer::CreateTextures() {
+  for (VideoStream& stream : streams_) {
+    stream.CreateTextures();
+  }
+}
+
+void VideoRenderer::SetUploadPixelStore() {
+  // Plane rows are packed one byte per sample: GL's default alignment of four would read a
+  // 641-wide plane 644 bytes per row.
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+}
+
+void VideoRenderer::FrameDelivered(int32_t /*result*/, StreamIndex index) {
+  WF_DCHECK_MAIN_THREAD();
+  VideoStream& stream = StreamOf(index);
+  FrameBacklog::Taken taken = stream.backlog().Take();
+  if (taken.releasedToReport > 0) {
+    LogWarning("VideoRenderer: the main thread fell behind; the %u oldest waiting frames of the "
+               "%s stream were released (at most %u wait).",
+               taken.releasedToReport, StreamName(index),
+               static_cast<unsigned>(FrameBacklog::kMaxWaiting));
+  }
+  if (!taken.frame.frame) {
+    return;  // not reached: each waiting copy has one callback, which takes it
+  }
+  const bool gl = MakeContextCurrent();
+  stream.TakeOver(std::move(taken.frame), viewWidth_, viewHeight_, gl);
+
+  // One swap in flight: what arrives meanwhile, of either stream, is drawn by the Render
+  // that follows it. With none in flight a frame of either stream draws at once, so that
+  // neither stream waits for the other.
+  if (swapPending_) {
+    redrawPending_ = true;
+    return;
+  }
+  Render();
+}
+
 void VideoRenderer::Render() {
   if (!graphics_) {
     return;
@@ -133,26 +218,10 @@ void VideoRenderer::Render() {
   swapPending_ = true;
   redrawPending_ = false;
   glClear(GL_COLOR_BUFFER_BIT);
-  for (StreamIndex stream : {LOCAL_STREAM, REMOTE_STREAM}) {
-    const StreamState& state = StreamOf(stream);
-    if (state.yTexture == 0) {
-      continue;
+  for (const VideoStream& stream : streams_) {
+    if (stream.drawn()) {
+      stream.Draw(program_);
     }
-    glUseProgram(program_);
-    glUniform1i(glGetUniformLocation(program_, "y_texture"), state.textureUnit);
-    glUniform1i(glGetUniformLocation(program_, "u_texture"), state.textureUnit + 1);
-    glUniform1i(glGetUniformLocation(program_, "v_texture"), state.textureUnit + 2);
-    glUniformMatrix3fv(glGetUniformLocation(program_, "color_matrix"), 1, GL_FALSE,
-                       kBt601LimitedRangeMatrix);
-    const GLint position = glGetAttribLocation(program_, "a_position");
-    const GLint texCoord = glGetAttribLocation(program_, "a_texCoord");
-    glEnableVertexAttribArray(static_cast<GLuint>(position));
-    glVertexAttribPointer(static_cast<GLuint>(position), 2, GL_FLOAT, GL_FALSE, 0,
-                          PositionsOf(stream).data());
-    glEnableVertexAttribArray(static_cast<GLuint>(texCoord));
-    glVertexAttribPointer(static_cast<GLuint>(texCoord), 2, GL_FLOAT, GL_FALSE, 0,
-                          TexCoordsOf(stream).data());
-    glDrawElements(GL_TRIANGLE_STRIP, 4, GL_UNSIGNED_BYTE, kQuadIndices);
   }
   // A failed swap is not reported; its completion ends the swap all the same.
   static_cast<void>(
@@ -161,6 +230,7 @@ void VideoRenderer::Render() {
 }
 
 void VideoRenderer::BuffersSwapped(int32_t /*result*/, uint32_t generation) {
+  WF_DCHECK_MAIN_THREAD();
   if (generation != contextGeneration_) {
     return;  // InitGL already ended that swap; the new context may have one of its own
   }
@@ -171,6 +241,7 @@ void VideoRenderer::BuffersSwapped(int32_t /*result*/, uint32_t generation) {
 }
 
 void VideoRenderer::Graphics3DContextLost() {
+  WF_DCHECK_MAIN_THREAD();
   LogVerbose("VideoRenderer::Graphics3DContextLost() called.");
   if (!MakeContextCurrent()) {
     return;
@@ -183,29 +254,8 @@ void VideoRenderer::Graphics3DContextLost() {
     static_cast<void>(graphics_->ResizeBuffers(width, height));
   }
   glViewport(0, 0, width, height);
-  CreateTextures(LOCAL_STREAM);
-  CreateTextures(REMOTE_STREAM);
+  CreateTextures();
   Render();
-}
-
-StreamState& VideoRenderer::StreamOf(StreamIndex stream) {
-  return stream == LOCAL_STREAM ? localStream_ : remoteStream_;
-}
-
-DeliveredFrame& VideoRenderer::FrameOf(StreamIndex stream) {
-  return stream == LOCAL_STREAM ? localFrame_ : remoteFrame_;
-}
-
-FrameBacklog& VideoRenderer::BacklogOf(StreamIndex stream) {
-  return stream == LOCAL_STREAM ? localBacklog_ : remoteBacklog_;
-}
-
-VideoRenderer::Quad& VideoRenderer::PositionsOf(StreamIndex stream) {
-  return stream == LOCAL_STREAM ? localPositions_ : remotePositions_;
-}
-
-VideoRenderer::Quad& VideoRenderer::TexCoordsOf(StreamIndex stream) {
-  return stream == LOCAL_STREAM ? localTexCoords_ : remoteTexCoords_;
 }
 
 }  // namespace corvale

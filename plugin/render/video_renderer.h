@@ -9,26 +9,28 @@
 // - Main thread: everything else, including construction, destruction (the last share may
 //   be dropped anywhere; the deleter brings the destruction to the main thread), the posted
 //   callbacks, swap completions and the host's Graphics3DContextLost.
+// Each of the two streams is a VideoStream (video_stream.h); where and which way up its
+// picture goes is placement.h's.
 // Locks: contextMutex_ guards the two stored render contexts and nothing else; each stream's
-// FrameBacklog has a lock of its own over its waiting copies. None is held with another.
+// FrameBacklog has a lock of its own over its waiting copies. None is held with another, nor
+// across a call into the engine or the host (plugin/README.md, Locks).
 #ifndef WF_PLUGIN_RENDER_VIDEO_RENDERER_H_
 #define WF_PLUGIN_RENDER_VIDEO_RENDERER_H_
 
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 #include "engine/video_frame.h"
-#include "render/delivered_frame.h"
-#include "render/frame_backlog.h"
 #include "render/shader_sources.h"
 #include "render/stream_index.h"
-#include "render/stream_state.h"
+#include "render/video_stream.h"
 #include "ppapi/c/ppb_opengles2.h"
 #include "ppapi/cpp/completion_callback_factory.h"
 #include "ppapi/cpp/graphics_3d.h"
 #include "ppapi/cpp/graphics_3d_client.h"
+#include "ppapi/cpp/lock.h"
+#include "ppapi/cpp/thread_annotations.h"
 
 namespace pp {
 class Instance;
@@ -67,9 +69,6 @@ class VideoRenderer : public pp::Graphics3DClient {
  private:
   friend class VideoRendererTestPeer;
 
-  // Four (x, y) or (s, t) pairs: top-left, top-right, bottom-left, bottom-right.
-  typedef std::array<GLfloat, 8> Quad;
-
   // The shared_ptr deleter: deletes at once on the main thread, else posts the delete there.
   struct MainThreadDelete {
     void operator()(VideoRenderer* renderer) const;
@@ -82,12 +81,12 @@ class VideoRenderer : public pp::Graphics3DClient {
   static std::shared_ptr<VideoRenderer> CreateWithShaders(pp::Instance* instance,
                                                           const ShaderSources& shaders);
 
-  // ---- Context, program, textures, drawing (video_renderer.cc, program.cc, textures.cc) ----
+  // ---- Context, program, drawing (video_renderer.cc, program.cc) ----
   void InitGL();
   void BuildShaderProgram();
   void CompileAndAttachShader(GLuint program, GLenum type, const char* source);
-  void CreateTextures(StreamIndex stream);
-  GLuint CreatePlaneTexture(int32_t width, int32_t height, int32_t textureUnit);
+  // Textures for both streams in a new context.
+  void CreateTextures();
   void Render();
   // generation: the context the swap was asked of; the completion of a replaced context's
   // swap ends nothing.
@@ -96,64 +95,46 @@ class VideoRenderer : public pp::Graphics3DClient {
   // several renderers in one module each draw into their own context. False when there is
   // no GL at all (the GLES2 interface could not be initialized): then no GL call is made.
   bool MakeContextCurrent();
+  // The pixel-store rules of the streams' uploads, set on every new context.
+  void SetUploadPixelStore();
 
   // ---- Hand-off, main-thread side (handoff.cc) ----
   void ProxyAttached(int32_t result, StreamIndex stream);
   void ProxyDetached(int32_t result, StreamIndex stream);
-
-  // ---- Fitting (fitting.cc) ----
-  void FitToView(StreamIndex stream);
-  // roundf(viewUnits x scale) in single precision, as int32.
-  static int32_t ToDevicePixels(int32_t viewUnits, float scale);
-
-  // ---- Upload and orientation (upload.cc) ----
-  // Takes the stream's oldest waiting copy from its backlog.
+  // Takes the stream's oldest waiting copy from its backlog and draws.
   void FrameDelivered(int32_t result, StreamIndex stream);
-  void UpdateTexCoords(StreamIndex stream);
-  void UploadFrame(StreamIndex stream, korsu::media::IVideoFrame* frame);
-  void UploadPlane(int32_t width, int32_t height, int32_t stride, const uint8_t* data);
-  // The pixel-store rules of UploadPlane, set on every new context.
-  void SetUploadPixelStore();
 
-  // Per-stream members by index.
-  StreamState& StreamOf(StreamIndex stream);
-  DeliveredFrame& FrameOf(StreamIndex stream);
-  FrameBacklog& BacklogOf(StreamIndex stream);
-  Quad& PositionsOf(StreamIndex stream);
-  Quad& TexCoordsOf(StreamIndex stream);
+  VideoStream& StreamOf(StreamIndex stream) { return streams_[IndexOf(stream)]; }
+
+  // Each member gives back what it owns when it ends; none needs another, so their order
+  // does not matter. The program is deleted in the destructor's body, with the context.
+  // ---- Fixed at construction ----
+  pp::Instance* const instance_;  // not owned: the instance the context is bound to
+  const ShaderSources shaders_;   // the texts BuildShaderProgram compiles
+  bool glAvailable_ = false;      // glInitializePPAPI succeeded; without it no GL call is made
 
   // ---- Main-thread state ----
-  int32_t viewWidth_ = 0;      // view units, never negative
-  int32_t viewHeight_ = 0;     // view units, never negative
-  float deviceScale_ = 1.0f;   // device pixels per view unit
-  bool swapPending_ = false;   // a SwapBuffers is in flight
-  bool redrawPending_ = false; // a frame came in during the swap: draw when it completes
-  GLuint program_ = 0;         // the YUV program, owned by the context
-  Quad localPositions_ = {-1, 0, 1, 0, -1, -1, 1, -1};  // whole lower half
-  Quad remotePositions_ = {-1, 1, 1, 1, -1, 0, 1, 0};   // whole upper half
-  Quad localTexCoords_ = {0, 0, 1, 0, 0, 1, 1, 1};      // identity
-  Quad remoteTexCoords_ = {0, 0, 1, 0, 0, 1, 1, 1};
-  // Held frames: each frame copy is owned here, released by the stream's next frame or by
-  // the destructor.
-  DeliveredFrame localFrame_;
-  DeliveredFrame remoteFrame_;
-  StreamState localStream_{0};   // texture units 0, 1, 2
-  StreamState remoteStream_{3};  // texture units 3, 4, 5
-  std::mutex contextMutex_;      // guards the two streams' `context` and nothing else
+  int32_t viewWidth_ = 0;       // view units, never negative
+  int32_t viewHeight_ = 0;      // view units, never negative
+  float deviceScale_ = 1.0f;    // device pixels per view unit
+  bool swapPending_ = false;    // a SwapBuffers is in flight
+  bool redrawPending_ = false;  // a frame came in during the swap: draw when it completes
+  uint32_t contextGeneration_ = 0;            // counts the contexts InitGL made
   std::unique_ptr<pp::Graphics3D> graphics_;  // null while no context is bound
-  // Makes every main-thread and completion callback; its destruction turns callbacks still
-  // queued into no-ops (that still free what they carry).
-  pp::CompletionCallbackFactory<VideoRenderer> callbackFactory_;
-  pp::Instance* instance_;  // not owned: the instance the context is bound to
+  GLuint program_ = 0;                        // the YUV program, owned by the context
+  // Local then remote, drawn in that order.
+  std::array<VideoStream, kStreamCount> streams_{{VideoStream(LOCAL_STREAM),
+                                                  VideoStream(REMOTE_STREAM)}};
 
-  // ---- Beyond the members above ----
-  const ShaderSources shaders_;  // the texts BuildShaderProgram compiles; fixed
-  bool glAvailable_ = false;     // glInitializePPAPI succeeded; without it no GL call is made
-  uint32_t contextGeneration_ = 0;  // counts the contexts InitGL made (main thread)
-  // Copies delivered and not yet taken by FrameDelivered, per stream; engine threads push,
-  // the main thread takes. Released with the renderer if their callbacks never run.
-  FrameBacklog localBacklog_;
-  FrameBacklog remoteBacklog_;
+  // ---- Shared with engine threads ----
+  pp::Lock contextMutex_;  // guards contexts_ and nothing else
+  // The renderer's copy of the latest context the engine gave for each stream, or null.
+  // Engine threads replace them; the main thread reads their size observers.
+  std::array<std::unique_ptr<korsu::media::VideoRenderContext>, kStreamCount> contexts_
+      WF_GUARDED_BY(contextMutex_);
+  // Makes every main-thread and completion callback; its end turns callbacks still queued
+  // into no-ops (that still free what they carry).
+  pp::CompletionCallbackFactory<VideoRenderer> callbackFactory_;
 };
 
 }  // namespace corvale

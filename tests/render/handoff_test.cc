@@ -85,7 +85,10 @@ TEST_F(HandoffTest, CallbacksThatRunAfterTheRendererIsGoneDoNothingAndLeakNoFram
   ASSERT_EQ(Deliver(LOCAL_STREAM, *frame_), 0);
   Settle();
   OnEngineThread([&] {
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(renderer_->DeliverFrame(i % 2, 0, false, frame_.get()), 0);
+    for (int i = 0; i < 5; ++i) {
+      const StreamIndex stream = i % 2 == 0 ? LOCAL_STREAM : REMOTE_STREAM;
+      EXPECT_EQ(renderer_->DeliverFrame(stream, 0, false, frame_.get()), 0);
+    }
     EXPECT_EQ(renderer_->AttachProxy(LOCAL_STREAM), 0);
     renderer_->DetachProxy(REMOTE_STREAM);
   });
@@ -184,6 +187,22 @@ TEST_F(HandoffTest, DetachHidesTheStreamUntilItIsAttachedAgain) {
   if (pixels()) {
     EXPECT_TRUE(LocalShown());
   }
+}
+
+// In builds without NDEBUG (the sanitizer suites) a main-thread operation called on an
+// engine thread stops the process at its first line.
+TEST_F(HandoffTest, AMainThreadOperationOnAnEngineThreadStopsADebugBuild) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "the main-thread checks are compiled out with NDEBUG";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(OnEngineThread([&] { renderer_->SetPositionSize(320, 480, 1.0f); }), "");
+  EXPECT_DEATH(OnEngineThread([&] { renderer_->Graphics3DContextLost(); }), "");
+  // On the main thread the same calls pass their checks.
+  renderer_->SetPositionSize(320, 480, 1.0f);
+  renderer_->Graphics3DContextLost();
+  Settle();
+#endif
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Placement: each picture fitted into its half without cropping, as quads and as pixels;
 // buffer sizes in device pixels; the engine told each stream's area.
+#include <chrono>
+#include <future>
 #include <utility>
 #include <vector>
 
@@ -75,8 +77,8 @@ TEST_F(PlacementTest, QuadsAndPixelsFollowTheFitting) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.frameWidth << "x" << c.frameHeight << " rotation "
-                                      << c.rotation << " stream " << c.stream << " in "
-                                      << c.viewWidth << "x" << c.viewHeight);
+                                      << c.rotation << " stream " << corvale::StreamName(c.stream)
+                                      << " in " << c.viewWidth << "x" << c.viewHeight);
     renderer_.reset();  // one renderer per instance at a time
     renderer_ = VideoRenderer::Create(instanceObject());
     renderer_->SetPositionSize(c.viewWidth, c.viewHeight, 1.0f);
@@ -127,7 +129,7 @@ TEST_F(PlacementTest, PicturesFollowAViewChangeWithTheirNextFrame) {
   ASSERT_EQ(Deliver(LOCAL_STREAM, *frame), 0);
   Settle();
   for (StreamIndex stream : {LOCAL_STREAM, REMOTE_STREAM}) {
-    SCOPED_TRACE(stream);
+    SCOPED_TRACE(corvale::StreamName(stream));
     const Edges edges = EdgesOf(VideoRendererTestPeer::Positions(*renderer_, stream));
     EXPECT_FLOAT_EQ(edges.left, -1.0f);
     EXPECT_FLOAT_EQ(edges.right, 1.0f);
@@ -191,6 +193,39 @@ TEST_F(PlacementTest, BuffersAreSizedInDevicePixelsAndTheEngineToldTheAreas) {
   EXPECT_EQ(Lines(PP_LOGLEVEL_LOG),
             (std::vector<std::string>{"VideoRenderer::SetPositionSize() called.",
                                       "width: (640). height: (480). scale: (2.000000)"}));
+}
+
+// An engine thread may replace a stream's context (a new renderer request) while the main
+// thread tells the old context's observer a size; the observer may wait for that thread.
+class ReplacingObserver final : public korsu::media::IVideoSizeObserver {
+ public:
+  explicit ReplacingObserver(VideoRenderer& renderer) : renderer_(renderer) {}
+  void sizeChanged(int width, int height) override {
+    ++calls;
+    std::future<void> replaced = std::async(std::launch::async, [this] {
+      renderer_.SetRenderContext(LOCAL_STREAM, ContextWith(nullptr, reinterpret_cast<void*>(-1)));
+    });
+    replacedDuringCall =
+        replaced.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  }
+  int calls = 0;
+  bool replacedDuringCall = false;
+  virtual ~ReplacingObserver() = default;
+
+ private:
+  VideoRenderer& renderer_;
+};
+
+TEST_F(PlacementTest, NoLockIsHeldAcrossTheEnginesSizeCall) {
+  ReplacingObserver observer(*renderer_);
+  renderer_->SetRenderContext(LOCAL_STREAM, ContextWith(&observer, reinterpret_cast<void*>(-1)));
+  renderer_->SetPositionSize(640, 480, 1.0f);
+  ASSERT_EQ(observer.calls, 1);
+  EXPECT_TRUE(observer.replacedDuringCall)
+      << "the context was replaced only after the size call returned";
+  // The replacement has no observer: the next size reaches no one.
+  renderer_->SetPositionSize(800, 600, 1.0f);
+  EXPECT_EQ(observer.calls, 1);
 }
 
 TEST_F(PlacementTest, AHiddenElementGetsNoContext) {

@@ -34,14 +34,14 @@ class VideoRendererTestPeer {
     return VideoRenderer::CreateWithShaders(instance, shaders);
   }
   static std::array<float, 8> Positions(VideoRenderer& renderer, StreamIndex stream) {
-    return renderer.PositionsOf(stream);
+    return renderer.StreamOf(stream).positions();
   }
   static std::array<float, 8> TexCoords(VideoRenderer& renderer, StreamIndex stream) {
-    return renderer.TexCoordsOf(stream);
+    return renderer.StreamOf(stream).texCoords();
   }
   static Textures TexturesOf(VideoRenderer& renderer, StreamIndex stream) {
-    const StreamState& state = renderer.StreamOf(stream);
-    return {state.yTexture, state.uTexture, state.vTexture};
+    const VideoStream& state = renderer.StreamOf(stream);
+    return {state.textures_.y, state.textures_.u, state.textures_.v};
   }
 };
 

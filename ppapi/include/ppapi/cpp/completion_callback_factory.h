@@ -27,6 +27,7 @@
 #include "ppapi/cpp/completion_callback.h"
 #include "ppapi/cpp/completion_callback_factory_thread_traits.h"
 #include "ppapi/cpp/logging.h"
+#include "ppapi/cpp/thread_annotations.h"
 
 namespace pp {
 
@@ -167,18 +168,20 @@ class CompletionCallbackFactory {
     return CompletionCallback(&Data::Thunk, data.release(), flags);  // the host owns it now
   }
 
-  void InitBackPointer() {
+  // Under lock_, except in the constructor and destructor (no other thread knows the factory
+  // yet, or any more).
+  void InitBackPointer() WF_REQUIRES(lock_) {
     back_pointer_ = new BackPointer(this);
     back_pointer_->AddRef();
   }
-  void ResetBackPointer() {
+  void ResetBackPointer() WF_REQUIRES(lock_) {
     back_pointer_->DropFactory();
     back_pointer_->Release();
   }
 
   T* object_;  // the bound object; not owned
   typename ThreadTraits::Lock lock_;
-  BackPointer* back_pointer_;  // one reference held (intrusively counted)
+  BackPointer* back_pointer_ WF_GUARDED_BY(lock_);  // one reference held (intrusively counted)
 };
 
 }  // namespace pp

@@ -16,6 +16,7 @@
 
 #include "ppapi/cpp/lock.h"
 #include "ppapi/cpp/logging.h"
+#include "ppapi/cpp/thread_annotations.h"
 
 namespace pp {
 namespace internal {
@@ -45,7 +46,7 @@ class ThreadSafeThreadTraits {
 
    private:
     pp::Lock lock_;
-    int32_t ref_ = 0;
+    int32_t ref_ WF_GUARDED_BY(lock_) = 0;
   };
 
   typedef pp::Lock Lock;
@@ -87,7 +88,7 @@ class NonThreadSafeThreadTraits {
 #endif
   };
 
-  class Lock {
+  class WF_CAPABILITY("mutex") Lock {
    public:
     Lock() {
 #ifndef NDEBUG
@@ -98,14 +99,14 @@ class NonThreadSafeThreadTraits {
     Lock& operator=(const Lock&) = delete;
     ~Lock() { PP_DCHECK(!acquired_); }
 
-    void Acquire() {
+    void Acquire() WF_ACQUIRE() {
 #ifndef NDEBUG
       PP_DCHECK(is_main_thread_ == internal::IsMainThreadForChecks());
 #endif
       PP_DCHECK(!acquired_);
       acquired_ = true;
     }
-    void Release() {
+    void Release() WF_RELEASE() {
       PP_DCHECK(acquired_);
       acquired_ = false;
     }
@@ -117,10 +118,10 @@ class NonThreadSafeThreadTraits {
 #endif
   };
 
-  class AutoLock {
+  class WF_SCOPED_CAPABILITY AutoLock {
    public:
-    explicit AutoLock(Lock& lock) : lock_(lock) { lock_.Acquire(); }
-    ~AutoLock() { lock_.Release(); }
+    explicit AutoLock(Lock& lock) WF_ACQUIRE(lock) : lock_(lock) { lock_.Acquire(); }
+    ~AutoLock() WF_RELEASE() { lock_.Release(); }
     AutoLock(const AutoLock&) = delete;
     AutoLock& operator=(const AutoLock&) = delete;
 
