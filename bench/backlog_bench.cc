@@ -42,9 +42,7 @@ double ResidentMiB() {
   return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / kMiB;
 }
 
-double WaitingCopies() {
-  return static_cast<double>(BenchFrame::LiveCopies() - kHeldCopies);
-}
+double WaitingCopies() { return static_cast<double>(BenchFrame::LiveCopies() - kHeldCopies); }
 
 // One engine thread: a frame every 1/30 s on its stream until told to stop.
 class Camera {
@@ -127,9 +125,8 @@ void BM_StalledBacklog(benchmark::State& state) {
   state.counters["peak_MiB"] = peakWaiting * kFrameBytes / kMiB;
   state.counters["rss_growth_MiB"] = residentGrowthMiB;
   state.counters["growth_MiB_per_s"] = growthMiBPerSecond;
-  state.counters["s_to_2GiB"] = growthMiBPerSecond > 1.0
-                                    ? kAddressSpaceMiB / growthMiBPerSecond
-                                    : std::numeric_limits<double>::infinity();
+  state.counters["s_to_2GiB"] = growthMiBPerSecond > 1.0 ? kAddressSpaceMiB / growthMiBPerSecond
+                                                         : std::numeric_limits<double>::infinity();
   state.counters["drain_ms"] = drainMs;
   state.counters["delivered"] = static_cast<double>(delivered);
   renderer.reset();

@@ -50,10 +50,10 @@ void BM_Bare(benchmark::State& state) {
     return;
   }
   const int32_t attributes[] = {
-      PP_GRAPHICS3DATTRIB_ALPHA_SIZE,   0, PP_GRAPHICS3DATTRIB_BLUE_SIZE,    8,
-      PP_GRAPHICS3DATTRIB_GREEN_SIZE,   8, PP_GRAPHICS3DATTRIB_RED_SIZE,     8,
-      PP_GRAPHICS3DATTRIB_DEPTH_SIZE,   0, PP_GRAPHICS3DATTRIB_STENCIL_SIZE, 0,
-      PP_GRAPHICS3DATTRIB_SAMPLES,      0, PP_GRAPHICS3DATTRIB_SAMPLE_BUFFERS, 0,
+      PP_GRAPHICS3DATTRIB_ALPHA_SIZE, 0, PP_GRAPHICS3DATTRIB_BLUE_SIZE,      8,
+      PP_GRAPHICS3DATTRIB_GREEN_SIZE, 8, PP_GRAPHICS3DATTRIB_RED_SIZE,       8,
+      PP_GRAPHICS3DATTRIB_DEPTH_SIZE, 0, PP_GRAPHICS3DATTRIB_STENCIL_SIZE,   0,
+      PP_GRAPHICS3DATTRIB_SAMPLES,    0, PP_GRAPHICS3DATTRIB_SAMPLE_BUFFERS, 0,
       PP_GRAPHICS3DATTRIB_NONE};  // as the renderer asks
   pp::Graphics3D context(bench.instanceObject(), attributes);
   if (!bench.instanceObject()->BindGraphics(context) ||
@@ -95,7 +95,8 @@ void BM_Bare(benchmark::State& state) {
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
       const int w = p == 0 ? width : width / 2;
       const int h = p == 0 ? height : height / 2;
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, w, h, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, nullptr);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, w, h, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE,
+                   nullptr);
     }
   }
   FramePtr frame(BenchFrame::Make(width, height, padded, BenchFrame::Copy::kPlanes));
@@ -122,8 +123,10 @@ void BM_Bare(benchmark::State& state) {
     bench.host().RunUntil([&] { return swapped; }, std::chrono::seconds(10));
     bench.Finish();
   }
-  const std::optional<wfhost::Picture> picture = bench.host().ReadPresentedPicture(bench.instance());
-  state.counters["picture_ok"] = picture && !picture->empty() && Lit(picture->At(width / 2, height + height / 2));
+  const std::optional<wfhost::Picture> picture =
+      bench.host().ReadPresentedPicture(bench.instance());
+  state.counters["picture_ok"] =
+      picture && !picture->empty() && Lit(picture->At(width / 2, height + height / 2));
   glDeleteProgram(program);
   glSetCurrentContextPPAPI(0);
 }

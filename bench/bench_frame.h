@@ -21,7 +21,6 @@ class BenchFrame final : public korsu::media::IVideoFrame {
   // thread).
   static int64_t LiveCopies() { return liveCopies_.load(); }
 
-
   void release() override {
     if (isCopy_) {
       --liveCopies_;

@@ -41,20 +41,21 @@ double TimeBatch(int64_t batch, Work&& work) {
 }
 
 void ReportPerFrame(benchmark::State& state, double seconds, int64_t batch) {
-  state.counters["per_frame_ns"] =
-      seconds * 1e9 / static_cast<double>(state.iterations() * batch);
+  state.counters["per_frame_ns"] = seconds * 1e9 / static_cast<double>(state.iterations() * batch);
 }
 
 void BM_DeliverFrame(benchmark::State& state) {
   BenchHost bench;
   // No view: no context, so the drained FrameDelivered runs stay cheap.
-  std::shared_ptr<corvale::VideoRenderer> renderer = corvale::VideoRenderer::Create(bench.instanceObject());
+  std::shared_ptr<corvale::VideoRenderer> renderer =
+      corvale::VideoRenderer::Create(bench.instanceObject());
   FramePtr frame(BenchFrame::Make(640, 480, false, CopyKind(state)));
   const int64_t batch = Batch(state);
   double total = 0;
   for (auto _ : state) {
     const double seconds = TimeBatch(batch, [&] {
-      benchmark::DoNotOptimize(renderer->DeliverFrame(corvale::LOCAL_STREAM, 0, false, frame.get()));
+      benchmark::DoNotOptimize(
+          renderer->DeliverFrame(corvale::LOCAL_STREAM, 0, false, frame.get()));
     });
     state.SetIterationTime(seconds);
     total += seconds;

@@ -90,7 +90,8 @@ class LatencyFrame final : public korsu::media::IVideoFrame {
     const size_t sizes[3] = {static_cast<size_t>(width) * height,
                              static_cast<size_t>(width / 2) * (height / 2),
                              static_cast<size_t>(width / 2) * (height / 2)};
-    for (int plane = 0; plane < 3; ++plane) planes_->data[plane].assign(sizes[plane], plane == 0 ? 120 : 100);
+    for (int plane = 0; plane < 3; ++plane)
+      planes_->data[plane].assign(sizes[plane], plane == 0 ? 120 : 100);
   }
   // The number the next copy carries.
   void SetNumber(int number) { number_ = number; }
@@ -139,7 +140,8 @@ double ThreadCpuSeconds() {
 double Percentile(std::vector<double> values, double fraction) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
-  const size_t index = std::min(values.size() - 1, static_cast<size_t>(fraction * static_cast<double>(values.size())));
+  const size_t index = std::min(values.size() - 1,
+                                static_cast<size_t>(fraction * static_cast<double>(values.size())));
   return values[index];
 }
 
@@ -156,8 +158,8 @@ struct RunResult {
 
 // Delivers for `duration` while the main thread runs the loop and follows the uploads and
 // swaps after every task.
-RunResult Run(BenchHost& bench, corvale::VideoRenderer& renderer, Ledger& ledger, int width, int height,
-              Streams streams, Clock::duration duration) {
+RunResult Run(BenchHost& bench, corvale::VideoRenderer& renderer, Ledger& ledger, int width,
+              int height, Streams streams, Clock::duration duration) {
   RunResult result;
   wfhost::Host& host = bench.host();
   const PP_Instance instance = bench.instance();
@@ -165,13 +167,15 @@ RunResult Run(BenchHost& bench, corvale::VideoRenderer& renderer, Ledger& ledger
   ledger.TakeUploads();
   std::atomic<bool> stop{false};
   std::thread engine([&] {
-    LatencyFrame source[2] = {LatencyFrame(width, height, &ledger), LatencyFrame(width, height, &ledger)};
+    LatencyFrame source[2] = {LatencyFrame(width, height, &ledger),
+                              LatencyFrame(width, height, &ledger)};
     const Clock::time_point start = Clock::now();
     for (int64_t tick = 0; !stop.load(); ++tick) {
       // Half ticks: local on even ones, remote on odd ones.
       std::this_thread::sleep_until(start + tick * kInterval / 2);
       const StreamIndex stream = tick % 2 == 0 ? LOCAL_STREAM : REMOTE_STREAM;
-      if ((stream == LOCAL_STREAM && streams == kRemoteOnly) || (stream == REMOTE_STREAM && streams == kLocalOnly)) {
+      if ((stream == LOCAL_STREAM && streams == kRemoteOnly) ||
+          (stream == REMOTE_STREAM && streams == kLocalOnly)) {
         continue;
       }
       LatencyFrame& frame = source[corvale::IndexOf(stream)];
@@ -180,7 +184,7 @@ RunResult Run(BenchHost& bench, corvale::VideoRenderer& renderer, Ledger& ledger
     }
   });
 
-  int waiting[2] = {-1, -1};              // uploaded, in no Render yet
+  int waiting[2] = {-1, -1};               // uploaded, in no Render yet
   std::vector<std::vector<int>> inFlight;  // by swap number since the start: the frames it shows
   int64_t completedBefore = host.CompletedSwapCount(instance);
   int64_t started = completedBefore + (host.SwapPending(instance) ? 1 : 0);
@@ -222,7 +226,8 @@ RunResult Run(BenchHost& bench, corvale::VideoRenderer& renderer, Ledger& ledger
     }
     return now >= end;
   };
-  host.RunUntil(follow, std::chrono::duration_cast<std::chrono::milliseconds>(duration) + std::chrono::seconds(5));
+  host.RunUntil(follow, std::chrono::duration_cast<std::chrono::milliseconds>(duration) +
+                            std::chrono::seconds(5));
   result.mainCpuSeconds = ThreadCpuSeconds() - cpuStart;
   result.presented = completedBefore - firstSwap;
   stop = true;
@@ -243,7 +248,8 @@ void BM_Latency(benchmark::State& state) {
   const int height = static_cast<int>(state.range(1));
   const Streams streams = static_cast<Streams>(state.range(2));
   BenchHost bench;
-  std::shared_ptr<corvale::VideoRenderer> renderer = corvale::VideoRenderer::Create(bench.instanceObject());
+  std::shared_ptr<corvale::VideoRenderer> renderer =
+      corvale::VideoRenderer::Create(bench.instanceObject());
   renderer->SetPositionSize(width, 2 * height, 1.0f);  // each half shows a frame at 1:1
   Ledger ledger;
   // A short run first: textures made, shaders compiled, the rasterizer's threads started.
@@ -263,7 +269,8 @@ void BM_Latency(benchmark::State& state) {
 
   const char* names[2] = {"local", "remote"};
   for (StreamIndex stream : {LOCAL_STREAM, REMOTE_STREAM}) {
-    if ((stream == LOCAL_STREAM && streams == kRemoteOnly) || (stream == REMOTE_STREAM && streams == kLocalOnly)) {
+    if ((stream == LOCAL_STREAM && streams == kRemoteOnly) ||
+        (stream == REMOTE_STREAM && streams == kLocalOnly)) {
       continue;
     }
     const std::size_t i = corvale::IndexOf(stream);
@@ -273,9 +280,11 @@ void BM_Latency(benchmark::State& state) {
   const double presented = static_cast<double>(std::max<int64_t>(1, timed.presented));
   state.counters["delivered"] = timed.delivered;
   state.counters["never_shown"] = timed.neverShown;
-  state.counters["presented_fps"] = static_cast<double>(timed.presented) / std::chrono::duration<double>(kTimedRun).count();
+  state.counters["presented_fps"] =
+      static_cast<double>(timed.presented) / std::chrono::duration<double>(kTimedRun).count();
   state.counters["main_cpu_ms_per_present"] = 1000.0 * timed.mainCpuSeconds / presented;
-  state.counters["gl_calls_per_present"] = glCalls / static_cast<double>(std::max<int64_t>(1, recorded.presented));
+  state.counters["gl_calls_per_present"] =
+      glCalls / static_cast<double>(std::max<int64_t>(1, recorded.presented));
   renderer.reset();
   bench.host().RunUntilIdle();
 }

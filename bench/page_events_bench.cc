@@ -25,7 +25,8 @@ double ResidentMiB() {
   long pages = 0;
   long resident = 0;
   statm >> pages >> resident;
-  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) /
+         (1024.0 * 1024.0);
 }
 
 void BM_PageEventBurst(benchmark::State& state) {
@@ -41,13 +42,15 @@ void BM_PageEventBurst(benchmark::State& state) {
     for (auto _ : state) {
       std::thread engine([&events] {
         for (int i = 0; i < kBurst; ++i) {
-          events.Add({"userMuteAudio", {corvale::EventField::Number("uid", i),
-                                        corvale::EventField::Bool("muted", (i & 1) != 0),
-                                        corvale::EventField::Text("note", "a flood of events")}});
+          events.Add({"userMuteAudio",
+                      {corvale::EventField::Number("uid", i),
+                       corvale::EventField::Bool("muted", (i & 1) != 0),
+                       corvale::EventField::Text("note", "a flood of events")}});
         }
       });
-      host.RunUntil([&] { return host.MessagesFrom(bench.instance()).size() >= static_cast<size_t>(kBurst); },
-                    std::chrono::milliseconds(10000));
+      host.RunUntil(
+          [&] { return host.MessagesFrom(bench.instance()).size() >= static_cast<size_t>(kBurst); },
+          std::chrono::milliseconds(10000));
       engine.join();
       host.RunUntilIdle();
       state.PauseTiming();
@@ -63,8 +66,10 @@ void BM_PageEventBurst(benchmark::State& state) {
     events.Stop();
   }
   host.RunUntilIdle();
-  state.counters["events_per_s"] = benchmark::Counter(static_cast<double>(delivered), benchmark::Counter::kIsRate);
-  state.counters["delivered_per_burst"] = static_cast<double>(delivered) / static_cast<double>(bursts);
+  state.counters["events_per_s"] =
+      benchmark::Counter(static_cast<double>(delivered), benchmark::Counter::kIsRate);
+  state.counters["delivered_per_burst"] =
+      static_cast<double>(delivered) / static_cast<double>(bursts);
   state.counters["out_of_order"] = static_cast<double>(outOfOrder);
   state.counters["vars_left"] = static_cast<double>(host.LiveVarCount() - varsBefore);
   state.counters["rss_growth_MiB"] = ResidentMiB() - firstResident;

@@ -29,10 +29,11 @@ void BM_HostPresent(benchmark::State& state) {
     state.SkipWithError("no GLES2 interface");
     return;
   }
-  const int32_t attributes[] = {PP_GRAPHICS3DATTRIB_ALPHA_SIZE, 0, PP_GRAPHICS3DATTRIB_DEPTH_SIZE, 0,
-                                PP_GRAPHICS3DATTRIB_NONE};
+  const int32_t attributes[] = {PP_GRAPHICS3DATTRIB_ALPHA_SIZE, 0, PP_GRAPHICS3DATTRIB_DEPTH_SIZE,
+                                0, PP_GRAPHICS3DATTRIB_NONE};
   pp::Graphics3D context(bench.instanceObject(), attributes);
-  if (!bench.instanceObject()->BindGraphics(context) || context.ResizeBuffers(width, 2 * height) != PP_OK) {
+  if (!bench.instanceObject()->BindGraphics(context) ||
+      context.ResizeBuffers(width, 2 * height) != PP_OK) {
     state.SkipWithError("no context");
     return;
   }
@@ -46,14 +47,16 @@ void BM_HostPresent(benchmark::State& state) {
     bench.Finish();
     state.ResumeTiming();
     bool swapped = false;
-    if (context.SwapBuffers(pp::CompletionCallback(&SwapDone, &swapped)) != PP_OK_COMPLETIONPENDING) {
+    if (context.SwapBuffers(pp::CompletionCallback(&SwapDone, &swapped)) !=
+        PP_OK_COMPLETIONPENDING) {
       state.SkipWithError("swap refused");
       break;
     }
     bench.host().RunUntil([&] { return swapped; }, std::chrono::seconds(10));
     bench.Finish();
   }
-  const std::optional<wfhost::Picture> picture = bench.host().ReadPresentedPicture(bench.instance());
+  const std::optional<wfhost::Picture> picture =
+      bench.host().ReadPresentedPicture(bench.instance());
   state.counters["picture_ok"] =
       picture && !picture->empty() && picture->At(width / 2, height).r == (colour == 1 ? 255 : 0);
   glSetCurrentContextPPAPI(0);

@@ -29,8 +29,8 @@ namespace {
 class RawContext {
  public:
   RawContext() {
-    auto get_platform_display =
-        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    auto get_platform_display = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+        eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (!get_platform_display) {
       error_ = "no eglGetPlatformDisplayEXT";
       return;
@@ -43,7 +43,8 @@ class RawContext {
     }
     const EGLint attributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
     context_ = eglCreateContext(display_, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
-    if (context_ == EGL_NO_CONTEXT || !eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_)) {
+    if (context_ == EGL_NO_CONTEXT ||
+        !eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_)) {
       error_ = "no EGL context";
     }
   }
@@ -118,12 +119,14 @@ void BM_RawEgl(benchmark::State& state) {
     return;
   }
   glUseProgram(program);
-  glUniformMatrix3fv(glGetUniformLocation(program, "color_matrix"), 1, GL_FALSE, corvale::kBt601LimitedRangeMatrix);
+  glUniformMatrix3fv(glGetUniformLocation(program, "color_matrix"), 1, GL_FALSE,
+                     corvale::kBt601LimitedRangeMatrix);
   const GLint position = glGetAttribLocation(program, "a_position");
   const GLint texCoord = glGetAttribLocation(program, "a_texCoord");
   glEnableVertexAttribArray(static_cast<GLuint>(position));
   glEnableVertexAttribArray(static_cast<GLuint>(texCoord));
-  const GLint samplers[3] = {glGetUniformLocation(program, "y_texture"), glGetUniformLocation(program, "u_texture"),
+  const GLint samplers[3] = {glGetUniformLocation(program, "y_texture"),
+                             glGetUniformLocation(program, "u_texture"),
                              glGetUniformLocation(program, "v_texture")};
   const GLfloat quads[2][8] = {{-1, 0, 1, 0, -1, -1, 1, -1}, {-1, 1, 1, 1, -1, 0, 1, 0}};
   const GLfloat texCoords[8] = {0, 0, 1, 0, 0, 1, 1, 1};
@@ -141,11 +144,13 @@ void BM_RawEgl(benchmark::State& state) {
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
       const int w = p == 0 ? width : width / 2;
       const int h = p == 0 ? height : height / 2;
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, w, h, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, nullptr);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, w, h, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE,
+                   nullptr);
     }
   }
   // The frame's planes, as BenchFrame fills them.
-  const int strides[3] = {width + (padded ? 64 : 0), width / 2 + (padded ? 32 : 0), width / 2 + (padded ? 32 : 0)};
+  const int strides[3] = {width + (padded ? 64 : 0), width / 2 + (padded ? 32 : 0),
+                          width / 2 + (padded ? 32 : 0)};
   std::vector<unsigned char> planes[3];
   for (int p = 0; p < 3; ++p) {
     planes[p].resize(static_cast<size_t>(strides[p]) * (p == 0 ? height : height / 2));
@@ -157,7 +162,8 @@ void BM_RawEgl(benchmark::State& state) {
     for (int s = 0; s < streams; ++s) {
       for (int p = 0; p < 3; ++p) {
         glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(3 * s + p));
-        Upload(p == 0 ? width : width / 2, p == 0 ? height : height / 2, strides[p], planes[p].data());
+        Upload(p == 0 ? width : width / 2, p == 0 ? height : height / 2, strides[p],
+               planes[p].data());
       }
     }
     glClear(GL_COLOR_BUFFER_BIT);
@@ -169,7 +175,8 @@ void BM_RawEgl(benchmark::State& state) {
     if (present == 1) {
       glBindFramebuffer(GL_READ_FRAMEBUFFER, drawn);
       glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shown);
-      glBlitFramebuffer(0, 0, width, viewHeight, 0, 0, width, viewHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+      glBlitFramebuffer(0, 0, width, viewHeight, 0, 0, width, viewHeight, GL_COLOR_BUFFER_BIT,
+                        GL_NEAREST);
       glBindFramebuffer(GL_FRAMEBUFFER, drawn);
     } else if (present == 2) {
       std::swap(drawn, shown);
@@ -195,7 +202,8 @@ void RawGrid(benchmark::internal::Benchmark* b) {
   for (const auto& size : sizes) {
     for (int padded = 0; padded <= 1; ++padded) {
       for (int streams = 1; streams <= 2; ++streams) {
-        for (int present = 0; present <= 2; ++present) b->Args({size[0], size[1], padded, streams, present});
+        for (int present = 0; present <= 2; ++present)
+          b->Args({size[0], size[1], padded, streams, present});
       }
     }
   }

@@ -17,12 +17,14 @@ void BM_Renderer(benchmark::State& state) {
   const bool padded = state.range(2) != 0;
   const bool twoStreams = state.range(3) == 2;
   BenchHost bench;
-  std::shared_ptr<corvale::VideoRenderer> renderer = corvale::VideoRenderer::Create(bench.instanceObject());
+  std::shared_ptr<corvale::VideoRenderer> renderer =
+      corvale::VideoRenderer::Create(bench.instanceObject());
   renderer->SetPositionSize(width, 2 * height, 1.0f);  // each half shows a frame at 1:1
   FramePtr frame(BenchFrame::Make(width, height, padded, BenchFrame::Copy::kPlanes));
   auto deliver = [&] {
     if (twoStreams) {
-      benchmark::DoNotOptimize(renderer->DeliverFrame(corvale::REMOTE_STREAM, 0, false, frame.get()));
+      benchmark::DoNotOptimize(
+          renderer->DeliverFrame(corvale::REMOTE_STREAM, 0, false, frame.get()));
     }
     benchmark::DoNotOptimize(renderer->DeliverFrame(corvale::LOCAL_STREAM, 0, false, frame.get()));
   };
@@ -48,8 +50,10 @@ void BM_Renderer(benchmark::State& state) {
       static_cast<double>(bench.host().CompletedSwapCount(bench.instance()) - swapsBefore) /
       static_cast<double>(state.iterations()));
   // A benchmark of nothing would be fast too: the lower half must show the frame.
-  const std::optional<wfhost::Picture> picture = bench.host().ReadPresentedPicture(bench.instance());
-  state.counters["picture_ok"] = picture && !picture->empty() && Lit(picture->At(width / 2, height + height / 2));
+  const std::optional<wfhost::Picture> picture =
+      bench.host().ReadPresentedPicture(bench.instance());
+  state.counters["picture_ok"] =
+      picture && !picture->empty() && Lit(picture->At(width / 2, height + height / 2));
   renderer.reset();
   bench.host().RunUntilIdle();
 }

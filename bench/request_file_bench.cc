@@ -19,7 +19,9 @@ namespace {
 void BM_RequestFile(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   std::string text = "[";
-  for (int i = 0; i < count; ++i) text += std::string(i ? "," : "") + R"({"type":"echo","value":{"n":)" + std::to_string(i) + "}}";
+  for (int i = 0; i < count; ++i)
+    text +=
+        std::string(i ? "," : "") + R"({"type":"echo","value":{"n":)" + std::to_string(i) + "}}";
   text += "]";
   std::FILE* sink = std::fopen("/dev/null", "w");
   wfhost_tool::ConsolePrinter printer(sink, false, wfhost_tool::ColourMode::kNever);
@@ -39,7 +41,8 @@ void BM_RequestFile(benchmark::State& state) {
       state.ResumeTiming();
       std::vector<wfhost::Value> messages;
       std::string error;
-      if (!wfhost_tool::ParseRequests(text, "bench.json", &messages, &error) || scenario.SendRequests(messages) != 0) {
+      if (!wfhost_tool::ParseRequests(text, "bench.json", &messages, &error) ||
+          scenario.SendRequests(messages) != 0) {
         state.SkipWithError("the requests were not sent");
         break;
       }
@@ -52,6 +55,11 @@ void BM_RequestFile(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * count);  // requests per second: flat when linear
   std::fclose(sink);
 }
-BENCHMARK(BM_RequestFile)->ArgName("requests")->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RequestFile)
+    ->ArgName("requests")
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -23,9 +23,11 @@ void BM_Sdl2(benchmark::State& state) {
     return;
   }
   SDL_Window* window = SDL_CreateWindow("bench", 0, 0, width, 2 * height, SDL_WINDOW_OPENGL);
-  SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+  SDL_Renderer* renderer =
+      window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
   SDL_RendererInfo info = {};
-  if (!renderer || SDL_GetRendererInfo(renderer, &info) != 0 || std::strcmp(info.name, "opengles2") != 0) {
+  if (!renderer || SDL_GetRendererInfo(renderer, &info) != 0 ||
+      std::strcmp(info.name, "opengles2") != 0) {
     state.SkipWithError((std::string("no opengles2 renderer: ") + SDL_GetError()).c_str());
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
@@ -60,8 +62,10 @@ void BM_Sdl2(benchmark::State& state) {
   for (int s = 0; s < streams; ++s) SDL_RenderCopy(renderer, textures[s], nullptr, &halves[s]);
   Uint32 pixel = 0;
   const SDL_Rect probe = {width / 2, height + height / 2, 1, 1};
-  const bool read = SDL_RenderReadPixels(renderer, &probe, SDL_PIXELFORMAT_ARGB8888, &pixel, 4) == 0;
-  state.counters["picture_ok"] = read && ((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF) > 30;
+  const bool read =
+      SDL_RenderReadPixels(renderer, &probe, SDL_PIXELFORMAT_ARGB8888, &pixel, 4) == 0;
+  state.counters["picture_ok"] =
+      read && ((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF) > 30;
   for (SDL_Texture* texture : textures) {
     if (texture) SDL_DestroyTexture(texture);
   }

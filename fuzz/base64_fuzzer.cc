@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (wfserve::Base64Decode(text, &decoded)) {
     if (decoded.size() > size / 4 * 3) std::abort();
     wfhost::Value::Bytes again;
-    if (!wfserve::Base64Decode(wfserve::Base64Encode(decoded), &again) || again != decoded) std::abort();
+    if (!wfserve::Base64Decode(wfserve::Base64Encode(decoded), &again) || again != decoded)
+      std::abort();
   }
   return 0;
 }

@@ -62,8 +62,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   g_call->host->RunUntilIdle();
   // The device manager keeps the lists of its latest enumeration: counted once, here.
   g_call->host->PostMessageToInstance(
-      g_call->instance,
-      wfhost::Value::Dict({{"type", "Request"}, {"command", "GetAllDevices"}}));
+      g_call->instance, wfhost::Value::Dict({{"type", "Request"}, {"command", "GetAllDevices"}}));
   g_call->host->RunUntilIdle();
   g_call->vars = g_call->host->LiveVarCount();
   return 0;

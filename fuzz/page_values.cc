@@ -12,19 +12,43 @@ namespace {
 using wfhost::Value;
 
 // The protocol's words, so that generated requests reach every command and its parameter.
-const char* const kWords[] = {
-    "Request", "Response", "request", "type", "command", "deviceId", "volume", "devices",
-    "result", "GetAllDevices", "GetCurrentRecordingDevice", "GetCurrentPlaybackDevice",
-    "GetCurrentVideoDevice", "GetRecordingDeviceVolume", "GetPlaybackDeviceVolume",
-    "SetCurrentRecordingDevice", "SetCurrentPlaybackDevice", "SetCurrentVideoDevice",
-    "SetRecordingDeviceVolume", "SetPlaybackDeviceVolume", "getalldevices", "%s%n%x",
-    "", "audioinput", "label"};
+const char* const kWords[] = {"Request",
+                              "Response",
+                              "request",
+                              "type",
+                              "command",
+                              "deviceId",
+                              "volume",
+                              "devices",
+                              "result",
+                              "GetAllDevices",
+                              "GetCurrentRecordingDevice",
+                              "GetCurrentPlaybackDevice",
+                              "GetCurrentVideoDevice",
+                              "GetRecordingDeviceVolume",
+                              "GetPlaybackDeviceVolume",
+                              "SetCurrentRecordingDevice",
+                              "SetCurrentPlaybackDevice",
+                              "SetCurrentVideoDevice",
+                              "SetRecordingDeviceVolume",
+                              "SetPlaybackDeviceVolume",
+                              "getalldevices",
+                              "%s%n%x",
+                              "",
+                              "audioinput",
+                              "label"};
 const char* const kKeys[] = {"type", "command", "deviceId", "volume", "label", "", "extra"};
-const char* const kCommands[] = {
-    "GetAllDevices",           "GetCurrentRecordingDevice", "GetCurrentPlaybackDevice",
-    "GetCurrentVideoDevice",   "GetRecordingDeviceVolume",  "GetPlaybackDeviceVolume",
-    "SetCurrentRecordingDevice", "SetCurrentPlaybackDevice", "SetCurrentVideoDevice",
-    "SetRecordingDeviceVolume", "SetPlaybackDeviceVolume"};
+const char* const kCommands[] = {"GetAllDevices",
+                                 "GetCurrentRecordingDevice",
+                                 "GetCurrentPlaybackDevice",
+                                 "GetCurrentVideoDevice",
+                                 "GetRecordingDeviceVolume",
+                                 "GetPlaybackDeviceVolume",
+                                 "SetCurrentRecordingDevice",
+                                 "SetCurrentPlaybackDevice",
+                                 "SetCurrentVideoDevice",
+                                 "SetRecordingDeviceVolume",
+                                 "SetPlaybackDeviceVolume"};
 
 template <size_t N>
 const char* PickWord(FuzzedDataProvider& data, const char* const (&words)[N]) {
@@ -54,12 +78,17 @@ std::string ConsumeText(FuzzedDataProvider& data) {
 
 double ConsumeDouble(FuzzedDataProvider& data) {
   switch (data.ConsumeIntegralInRange(0, 4)) {
-    case 0: return std::numeric_limits<double>::quiet_NaN();
-    case 1: return data.ConsumeBool() ? std::numeric_limits<double>::infinity()
-                                      : -std::numeric_limits<double>::infinity();
-    case 2: return data.ConsumeProbability<double>() * 2.0 - 0.5;  // around the 0..1 scale
-    case 3: return data.ConsumeBool() ? -0.0 : std::numeric_limits<double>::denorm_min();
-    default: return data.ConsumeFloatingPoint<double>();
+    case 0:
+      return std::numeric_limits<double>::quiet_NaN();
+    case 1:
+      return data.ConsumeBool() ? std::numeric_limits<double>::infinity()
+                                : -std::numeric_limits<double>::infinity();
+    case 2:
+      return data.ConsumeProbability<double>() * 2.0 - 0.5;  // around the 0..1 scale
+    case 3:
+      return data.ConsumeBool() ? -0.0 : std::numeric_limits<double>::denorm_min();
+    default:
+      return data.ConsumeFloatingPoint<double>();
   }
 }
 
@@ -68,12 +97,18 @@ double ConsumeDouble(FuzzedDataProvider& data) {
 Value ConsumeValue(FuzzedDataProvider& data, int depth) {
   const int kinds = depth > 0 ? 9 : 7;  // containers only while depth is left
   switch (data.ConsumeIntegralInRange(0, kinds - 1)) {
-    case 0: return Value::Undefined();
-    case 1: return Value::Null();
-    case 2: return Value(data.ConsumeBool());
-    case 3: return Value(data.ConsumeIntegral<int32_t>());
-    case 4: return Value(ConsumeDouble(data));
-    case 5: return Value(ConsumeText(data));
+    case 0:
+      return Value::Undefined();
+    case 1:
+      return Value::Null();
+    case 2:
+      return Value(data.ConsumeBool());
+    case 3:
+      return Value(data.ConsumeIntegral<int32_t>());
+    case 4:
+      return Value(ConsumeDouble(data));
+    case 5:
+      return Value(ConsumeText(data));
     case 6: {
       std::string bytes = data.ConsumeRandomLengthString(32);
       return Value::ArrayBuffer(Value::Bytes(bytes.begin(), bytes.end()));
@@ -106,9 +141,14 @@ Value ConsumeMessage(FuzzedDataProvider& data) {
   // Each key present or not, holding a well-formed value or anything.
   auto add = [&](const char* key, Value wellFormed) {
     switch (data.ConsumeIntegralInRange(0, 5)) {
-      case 0: return;  // missing
-      case 1: entries.emplace_back(key, ConsumeValue(data, 3)); return;
-      default: entries.emplace_back(key, std::move(wellFormed)); return;
+      case 0:
+        return;  // missing
+      case 1:
+        entries.emplace_back(key, ConsumeValue(data, 3));
+        return;
+      default:
+        entries.emplace_back(key, std::move(wellFormed));
+        return;
     }
   };
   add("type", Value("Request"));

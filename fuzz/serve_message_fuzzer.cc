@@ -23,7 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using Op = wfserve::ClientMessage::Op;
   if (message.op == Op::kCreate || message.op == Op::kView) {
     const wfserve::ElementView& view = message.view;
-    if (view.width < 0 || view.height < 0 || view.width > wfserve::kMaxDevicePixels || view.height > wfserve::kMaxDevicePixels) std::abort();
+    if (view.width < 0 || view.height < 0 || view.width > wfserve::kMaxDevicePixels ||
+        view.height > wfserve::kMaxDevicePixels)
+      std::abort();
     if (!(view.scale >= 0.25f && view.scale <= 8.0f)) std::abort();
     if (message.attributes.size() > wfserve::kMaxAttributes) std::abort();
   }

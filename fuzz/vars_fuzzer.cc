@@ -101,7 +101,8 @@ uint64_t TreeSize(const pp::Var& var, std::unordered_map<int64_t, uint64_t>* mem
 
 void ExpectSame(const pp::Var& got, const pp::Var& want, const char* what) {
   if (want.is_double() && want.AsDouble() != want.AsDouble()) {
-    if (!(got.is_double() && got.AsDouble() != got.AsDouble())) Fail(std::string(what) + ": NaN lost");
+    if (!(got.is_double() && got.AsDouble() != got.AsDouble()))
+      Fail(std::string(what) + ": NaN lost");
     return;
   }
   if (got != want) Fail(std::string(what) + ": read back differs");
@@ -125,11 +126,21 @@ void RunProgram(FuzzedDataProvider& data) {
         break;
       case 2:
         switch (data.ConsumeIntegralInRange(0, 4)) {
-          case 0: a.var = pp::Var(); break;
-          case 1: a.var = pp::Var(pp::Var::Null()); break;
-          case 2: a.var = pp::Var(data.ConsumeBool()); break;
-          case 3: a.var = pp::Var(data.ConsumeIntegral<int32_t>()); break;
-          default: a.var = pp::Var(data.ConsumeFloatingPoint<double>()); break;
+          case 0:
+            a.var = pp::Var();
+            break;
+          case 1:
+            a.var = pp::Var(pp::Var::Null());
+            break;
+          case 2:
+            a.var = pp::Var(data.ConsumeBool());
+            break;
+          case 3:
+            a.var = pp::Var(data.ConsumeIntegral<int32_t>());
+            break;
+          default:
+            a.var = pp::Var(data.ConsumeFloatingPoint<double>());
+            break;
         }
         break;
       case 3:
@@ -206,7 +217,8 @@ void RunProgram(FuzzedDataProvider& data) {
         break;
       case 13: {  // conversions from any type: wrong types become null
         const bool asArray = data.ConsumeBool();
-        const pp::Var converted = asArray ? pp::Var(pp::VarArray(b.var)) : pp::Var(pp::VarDictionary(b.var));
+        const pp::Var converted =
+            asArray ? pp::Var(pp::VarArray(b.var)) : pp::Var(pp::VarDictionary(b.var));
         const bool fits = asArray ? b.var.is_array() : b.var.is_dictionary();
         if (fits ? converted != b.var : !converted.is_null()) Fail("container conversion");
         break;

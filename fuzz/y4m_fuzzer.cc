@@ -22,7 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& frame : clip.frames) {
     for (int p = 0; p < 3; ++p) {
       if (frame->stride[p] < frame->planeWidth(p)) std::abort();
-      if (frame->plane[p].size() < static_cast<size_t>(frame->stride[p]) * static_cast<size_t>(frame->planeHeight(p))) std::abort();
+      if (frame->plane[p].size() <
+          static_cast<size_t>(frame->stride[p]) * static_cast<size_t>(frame->planeHeight(p)))
+        std::abort();
     }
   }
   return 0;

@@ -27,7 +27,8 @@ class EglBackend : public GlBackend {
                                                   std::string* error) override {
     if (!display_.Initialize(error)) return nullptr;
     // Only contexts of this backend reach it (Graphics keeps one backend).
-    return EglContext::Create(&display_, static_cast<const EglContext*>(share), depth_stencil, error);
+    return EglContext::Create(&display_, static_cast<const EglContext*>(share), depth_stencil,
+                              error);
   }
 
   const void* OpenGLES2Table() const override { return EglOpenGLES2Interface(); }

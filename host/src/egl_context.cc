@@ -42,13 +42,14 @@ EglDisplay::~EglDisplay() {
 
 bool EglDisplay::Initialize(std::string* error) {
   if (display_ != EGL_NO_DISPLAY) return true;
-  auto get_platform_display =
-      reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+  auto get_platform_display = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+      eglGetProcAddress("eglGetPlatformDisplayEXT"));
   if (!get_platform_display) {
     *error = "EGL has no eglGetPlatformDisplayEXT";
     return false;
   }
-  EGLDisplay display = get_platform_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+  EGLDisplay display =
+      get_platform_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
   if (display == EGL_NO_DISPLAY) {
     *error = "no surfaceless EGL display (Mesa's EGL missing?)";
     return false;
@@ -86,7 +87,7 @@ EglContext::EglContext(EglDisplay* display, EGLContext context)
     : DefaultFramebuffer(&EsEntryPoints()), display_(display), context_(context) {}
 
 std::unique_ptr<EglContext> EglContext::Create(EglDisplay* display, const EglContext* share,
-                                             bool depth_stencil, std::string* error) {
+                                               bool depth_stencil, std::string* error) {
   // Asked for ES 2, Mesa answers with its newest ES; presenting needs ES 3's fences.
   const EGLint attributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
   EGLContext context = eglCreateContext(display->display(), EGL_NO_CONFIG_KHR,

@@ -45,7 +45,8 @@ class EglContext : public DefaultFramebuffer<EsFunctions> {
   // Creates the EGL context and makes it current. `share` may be null.
   static std::unique_ptr<EglContext> Create(EglDisplay* display, const EglContext* share,
                                             bool depth_stencil, std::string* error);
-  ~EglContext() override;  // makes itself current to free its objects, then destroys the EGL context
+  ~EglContext()
+      override;  // makes itself current to free its objects, then destroys the EGL context
   EglContext(const EglContext&) = delete;
   EglContext& operator=(const EglContext&) = delete;
 

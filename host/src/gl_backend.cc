@@ -9,9 +9,12 @@ namespace wfhost {
 
 bool GraphicsBackendBuilt(GraphicsBackend backend) {
   switch (backend) {
-    case GraphicsBackend::kRecorder: return true;
-    case GraphicsBackend::kEgl: return WFHOST_HAVE_EGL != 0;
-    case GraphicsBackend::kWgl: return WFHOST_HAVE_WGL != 0;
+    case GraphicsBackend::kRecorder:
+      return true;
+    case GraphicsBackend::kEgl:
+      return WFHOST_HAVE_EGL != 0;
+    case GraphicsBackend::kWgl:
+      return WFHOST_HAVE_WGL != 0;
   }
   return false;
 }

@@ -47,7 +47,8 @@ class GlBackend {
   virtual GraphicsBackend kind() const = 0;
   // A new context, current afterwards. `share` is null or a context of this backend whose
   // objects the new one shares. Null with *error set on failure.
-  virtual std::unique_ptr<GlBackendContext> CreateContext(const GlBackendContext* share, bool depth_stencil,
+  virtual std::unique_ptr<GlBackendContext> CreateContext(const GlBackendContext* share,
+                                                          bool depth_stencil,
                                                           std::string* error) = 0;
   // The "PPB_OpenGLES2;1.0" table that serves this backend's contexts.
   virtual const void* OpenGLES2Table() const = 0;

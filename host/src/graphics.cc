@@ -9,7 +9,7 @@
 namespace wfhost {
 namespace {
 
-constexpr int kMaxAttributePairs = 64;  // a list without its terminator stops here
+constexpr int kMaxAttributePairs = 64;         // a list without its terminator stops here
 constexpr uint32_t kUnpackAlignment = 0x0CF5;  // GL_UNPACK_ALIGNMENT
 // The longest the idle main thread waits for a presented picture at once before it looks for
 // other work again.
@@ -27,13 +27,18 @@ CreateAttributes ParseAttributes(const int32_t* list) {
     const int32_t name = list[2 * i];
     const int32_t value = list[2 * i + 1];
     switch (name) {
-      case PP_GRAPHICS3DATTRIB_WIDTH: out.width = value; break;
-      case PP_GRAPHICS3DATTRIB_HEIGHT: out.height = value; break;
+      case PP_GRAPHICS3DATTRIB_WIDTH:
+        out.width = value;
+        break;
+      case PP_GRAPHICS3DATTRIB_HEIGHT:
+        out.height = value;
+        break;
       case PP_GRAPHICS3DATTRIB_DEPTH_SIZE:
       case PP_GRAPHICS3DATTRIB_STENCIL_SIZE:
         if (value > 0) out.depth_stencil = true;
         break;
-      default: break;  // colour sizes, samples, swap behaviour: RGBA8 without samples serves all
+      default:
+        break;  // colour sizes, samples, swap behaviour: RGBA8 without samples serves all
     }
   }
   return out;
@@ -51,7 +56,8 @@ Graphics::Graphics(std::unique_ptr<GlBackend> backend, MainLoop* loop, ResourceS
 
 Graphics::~Graphics() { DestroyAll(); }
 
-PP_Resource Graphics::Create(PP_Instance instance, PP_Resource share_context, const int32_t* attributes) {
+PP_Resource Graphics::Create(PP_Instance instance, PP_Resource share_context,
+                             const int32_t* attributes) {
   if (fail_creation_ || !is_live_instance_(instance)) return 0;
   const GlBackendContext* share = nullptr;
   if (share_context != 0) {
@@ -62,7 +68,8 @@ PP_Resource Graphics::Create(PP_Instance instance, PP_Resource share_context, co
   }
   std::string error;
   const CreateAttributes wanted = ParseAttributes(attributes);
-  std::unique_ptr<GlBackendContext> gl = backend_->CreateContext(share, wanted.depth_stencil, &error);
+  std::unique_ptr<GlBackendContext> gl =
+      backend_->CreateContext(share, wanted.depth_stencil, &error);
   if (!gl) {
     recorder_->AddConsole({instance, PP_LOGLEVEL_ERROR, "wfhost", "no 3D context: " + error});
     return 0;
@@ -114,7 +121,8 @@ int32_t Graphics::ResizeBuffers(PP_Resource context, int32_t width, int32_t heig
 
 int32_t Graphics::FinishCallback(PP_CompletionCallback callback, int32_t result) {
   if (callback.flags & PP_COMPLETIONCALLBACK_FLAG_OPTIONAL) return result;
-  loop_->Post([callback, result] { callback.func(callback.user_data, result); }, MainLoop::Clock::duration::zero());
+  loop_->Post([callback, result] { callback.func(callback.user_data, result); },
+              MainLoop::Clock::duration::zero());
   return PP_OK_COMPLETIONPENDING;
 }
 
@@ -149,7 +157,8 @@ int32_t Graphics::SwapBuffers(PP_Resource context, PP_CompletionCallback callbac
   return PP_OK_COMPLETIONPENDING;
 }
 
-void Graphics::QueueCompletion(PP_Resource context, uint64_t serial, std::chrono::milliseconds delay) {
+void Graphics::QueueCompletion(PP_Resource context, uint64_t serial,
+                               std::chrono::milliseconds delay) {
   loop_->Post([this, context, serial] { CompleteSwap(context, serial); }, delay);
 }
 
@@ -170,8 +179,10 @@ void Graphics::CompleteSwap(PP_Resource context, uint64_t serial) {
   // A swap completes once the GL has finished its picture, as a display's would. Until then
   // the main thread runs whatever else is due, and waits for the GL only when nothing is.
   if (presenting && presenting->MakeCurrent() &&
-      !presenting->PresentFinished(loop_->HasDueTask() ? std::chrono::microseconds(0) : kPresentWait)) {
-    loop_->Post([this, context, serial] { CompleteSwap(context, serial); }, MainLoop::Clock::duration::zero());
+      !presenting->PresentFinished(loop_->HasDueTask() ? std::chrono::microseconds(0)
+                                                       : kPresentWait)) {
+    loop_->Post([this, context, serial] { CompleteSwap(context, serial); },
+                MainLoop::Clock::duration::zero());
     return;
   }
   {
@@ -244,7 +255,8 @@ GlBackendContext* Graphics::EnterGl(PP_Resource context) {
   return gl->MakeCurrent() ? gl : nullptr;
 }
 
-void Graphics::NoteTexImage(PP_Resource context, uint32_t texture, int32_t level, const TextureImage& image) {
+void Graphics::NoteTexImage(PP_Resource context, uint32_t texture, int32_t level,
+                            const TextureImage& image) {
   if (level != 0) return;
   std::lock_guard<std::mutex> lock(mu_);
   auto it = contexts_.find(context);
@@ -315,8 +327,9 @@ bool Graphics::CompletePendingSwap(PP_Instance instance) {
 
 bool Graphics::SwapPending(PP_Instance instance) const {
   std::lock_guard<std::mutex> lock(mu_);
-  return std::any_of(contexts_.begin(), contexts_.end(),
-                     [&](const auto& kv) { return kv.second.instance == instance && kv.second.swap_pending; });
+  return std::any_of(contexts_.begin(), contexts_.end(), [&](const auto& kv) {
+    return kv.second.instance == instance && kv.second.swap_pending;
+  });
 }
 
 int64_t Graphics::CompletedSwapCount(PP_Instance instance) const {

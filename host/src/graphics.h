@@ -31,8 +31,8 @@ namespace wfhost {
 
 class Graphics {
  public:
-  Graphics(std::unique_ptr<GlBackend> backend, MainLoop* loop, ResourceStore* resources, Recorder* recorder,
-           std::function<bool(PP_Instance)> is_live_instance);
+  Graphics(std::unique_ptr<GlBackend> backend, MainLoop* loop, ResourceStore* resources,
+           Recorder* recorder, std::function<bool(PP_Instance)> is_live_instance);
   ~Graphics();
 
   // ---- PPB_Graphics3D (main thread) ----
@@ -53,7 +53,8 @@ class Graphics {
   // The live, not lost context made current, or null (call ignored).
   GlBackendContext* EnterGl(PP_Resource context);
   // `texture` is the name bound to the target TexImage2D specified (level 0 only is kept).
-  void NoteTexImage(PP_Resource context, uint32_t texture, int32_t level, const TextureImage& image);
+  void NoteTexImage(PP_Resource context, uint32_t texture, int32_t level,
+                    const TextureImage& image);
   void NoteGenTextures(PP_Resource context, int32_t n, const uint32_t* textures);
   void NoteDeleteTextures(PP_Resource context, int32_t n, const uint32_t* textures);
   void NotePixelStore(PP_Resource context, uint32_t pname, int32_t param);
@@ -123,10 +124,10 @@ class Graphics {
   std::unique_ptr<GlBackend> backend_;
 
   mutable std::mutex mu_;
-  std::map<PP_Resource, Context> contexts_;          // guarded by mu_
-  std::map<PP_Instance, int64_t> completed_swaps_;   // guarded by mu_
-  std::map<PP_Instance, Capture> captures_;          // guarded by mu_
-  uint64_t next_serial_ = 1;                         // guarded by mu_
+  std::map<PP_Resource, Context> contexts_;         // guarded by mu_
+  std::map<PP_Instance, int64_t> completed_swaps_;  // guarded by mu_
+  std::map<PP_Instance, Capture> captures_;         // guarded by mu_
+  uint64_t next_serial_ = 1;                        // guarded by mu_
 
   std::atomic<bool> fail_creation_{false};
   std::atomic<bool> manual_swaps_{false};

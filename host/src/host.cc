@@ -56,7 +56,8 @@ GraphicsBackend Host::graphics_backend() const { return impl_->graphics().backen
 // ---- Module ----
 
 Status Host::LoadModule(const std::string& path) {
-  if (!OnMainThread(*impl_, "LoadModule")) return Status::Error("LoadModule called off the main thread");
+  if (!OnMainThread(*impl_, "LoadModule"))
+    return Status::Error("LoadModule called off the main thread");
   if (impl_->module_loaded()) return Status::Error("a module is already loaded");
   std::string error;
   std::unique_ptr<LoadedModule> module = LoadedModule::Open(path, &error);
@@ -65,7 +66,8 @@ Status Host::LoadModule(const std::string& path) {
 }
 
 Status Host::LoadModule(const ModuleEntryPoints& entry_points, const std::string& name) {
-  if (!OnMainThread(*impl_, "LoadModule")) return Status::Error("LoadModule called off the main thread");
+  if (!OnMainThread(*impl_, "LoadModule"))
+    return Status::Error("LoadModule called off the main thread");
   if (impl_->module_loaded()) return Status::Error("a module is already loaded");
   std::string error;
   std::unique_ptr<LoadedModule> module = LoadedModule::InProcess(entry_points, name, &error);
@@ -112,7 +114,8 @@ void Host::DestroyInstance(PP_Instance instance) {
 
 bool Host::IsLiveInstance(PP_Instance instance) const { return impl_->IsLiveInstance(instance); }
 
-void Host::ChangeView(PP_Instance instance, int32_t width, int32_t height, float device_scale, float css_scale) {
+void Host::ChangeView(PP_Instance instance, int32_t width, int32_t height, float device_scale,
+                      float css_scale) {
   ViewState view;
   view.rect = {{0, 0}, {width, height}};
   view.clip = {{0, 0}, {width, height}};
@@ -126,7 +129,8 @@ void Host::ChangeView(PP_Instance instance, const ViewState& view) {
 }
 
 bool Host::PostMessageToInstance(PP_Instance instance, const Value& message) {
-  return OnMainThread(*impl_, "PostMessageToInstance") && impl_->PostMessageToInstance(instance, message);
+  return OnMainThread(*impl_, "PostMessageToInstance") &&
+         impl_->PostMessageToInstance(instance, message);
 }
 
 // ---- Main loop ----
@@ -156,15 +160,20 @@ bool Host::IsMainThread() const { return impl_->loop().IsMainThread(); }
 
 // ---- Graphics ----
 
-void Host::SetSwapCompletionDelay(std::chrono::milliseconds delay) { impl_->graphics().SetSwapDelay(delay); }
+void Host::SetSwapCompletionDelay(std::chrono::milliseconds delay) {
+  impl_->graphics().SetSwapDelay(delay);
+}
 
 void Host::SetManualSwapCompletion(bool manual) { impl_->graphics().SetManualSwaps(manual); }
 
 bool Host::CompletePendingSwap(PP_Instance instance) {
-  return OnMainThread(*impl_, "CompletePendingSwap") && impl_->graphics().CompletePendingSwap(instance);
+  return OnMainThread(*impl_, "CompletePendingSwap") &&
+         impl_->graphics().CompletePendingSwap(instance);
 }
 
-bool Host::SwapPending(PP_Instance instance) const { return impl_->graphics().SwapPending(instance); }
+bool Host::SwapPending(PP_Instance instance) const {
+  return impl_->graphics().SwapPending(instance);
+}
 
 int64_t Host::CompletedSwapCount(PP_Instance instance) const {
   return impl_->graphics().CompletedSwapCount(instance);
@@ -181,7 +190,9 @@ std::optional<Picture> Host::ReadContextPicture(PP_Resource context) {
   return impl_->graphics().ReadPicture(context);
 }
 
-void Host::SetPictureCapture(PP_Instance instance, bool on) { impl_->graphics().SetCapture(instance, on); }
+void Host::SetPictureCapture(PP_Instance instance, bool on) {
+  impl_->graphics().SetCapture(instance, on);
+}
 
 std::vector<Picture> Host::TakeCapturedPictures(PP_Instance instance) {
   return impl_->graphics().TakeCaptured(instance);
@@ -205,7 +216,9 @@ std::vector<uint32_t> Host::LiveTextures(PP_Resource context) const {
   return impl_->graphics().LiveTextures(context);
 }
 
-int32_t Host::UnpackAlignment(PP_Resource context) const { return impl_->graphics().UnpackAlignment(context); }
+int32_t Host::UnpackAlignment(PP_Resource context) const {
+  return impl_->graphics().UnpackAlignment(context);
+}
 
 // ---- GL recording and thread checks ----
 
@@ -213,7 +226,9 @@ void Host::SetGlRecording(bool on) { impl_->recorder().SetGlRecording(on); }
 std::vector<GlCall> Host::GlCalls() const { return impl_->recorder().GlCalls(); }
 void Host::ClearGlCalls() { impl_->recorder().ClearGlCalls(); }
 int64_t Host::ThreadViolationCount() const { return impl_->recorder().ThreadViolationCount(); }
-std::vector<std::string> Host::ThreadViolations() const { return impl_->recorder().ThreadViolations(); }
+std::vector<std::string> Host::ThreadViolations() const {
+  return impl_->recorder().ThreadViolations();
+}
 
 // ---- Records ----
 
@@ -236,7 +251,9 @@ void Host::ClearPostedMessages() { impl_->recorder().ClearMessages(); }
 void Host::SetMessageListener(std::function<void(const PostedMessage&)> listener) {
   impl_->recorder().SetMessageListener(std::move(listener));
 }
-std::vector<std::string> Host::UnknownInterfaces() const { return impl_->recorder().UnknownInterfaces(); }
+std::vector<std::string> Host::UnknownInterfaces() const {
+  return impl_->recorder().UnknownInterfaces();
+}
 
 // ---- Vars and resources ----
 

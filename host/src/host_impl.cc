@@ -17,13 +17,20 @@ std::atomic<HostImpl*> g_current_host{nullptr};
 
 const char* ErrorName(int32_t code) {
   switch (code) {
-    case PP_ERROR_FAILED: return "PP_ERROR_FAILED";
-    case PP_ERROR_ABORTED: return "PP_ERROR_ABORTED";
-    case PP_ERROR_BADARGUMENT: return "PP_ERROR_BADARGUMENT";
-    case PP_ERROR_NOINTERFACE: return "PP_ERROR_NOINTERFACE";
-    case PP_ERROR_NOMEMORY: return "PP_ERROR_NOMEMORY";
-    case PP_ERROR_NOTSUPPORTED: return "PP_ERROR_NOTSUPPORTED";
-    default: return nullptr;
+    case PP_ERROR_FAILED:
+      return "PP_ERROR_FAILED";
+    case PP_ERROR_ABORTED:
+      return "PP_ERROR_ABORTED";
+    case PP_ERROR_BADARGUMENT:
+      return "PP_ERROR_BADARGUMENT";
+    case PP_ERROR_NOINTERFACE:
+      return "PP_ERROR_NOINTERFACE";
+    case PP_ERROR_NOMEMORY:
+      return "PP_ERROR_NOMEMORY";
+    case PP_ERROR_NOTSUPPORTED:
+      return "PP_ERROR_NOTSUPPORTED";
+    default:
+      return nullptr;
   }
 }
 
@@ -133,7 +140,8 @@ CreateInstanceResult HostImpl::CreateInstance(const Attributes& attributes) {
     result.error = "no module is loaded";
     return result;
   }
-  const auto* ppp = static_cast<const PPP_Instance_1_1*>(GetPluginInterface(PPP_INSTANCE_INTERFACE_1_1));
+  const auto* ppp =
+      static_cast<const PPP_Instance_1_1*>(GetPluginInterface(PPP_INSTANCE_INTERFACE_1_1));
   if (!ppp) {
     result.error = "module '" + module_->name() + "' does not answer " PPP_INSTANCE_INTERFACE_1_1;
     return result;
@@ -151,7 +159,8 @@ CreateInstanceResult HostImpl::CreateInstance(const Attributes& attributes) {
     values.push_back(attribute.second.c_str());
   }
   result.instance = id;
-  result.created = ppp->DidCreate(id, static_cast<uint32_t>(attributes.size()), names.data(), values.data()) != PP_FALSE;
+  result.created = ppp->DidCreate(id, static_cast<uint32_t>(attributes.size()), names.data(),
+                                  values.data()) != PP_FALSE;
   if (!result.created) {
     ppp->DidDestroy(id);  // a browser calls it even after a refused DidCreate
     ForgetInstance(id);
@@ -161,7 +170,8 @@ CreateInstanceResult HostImpl::CreateInstance(const Attributes& attributes) {
 
 void HostImpl::DestroyInstance(PP_Instance instance) {
   if (!IsLiveInstance(instance)) return;
-  if (const auto* ppp = static_cast<const PPP_Instance_1_1*>(GetPluginInterface(PPP_INSTANCE_INTERFACE_1_1))) {
+  if (const auto* ppp =
+          static_cast<const PPP_Instance_1_1*>(GetPluginInterface(PPP_INSTANCE_INTERFACE_1_1))) {
     ppp->DidDestroy(instance);
   }
   ForgetInstance(instance);
@@ -181,7 +191,8 @@ void HostImpl::ForgetInstance(PP_Instance instance) {
 
 void HostImpl::ChangeView(PP_Instance instance, const ViewState& view) {
   if (!IsLiveInstance(instance)) return;
-  const auto* ppp = static_cast<const PPP_Instance_1_1*>(GetPluginInterface(PPP_INSTANCE_INTERFACE_1_1));
+  const auto* ppp =
+      static_cast<const PPP_Instance_1_1*>(GetPluginInterface(PPP_INSTANCE_INTERFACE_1_1));
   if (!ppp) return;
   const PP_Resource resource = resources_.Create(ResourceKind::kView, instance, view);
   ppp->DidChangeView(instance, resource);
@@ -190,7 +201,8 @@ void HostImpl::ChangeView(PP_Instance instance, const ViewState& view) {
 
 bool HostImpl::PostMessageToInstance(PP_Instance instance, const Value& message) {
   if (!IsLiveInstance(instance)) return false;
-  const auto* ppp = static_cast<const PPP_Messaging_1_0*>(GetPluginInterface(PPP_MESSAGING_INTERFACE_1_0));
+  const auto* ppp =
+      static_cast<const PPP_Messaging_1_0*>(GetPluginInterface(PPP_MESSAGING_INTERFACE_1_0));
   if (!ppp) return false;
   ppp->HandleMessage(instance, vars_.FromValue(message));  // the module owns this reference
   return true;
@@ -199,7 +211,8 @@ bool HostImpl::PostMessageToInstance(PP_Instance instance, const Value& message)
 bool HostImpl::LoseContext(PP_Instance instance) {
   const PP_Resource context = BoundContext(instance);
   if (!context || !graphics_.MarkLost(context)) return false;
-  if (const auto* ppp = static_cast<const PPP_Graphics3D_1_0*>(GetPluginInterface(PPP_GRAPHICS_3D_INTERFACE_1_0))) {
+  if (const auto* ppp = static_cast<const PPP_Graphics3D_1_0*>(
+          GetPluginInterface(PPP_GRAPHICS_3D_INTERFACE_1_0))) {
     ppp->Graphics3DContextLost(instance);
   }
   return true;
@@ -226,7 +239,8 @@ PP_Bool HostImpl::BindGraphics(PP_Instance instance, PP_Resource device) {
     if (device != 0) {
       if (device == target.bound_context) return PP_TRUE;
       // Only 3D devices exist here; one made for this instance and bound nowhere else.
-      if (!resources_.Is(device, ResourceKind::kGraphics3D) || resources_.InstanceOf(device) != instance) {
+      if (!resources_.Is(device, ResourceKind::kGraphics3D) ||
+          resources_.InstanceOf(device) != instance) {
         return PP_FALSE;
       }
       for (const auto& kv : instances_) {

@@ -57,9 +57,9 @@ class HostImpl {
   const void* GetPluginInterface(const char* name) const;
 
   // ---- Instances ----
-  CreateInstanceResult CreateInstance(const Attributes& attributes);  // main thread
-  void DestroyInstance(PP_Instance instance);                         // main thread
-  void ChangeView(PP_Instance instance, const ViewState& view);        // main thread
+  CreateInstanceResult CreateInstance(const Attributes& attributes);       // main thread
+  void DestroyInstance(PP_Instance instance);                              // main thread
+  void ChangeView(PP_Instance instance, const ViewState& view);            // main thread
   bool PostMessageToInstance(PP_Instance instance, const Value& message);  // main thread
   bool LoseContext(PP_Instance instance);                                  // main thread
   bool IsLiveInstance(PP_Instance instance) const;

@@ -13,11 +13,14 @@ constexpr uint32_t kLoadSegment = 1;  // PT_LOAD
 class Fields {
  public:
   Fields(const std::vector<unsigned char>& bytes, bool little) : bytes_(bytes), little_(little) {}
-  bool Has(uint64_t offset, uint64_t size) const { return offset <= bytes_.size() && size <= bytes_.size() - offset; }
+  bool Has(uint64_t offset, uint64_t size) const {
+    return offset <= bytes_.size() && size <= bytes_.size() - offset;
+  }
   uint64_t Get(uint64_t offset, int size) const {
     uint64_t value = 0;
     for (int i = 0; i < size; ++i) {
-      const unsigned char byte = bytes_[static_cast<size_t>(offset) + static_cast<size_t>(little_ ? size - 1 - i : i)];
+      const unsigned char byte =
+          bytes_[static_cast<size_t>(offset) + static_cast<size_t>(little_ ? size - 1 - i : i)];
       value = (value << 8) | byte;
     }
     return value;
@@ -28,7 +31,9 @@ class Fields {
   bool little_;
 };
 
-bool Fits(uint64_t offset, uint64_t size, uint64_t file_size) { return offset <= file_size && size <= file_size - offset; }
+bool Fits(uint64_t offset, uint64_t size, uint64_t file_size) {
+  return offset <= file_size && size <= file_size - offset;
+}
 
 }  // namespace
 
@@ -43,9 +48,11 @@ bool CheckLibraryFile(const std::string& path, std::string* error) {
   std::vector<unsigned char> head(64);
   in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
   head.resize(static_cast<size_t>(in.gcount()));
-  if (head.size() < 16 || head[0] != 0x7f || head[1] != 'E' || head[2] != 'L' || head[3] != 'F') return true;
+  if (head.size() < 16 || head[0] != 0x7f || head[1] != 'E' || head[2] != 'L' || head[3] != 'F')
+    return true;
   const auto fail = [&](const std::string& what) {
-    *error = path + " is cut short: " + what + " beyond its " + std::to_string(file_size) + " bytes";
+    *error =
+        path + " is cut short: " + what + " beyond its " + std::to_string(file_size) + " bytes";
     return false;
   };
   const bool wide = head[4] == 2;    // ELFCLASS64
@@ -59,13 +66,16 @@ bool CheckLibraryFile(const std::string& path, std::string* error) {
   const uint64_t ph_count = h.Get(wide ? 56 : 44, 2);
   const uint64_t sh_size = h.Get(wide ? 58 : 46, 2);
   const uint64_t sh_count = h.Get(wide ? 60 : 48, 2);
-  if (!Fits(ph_offset, ph_size * ph_count, file_size)) return fail("the program header table reaches");
-  if (sh_offset != 0 && !Fits(sh_offset, sh_size * sh_count, file_size)) return fail("the section header table reaches");
+  if (!Fits(ph_offset, ph_size * ph_count, file_size))
+    return fail("the program header table reaches");
+  if (sh_offset != 0 && !Fits(sh_offset, sh_size * sh_count, file_size))
+    return fail("the section header table reaches");
 
   std::vector<unsigned char> table(static_cast<size_t>(ph_size * ph_count));
   in.seekg(static_cast<std::streamoff>(ph_offset), std::ios::beg);
   in.read(reinterpret_cast<char*>(table.data()), static_cast<std::streamsize>(table.size()));
-  if (static_cast<size_t>(in.gcount()) != table.size()) return fail("the program header table reaches");
+  if (static_cast<size_t>(in.gcount()) != table.size())
+    return fail("the program header table reaches");
   const Fields t(table, little);
   for (uint64_t i = 0; i < ph_count; ++i) {
     const uint64_t at = i * ph_size;

@@ -61,11 +61,11 @@ class MainLoop {
   const std::thread::id main_thread_;
   mutable std::mutex mu_;
   std::condition_variable wake_;
-  std::vector<Task> heap_;  // guarded by mu_
-  uint64_t next_sequence_ = 0;           // guarded by mu_
-  Clock::time_point stall_until_;        // guarded by mu_
-  uint64_t posts_ = 0;                   // guarded by mu_; lets a waiter see new work
-  bool running_ = false;                 // main thread only: refuses nested runs
+  std::vector<Task> heap_;         // guarded by mu_
+  uint64_t next_sequence_ = 0;     // guarded by mu_
+  Clock::time_point stall_until_;  // guarded by mu_
+  uint64_t posts_ = 0;             // guarded by mu_; lets a waiter see new work
+  bool running_ = false;           // main thread only: refuses nested runs
   std::atomic<uint64_t> ran_{0};
 };
 

@@ -21,9 +21,12 @@ std::unique_ptr<LoadedModule> LoadedModule::Open(const std::string& path, std::s
     return nullptr;
   }
   ModuleEntryPoints entry;
-  entry.initialize = reinterpret_cast<PP_InitializeModule_Func>(SharedLibrarySymbol(handle, "PPP_InitializeModule"));
-  entry.get_interface = reinterpret_cast<PP_GetInterface_Func>(SharedLibrarySymbol(handle, "PPP_GetInterface"));
-  entry.shutdown = reinterpret_cast<PP_ShutdownModule_Func>(SharedLibrarySymbol(handle, "PPP_ShutdownModule"));
+  entry.initialize = reinterpret_cast<PP_InitializeModule_Func>(
+      SharedLibrarySymbol(handle, "PPP_InitializeModule"));
+  entry.get_interface =
+      reinterpret_cast<PP_GetInterface_Func>(SharedLibrarySymbol(handle, "PPP_GetInterface"));
+  entry.shutdown =
+      reinterpret_cast<PP_ShutdownModule_Func>(SharedLibrarySymbol(handle, "PPP_ShutdownModule"));
   std::vector<std::string> missing;
   if (!entry.initialize) missing.push_back("PPP_InitializeModule");
   if (!entry.get_interface) missing.push_back("PPP_GetInterface");

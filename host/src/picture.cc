@@ -18,7 +18,8 @@ bool Near(const Rgba& x, const Rgba& y, int tolerance) {
 
 Rgba Picture::At(int32_t x, int32_t y) const {
   if (x < 0 || y < 0 || x >= width || y >= height) return {};
-  const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+  const size_t i =
+      (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
   if (i + 3 >= rgba.size()) return {};
   return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
 }

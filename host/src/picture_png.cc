@@ -15,8 +15,8 @@ bool WritePng(const Picture& picture, const std::string& path, std::string* erro
     if (error) *error = why;
     return false;
   };
-  if (picture.empty() ||
-      picture.rgba.size() != static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) * 4) {
+  if (picture.empty() || picture.rgba.size() != static_cast<size_t>(picture.width) *
+                                                    static_cast<size_t>(picture.height) * 4) {
     return fail("picture has no pixels");
   }
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
@@ -35,7 +35,8 @@ bool WritePng(const Picture& picture, const std::string& path, std::string* erro
   const bool flushed = std::fflush(file.get()) == 0 && !std::ferror(file.get());
   const int saved = errno;
   const bool closed = std::fclose(file.release()) == 0;
-  if (!flushed || !closed) return fail("cannot write " + path + ": " + std::strerror(flushed ? errno : saved));
+  if (!flushed || !closed)
+    return fail("cannot write " + path + ": " + std::strerror(flushed ? errno : saved));
   return true;
 }
 

@@ -24,7 +24,8 @@ PP_TimeTicks GetTimeTicks() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-void CallOnMainThread(int32_t delay_in_milliseconds, PP_CompletionCallback callback, int32_t result) {
+void CallOnMainThread(int32_t delay_in_milliseconds, PP_CompletionCallback callback,
+                      int32_t result) {
   HostImpl* host = CurrentHostImpl();
   if (!host || !callback.func) return;
   // Always queued, even from the main thread with no delay.
@@ -37,8 +38,8 @@ PP_Bool IsMainThread() {
   return host && host->loop().IsMainThread() ? PP_TRUE : PP_FALSE;
 }
 
-const PPB_Core_1_0 kCore = {&AddRefResource, &ReleaseResource, &GetTime, &GetTimeTicks, &CallOnMainThread,
-                            &IsMainThread};
+const PPB_Core_1_0 kCore = {&AddRefResource, &ReleaseResource,  &GetTime,
+                            &GetTimeTicks,   &CallOnMainThread, &IsMainThread};
 
 }  // namespace
 

@@ -16,7 +16,8 @@ HostImpl* MainThreadHost(const char* call) {
 int32_t GetAttribMaxValue(PP_Resource context, int32_t /*attribute*/, int32_t* /*value*/) {
   HostImpl* host = MainThreadHost("PPB_Graphics3D.GetAttribMaxValue");
   if (!host) return PP_ERROR_FAILED;
-  return host->graphics().IsContext(context) ? PP_ERROR_FAILED : PP_ERROR_BADRESOURCE;  // as browsers do
+  return host->graphics().IsContext(context) ? PP_ERROR_FAILED
+                                             : PP_ERROR_BADRESOURCE;  // as browsers do
 }
 
 PP_Resource Create(PP_Instance instance, PP_Resource share_context, const int32_t attrib_list[]) {
@@ -57,8 +58,9 @@ int32_t SwapBuffers(PP_Resource context, PP_CompletionCallback callback) {
   return host ? host->graphics().SwapBuffers(context, callback) : PP_ERROR_WRONG_THREAD;
 }
 
-const PPB_Graphics3D_1_0 kGraphics3D = {&GetAttribMaxValue, &Create,     &IsGraphics3D,  &GetAttribs,
-                                        &SetAttribs,        &GetError,   &ResizeBuffers, &SwapBuffers};
+const PPB_Graphics3D_1_0 kGraphics3D = {&GetAttribMaxValue, &Create,     &IsGraphics3D,
+                                        &GetAttribs,        &SetAttribs, &GetError,
+                                        &ResizeBuffers,     &SwapBuffers};
 
 }  // namespace
 

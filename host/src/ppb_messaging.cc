@@ -13,14 +13,16 @@ void PostMessage(PP_Instance instance, PP_Var message) {
 
 // The host serves no message loops, so no handler can be given one.
 int32_t RegisterMessageHandler(PP_Instance /*instance*/, void* /*user_data*/,
-                               const PPP_MessageHandler_0_2* /*handler*/, PP_Resource /*message_loop*/) {
+                               const PPP_MessageHandler_0_2* /*handler*/,
+                               PP_Resource /*message_loop*/) {
   return PP_ERROR_BADRESOURCE;
 }
 
 void UnregisterMessageHandler(PP_Instance /*instance*/) {}
 
 const PPB_Messaging_1_0 kMessaging10 = {&PostMessage};
-const PPB_Messaging_1_2 kMessaging12 = {&PostMessage, &RegisterMessageHandler, &UnregisterMessageHandler};
+const PPB_Messaging_1_2 kMessaging12 = {&PostMessage, &RegisterMessageHandler,
+                                        &UnregisterMessageHandler};
 
 }  // namespace
 

@@ -17,7 +17,9 @@ namespace {
 
 using Entry = GlEntry<RecordingContext>;
 
-Entry Enter(PP_Resource context, const char* name) { return EnterGl<RecordingContext>(context, name); }
+Entry Enter(PP_Resource context, const char* name) {
+  return EnterGl<RecordingContext>(context, name);
+}
 
 // Recorded, nothing else.
 template <const char* Name, typename Signature>
@@ -46,25 +48,36 @@ struct Kept<Method, Name, R (RecordingContext::*)(A...)> {
   }
 };
 
-#define WF_GL_KEPT_MEMBERS(X) \
-  X(ActiveTexture) X(AttachShader) X(BindBuffer) X(BindFramebuffer) X(BindRenderbuffer) X(BindTexture) \
-  X(BufferData) X(CheckFramebufferStatus) X(ClearColor) X(ClearDepthf) X(ClearStencil) X(CompileShader) \
-  X(CreateProgram) X(CreateShader) X(DeleteBuffers) X(DeleteFramebuffers) X(DeleteProgram) \
-  X(DeleteRenderbuffers) X(DeleteShader) X(DetachShader) X(Disable) X(DisableVertexAttribArray) X(Enable) \
-  X(EnableVertexAttribArray) X(FramebufferRenderbuffer) X(FramebufferTexture2D) X(GenBuffers) \
-  X(GenFramebuffers) X(GenRenderbuffers) X(GetActiveAttrib) X(GetActiveUniform) X(GetAttachedShaders) \
-  X(GetBooleanv) X(GetBufferParameteriv) X(GetError) X(GetFloatv) X(GetFramebufferAttachmentParameteriv) \
-  X(GetIntegerv) X(GetProgramiv) X(GetProgramInfoLog) X(GetRenderbufferParameteriv) X(GetShaderiv) \
-  X(GetShaderInfoLog) X(GetShaderPrecisionFormat) X(GetShaderSource) X(GetString) X(GetTexParameterfv) \
-  X(GetTexParameteriv) X(GetUniformfv) X(GetUniformiv) X(GetVertexAttribfv) X(GetVertexAttribiv) \
-  X(GetVertexAttribPointerv) X(IsBuffer) X(IsEnabled) X(IsFramebuffer) X(IsProgram) X(IsRenderbuffer) \
-  X(IsShader) X(IsTexture) X(LineWidth) X(LinkProgram) X(ReadPixels) X(RenderbufferStorage) \
-  X(TexParameterf) X(TexParameterfv) X(TexParameteri) X(TexParameteriv) X(Uniform1f) X(Uniform1fv) \
-  X(Uniform1i) X(Uniform1iv) X(Uniform2f) X(Uniform2fv) X(Uniform2i) X(Uniform2iv) X(Uniform3f) \
-  X(Uniform3fv) X(Uniform3i) X(Uniform3iv) X(Uniform4f) X(Uniform4fv) X(Uniform4i) X(Uniform4iv) \
-  X(UniformMatrix2fv) X(UniformMatrix3fv) X(UniformMatrix4fv) X(UseProgram) X(ValidateProgram) \
-  X(VertexAttrib1f) X(VertexAttrib1fv) X(VertexAttrib2f) X(VertexAttrib2fv) X(VertexAttrib3f) \
-  X(VertexAttrib3fv) X(VertexAttrib4f) X(VertexAttrib4fv) X(VertexAttribPointer)
+#define WF_GL_KEPT_MEMBERS(X)                                                                      \
+  X(ActiveTexture)                                                                                 \
+  X(AttachShader) X(BindBuffer) X(BindFramebuffer) X(BindRenderbuffer) X(BindTexture) X(           \
+      BufferData) X(CheckFramebufferStatus) X(ClearColor) X(ClearDepthf) X(ClearStencil)           \
+      X(CompileShader) X(CreateProgram) X(CreateShader) X(DeleteBuffers) X(DeleteFramebuffers) X(  \
+          DeleteProgram) X(DeleteRenderbuffers) X(DeleteShader) X(DetachShader) X(Disable)         \
+          X(DisableVertexAttribArray) X(Enable) X(EnableVertexAttribArray) X(                      \
+              FramebufferRenderbuffer) X(FramebufferTexture2D) X(GenBuffers) X(GenFramebuffers)    \
+              X(GenRenderbuffers) X(GetActiveAttrib) X(GetActiveUniform) X(GetAttachedShaders) X(  \
+                  GetBooleanv) X(GetBufferParameteriv) X(GetError) X(GetFloatv)                    \
+                  X(GetFramebufferAttachmentParameteriv) X(GetIntegerv) X(GetProgramiv) X(         \
+                      GetProgramInfoLog) X(GetRenderbufferParameteriv) X(GetShaderiv)              \
+                      X(GetShaderInfoLog) X(GetShaderPrecisionFormat) X(GetShaderSource) X(        \
+                          GetString) X(GetTexParameterfv) X(GetTexParameteriv) X(GetUniformfv)     \
+                          X(GetUniformiv) X(GetVertexAttribfv) X(GetVertexAttribiv) X(             \
+                              GetVertexAttribPointerv) X(IsBuffer) X(IsEnabled) X(IsFramebuffer)   \
+                              X(IsProgram) X(IsRenderbuffer) X(IsShader) X(IsTexture) X(           \
+                                  LineWidth) X(LinkProgram) X(ReadPixels) X(RenderbufferStorage)   \
+                                  X(TexParameterf) X(TexParameterfv) X(TexParameteri) X(           \
+                                      TexParameteriv) X(Uniform1f) X(Uniform1fv) X(Uniform1i)      \
+                                      X(Uniform1iv) X(Uniform2f) X(Uniform2fv) X(Uniform2i) X(     \
+                                          Uniform2iv) X(Uniform3f) X(Uniform3fv) X(Uniform3i)      \
+                                          X(Uniform3iv) X(Uniform4f) X(Uniform4fv) X(Uniform4i) X( \
+                                              Uniform4iv) X(UniformMatrix2fv) X(UniformMatrix3fv)  \
+                                              X(UniformMatrix4fv) X(UseProgram) X(ValidateProgram) \
+                                                  X(VertexAttrib1f) X(VertexAttrib1fv)             \
+                                                      X(VertexAttrib2f) X(VertexAttrib2fv)         \
+                                                          X(VertexAttrib3f) X(VertexAttrib3fv)     \
+                                                              X(VertexAttrib4f) X(VertexAttrib4fv) \
+                                                                  X(VertexAttribPointer)
 
 // ---- Members that also feed the host's records, or record a string ----
 
@@ -84,12 +97,13 @@ void DeleteTextures(PP_Resource context, GLsizei n, const GLuint* textures) {
   entry.host->graphics().NoteDeleteTextures(context, n, textures);
 }
 
-void TexImage2D(PP_Resource context, GLenum target, GLint level, GLint internalformat, GLsizei width,
-                GLsizei height, GLint border, GLenum format, GLenum type, const void* pixels) {
+void TexImage2D(PP_Resource context, GLenum target, GLint level, GLint internalformat,
+                GLsizei width, GLsizei height, GLint border, GLenum format, GLenum type,
+                const void* pixels) {
   const Entry entry = Enter(context, "TexImage2D");
   if (!entry) return;
-  RecordGl(entry, "TexImage2D", context, std::string(), target, level, internalformat, width, height, border,
-           format, type, pixels);
+  RecordGl(entry, "TexImage2D", context, std::string(), target, level, internalformat, width,
+           height, border, format, type, pixels);
   entry.gl->TexImage2D(target, level, internalformat, width, height, border, format, type, pixels);
   if (target == GL_TEXTURE_2D) {
     entry.host->graphics().NoteTexImage(context, entry.gl->BoundTexture2D(), level,
@@ -121,11 +135,13 @@ void Scissor(PP_Resource context, GLint x, GLint y, GLsizei width, GLsizei heigh
   entry.host->graphics().NoteScissorSet(context);
 }
 
-void ShaderSource(PP_Resource context, GLuint shader, GLsizei count, const char** str, const GLint* length) {
+void ShaderSource(PP_Resource context, GLuint shader, GLsizei count, const char** str,
+                  const GLint* length) {
   const Entry entry = Enter(context, "ShaderSource");
   if (!entry) return;
   if (entry.host->recorder().gl_recording()) {
-    RecordGl(entry, "ShaderSource", context, JoinShaderSource(count, str, length), shader, count, str, length);
+    RecordGl(entry, "ShaderSource", context, JoinShaderSource(count, str, length), shader, count,
+             str, length);
   }
   entry.gl->ShaderSource(shader, count, str, length);
 }

@@ -52,7 +52,8 @@ PP_Var VarFromResource(PP_Resource resource) {
 
 const PPB_Var_1_0 kVar10 = {&AddRef, &Release, &VarFromUtf8WithModule, &VarToUtf8};
 const PPB_Var_1_1 kVar11 = {&AddRef, &Release, &VarFromUtf8, &VarToUtf8};
-const PPB_Var_1_2 kVar12 = {&AddRef, &Release, &VarFromUtf8, &VarToUtf8, &VarToResource, &VarFromResource};
+const PPB_Var_1_2 kVar12 = {&AddRef,    &Release,       &VarFromUtf8,
+                            &VarToUtf8, &VarToResource, &VarFromResource};
 
 }  // namespace
 

@@ -64,11 +64,13 @@ PP_Bool GetScrollOffset(PP_Resource resource, PP_Point* offset) {
   return PP_TRUE;
 }
 
-const PPB_View_1_0 kView10 = {&IsView, &GetRect, &IsFullscreen, &IsVisible, &IsPageVisible, &GetClipRect};
-const PPB_View_1_1 kView11 = {&IsView,      &GetRect,        &IsFullscreen, &IsVisible,
+const PPB_View_1_0 kView10 = {&IsView,    &GetRect,       &IsFullscreen,
+                              &IsVisible, &IsPageVisible, &GetClipRect};
+const PPB_View_1_1 kView11 = {&IsView,        &GetRect,     &IsFullscreen,   &IsVisible,
                               &IsPageVisible, &GetClipRect, &GetDeviceScale, &GetCSSScale};
-const PPB_View_1_2 kView12 = {&IsView,      &GetRect,        &IsFullscreen, &IsVisible,      &IsPageVisible,
-                              &GetClipRect, &GetDeviceScale, &GetCSSScale,  &GetScrollOffset};
+const PPB_View_1_2 kView12 = {&IsView,         &GetRect,       &IsFullscreen,
+                              &IsVisible,      &IsPageVisible, &GetClipRect,
+                              &GetDeviceScale, &GetCSSScale,   &GetScrollOffset};
 
 }  // namespace
 

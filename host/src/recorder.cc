@@ -60,7 +60,8 @@ void Recorder::ClearMessages() {
 
 void Recorder::AddUnknownInterface(const std::string& name) {
   std::lock_guard<std::mutex> lock(mu_);
-  if (std::find(unknown_interfaces_.begin(), unknown_interfaces_.end(), name) == unknown_interfaces_.end()) {
+  if (std::find(unknown_interfaces_.begin(), unknown_interfaces_.end(), name) ==
+      unknown_interfaces_.end()) {
     unknown_interfaces_.push_back(name);
   }
 }
@@ -78,7 +79,8 @@ void Recorder::AddThreadViolation(const std::string& call) {
     count = violations_.size();
   }
   if (count <= kPrintedViolations) {
-    std::fprintf(stderr, "wfhost: %s called off the main plugin thread; not served\n", call.c_str());
+    std::fprintf(stderr, "wfhost: %s called off the main plugin thread; not served\n",
+                 call.c_str());
   }
 }
 

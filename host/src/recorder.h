@@ -45,13 +45,13 @@ class Recorder {
 
  private:
   mutable std::mutex mu_;
-  std::vector<ConsoleEntry> console_;              // guarded by mu_
-  std::function<void(const ConsoleEntry&)> console_listener_;  // guarded by mu_
-  std::vector<PostedMessage> messages_;            // guarded by mu_
+  std::vector<ConsoleEntry> console_;                           // guarded by mu_
+  std::function<void(const ConsoleEntry&)> console_listener_;   // guarded by mu_
+  std::vector<PostedMessage> messages_;                         // guarded by mu_
   std::function<void(const PostedMessage&)> message_listener_;  // guarded by mu_
-  std::vector<std::string> unknown_interfaces_;    // guarded by mu_
-  std::vector<std::string> violations_;            // guarded by mu_
-  std::vector<GlCall> gl_calls_;                   // guarded by mu_
+  std::vector<std::string> unknown_interfaces_;                 // guarded by mu_
+  std::vector<std::string> violations_;                         // guarded by mu_
+  std::vector<GlCall> gl_calls_;                                // guarded by mu_
   std::atomic<bool> gl_recording_{false};
 };
 

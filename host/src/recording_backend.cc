@@ -19,7 +19,8 @@ class RecordingBackend : public GlBackend {
   std::unique_ptr<GlBackendContext> CreateContext(const GlBackendContext* share, bool depth_stencil,
                                                   std::string* /*error*/) override {
     // Only contexts of this backend reach it (Graphics keeps one backend).
-    return std::make_unique<RecordingContext>(static_cast<const RecordingContext*>(share), depth_stencil);
+    return std::make_unique<RecordingContext>(static_cast<const RecordingContext*>(share),
+                                              depth_stencil);
   }
 
   const void* OpenGLES2Table() const override { return RecordingOpenGLES2Interface(); }

@@ -13,28 +13,38 @@ bool IsCubeFace(GLenum target) {
 
 // Bytes per pixel of a ReadPixels format and type; 0 for a pair GL ES 2.0 does not read.
 int BytesPerPixel(GLenum format, GLenum type) {
-  if (type == GL_UNSIGNED_SHORT_5_6_5 || type == GL_UNSIGNED_SHORT_4_4_4_4 || type == GL_UNSIGNED_SHORT_5_5_5_1) {
+  if (type == GL_UNSIGNED_SHORT_5_6_5 || type == GL_UNSIGNED_SHORT_4_4_4_4 ||
+      type == GL_UNSIGNED_SHORT_5_5_5_1) {
     return 2;
   }
   if (type != GL_UNSIGNED_BYTE) return 0;
   switch (format) {
-    case GL_RGBA: return 4;
-    case GL_RGB: return 3;
-    case GL_LUMINANCE_ALPHA: return 2;
+    case GL_RGBA:
+      return 4;
+    case GL_RGB:
+      return 3;
+    case GL_LUMINANCE_ALPHA:
+      return 2;
     case GL_ALPHA:
-    case GL_LUMINANCE: return 1;
-    default: return 0;
+    case GL_LUMINANCE:
+      return 1;
+    default:
+      return 0;
   }
 }
 
 // A texture's parameters before the module sets any.
 GLint DefaultTextureParameter(GLenum pname) {
   switch (pname) {
-    case GL_TEXTURE_MIN_FILTER: return GL_NEAREST_MIPMAP_LINEAR;
-    case GL_TEXTURE_MAG_FILTER: return GL_LINEAR;
+    case GL_TEXTURE_MIN_FILTER:
+      return GL_NEAREST_MIPMAP_LINEAR;
+    case GL_TEXTURE_MAG_FILTER:
+      return GL_LINEAR;
     case GL_TEXTURE_WRAP_S:
-    case GL_TEXTURE_WRAP_T: return GL_REPEAT;
-    default: return 0;
+    case GL_TEXTURE_WRAP_T:
+      return GL_REPEAT;
+    default:
+      return 0;
   }
 }
 
@@ -73,7 +83,8 @@ bool RecordingContext::Objects<T>::Erase(GLuint name) {
 // ---- The context ----
 
 RecordingContext::RecordingContext(const RecordingContext* share, bool depth_stencil)
-    : shared_(share ? share->shared_ : std::make_shared<ShareGroup>()), depth_stencil_(depth_stencil) {}
+    : shared_(share ? share->shared_ : std::make_shared<ShareGroup>()),
+      depth_stencil_(depth_stencil) {}
 
 void RecordingContext::Resize(int32_t width, int32_t height, bool set_viewport, bool set_scissor) {
   if (set_viewport) viewport_ = {0, 0, width, height};
@@ -87,7 +98,8 @@ GLuint RecordingContext::BoundTexture2D() const {
 RecordingContext::Texture* RecordingContext::BoundTexture(GLenum target) {
   const size_t unit = static_cast<size_t>(active_texture_ - GL_TEXTURE0);
   if (target == GL_TEXTURE_2D) return shared_->textures.Find(texture_2d_[unit]);
-  if (target == GL_TEXTURE_CUBE_MAP || IsCubeFace(target)) return shared_->textures.Find(texture_cube_[unit]);
+  if (target == GL_TEXTURE_CUBE_MAP || IsCubeFace(target))
+    return shared_->textures.Find(texture_cube_[unit]);
   return nullptr;
 }
 
@@ -119,7 +131,8 @@ void RecordingContext::BindFramebuffer(GLenum target, GLuint framebuffer) {
 
 void RecordingContext::BindRenderbuffer(GLenum target, GLuint renderbuffer) {
   if (target != GL_RENDERBUFFER) return;
-  if (renderbuffer != 0 && !shared_->renderbuffers.Find(renderbuffer)) shared_->renderbuffers.Make(renderbuffer);
+  if (renderbuffer != 0 && !shared_->renderbuffers.Find(renderbuffer))
+    shared_->renderbuffers.Make(renderbuffer);
   renderbuffer_ = renderbuffer;
 }
 
@@ -135,7 +148,8 @@ void RecordingContext::BindTexture(GLenum target, GLuint texture) {
   (target == GL_TEXTURE_2D ? texture_2d_ : texture_cube_)[unit] = texture;
 }
 
-void RecordingContext::BufferData(GLenum target, GLsizeiptr size, const void* /*data*/, GLenum usage) {
+void RecordingContext::BufferData(GLenum target, GLsizeiptr size, const void* /*data*/,
+                                  GLenum usage) {
   if (Buffer* buffer = BoundBuffer(target)) {
     buffer->size = size;
     buffer->usage = usage;
@@ -151,7 +165,9 @@ void RecordingContext::ClearColor(GLclampf red, GLclampf green, GLclampf blue, G
   clear_color_ = {clamp(red), clamp(green), clamp(blue), clamp(alpha)};
 }
 
-void RecordingContext::ClearDepthf(GLclampf depth) { clear_depth_ = std::min(1.f, std::max(0.f, depth)); }
+void RecordingContext::ClearDepthf(GLclampf depth) {
+  clear_depth_ = std::min(1.f, std::max(0.f, depth));
+}
 
 void RecordingContext::ClearStencil(GLint s) { clear_stencil_ = s; }
 
@@ -182,7 +198,8 @@ void RecordingContext::DeleteRenderbuffers(GLsizei n, const GLuint* renderbuffer
     if (renderbuffer_ == name) renderbuffer_ = 0;
     if (Framebuffer* bound = BoundFramebuffer(GL_FRAMEBUFFER)) {
       for (auto& [point, attachment] : bound->attachments) {
-        if (attachment.type == GL_RENDERBUFFER && attachment.name == name) attachment = Attachment();
+        if (attachment.type == GL_RENDERBUFFER && attachment.name == name)
+          attachment = Attachment();
       }
     }
   }
@@ -214,67 +231,129 @@ void RecordingContext::EnableVertexAttribArray(GLuint index) {
   if (index < kVertexAttribs) attribs_[index].enabled = true;
 }
 
-void RecordingContext::FramebufferRenderbuffer(GLenum target, GLenum attachment, GLenum /*renderbuffertarget*/,
-                                               GLuint renderbuffer) {
+void RecordingContext::FramebufferRenderbuffer(GLenum target, GLenum attachment,
+                                               GLenum /*renderbuffertarget*/, GLuint renderbuffer) {
   if (Framebuffer* bound = BoundFramebuffer(target)) {
-    bound->attachments[attachment] = renderbuffer ? Attachment{GL_RENDERBUFFER, renderbuffer} : Attachment();
+    bound->attachments[attachment] =
+        renderbuffer ? Attachment{GL_RENDERBUFFER, renderbuffer} : Attachment();
   }
 }
 
-void RecordingContext::FramebufferTexture2D(GLenum target, GLenum attachment, GLenum /*textarget*/, GLuint texture,
-                                            GLint /*level*/) {
+void RecordingContext::FramebufferTexture2D(GLenum target, GLenum attachment, GLenum /*textarget*/,
+                                            GLuint texture, GLint /*level*/) {
   if (Framebuffer* bound = BoundFramebuffer(target)) {
     bound->attachments[attachment] = texture ? Attachment{GL_TEXTURE, texture} : Attachment();
   }
 }
 
-void RecordingContext::GenBuffers(GLsizei n, GLuint* buffers) { shared_->buffers.Generate(n, buffers); }
-void RecordingContext::GenFramebuffers(GLsizei n, GLuint* framebuffers) { framebuffers_.Generate(n, framebuffers); }
+void RecordingContext::GenBuffers(GLsizei n, GLuint* buffers) {
+  shared_->buffers.Generate(n, buffers);
+}
+void RecordingContext::GenFramebuffers(GLsizei n, GLuint* framebuffers) {
+  framebuffers_.Generate(n, framebuffers);
+}
 void RecordingContext::GenRenderbuffers(GLsizei n, GLuint* renderbuffers) {
   shared_->renderbuffers.Generate(n, renderbuffers);
 }
-void RecordingContext::GenTextures(GLsizei n, GLuint* textures) { shared_->textures.Generate(n, textures); }
+void RecordingContext::GenTextures(GLsizei n, GLuint* textures) {
+  shared_->textures.Generate(n, textures);
+}
 
 bool RecordingContext::IntegerState(GLenum pname, GLint* params) const {
   const size_t unit = static_cast<size_t>(active_texture_ - GL_TEXTURE0);
   switch (pname) {
-    case GL_ACTIVE_TEXTURE: params[0] = static_cast<GLint>(active_texture_); return true;
-    case GL_TEXTURE_BINDING_2D: params[0] = static_cast<GLint>(texture_2d_[unit]); return true;
-    case GL_TEXTURE_BINDING_CUBE_MAP: params[0] = static_cast<GLint>(texture_cube_[unit]); return true;
-    case GL_ARRAY_BUFFER_BINDING: params[0] = static_cast<GLint>(array_buffer_); return true;
-    case GL_ELEMENT_ARRAY_BUFFER_BINDING: params[0] = static_cast<GLint>(element_array_buffer_); return true;
-    case GL_FRAMEBUFFER_BINDING: params[0] = static_cast<GLint>(framebuffer_); return true;
-    case GL_RENDERBUFFER_BINDING: params[0] = static_cast<GLint>(renderbuffer_); return true;
-    case GL_CURRENT_PROGRAM: params[0] = static_cast<GLint>(program_); return true;
-    case GL_VIEWPORT: std::copy(viewport_.begin(), viewport_.end(), params); return true;
-    case GL_SCISSOR_BOX: std::copy(scissor_.begin(), scissor_.end(), params); return true;
-    case GL_PACK_ALIGNMENT: params[0] = pack_alignment_; return true;
-    case GL_UNPACK_ALIGNMENT: params[0] = unpack_alignment_; return true;
-    case GL_STENCIL_CLEAR_VALUE: params[0] = clear_stencil_; return true;
+    case GL_ACTIVE_TEXTURE:
+      params[0] = static_cast<GLint>(active_texture_);
+      return true;
+    case GL_TEXTURE_BINDING_2D:
+      params[0] = static_cast<GLint>(texture_2d_[unit]);
+      return true;
+    case GL_TEXTURE_BINDING_CUBE_MAP:
+      params[0] = static_cast<GLint>(texture_cube_[unit]);
+      return true;
+    case GL_ARRAY_BUFFER_BINDING:
+      params[0] = static_cast<GLint>(array_buffer_);
+      return true;
+    case GL_ELEMENT_ARRAY_BUFFER_BINDING:
+      params[0] = static_cast<GLint>(element_array_buffer_);
+      return true;
+    case GL_FRAMEBUFFER_BINDING:
+      params[0] = static_cast<GLint>(framebuffer_);
+      return true;
+    case GL_RENDERBUFFER_BINDING:
+      params[0] = static_cast<GLint>(renderbuffer_);
+      return true;
+    case GL_CURRENT_PROGRAM:
+      params[0] = static_cast<GLint>(program_);
+      return true;
+    case GL_VIEWPORT:
+      std::copy(viewport_.begin(), viewport_.end(), params);
+      return true;
+    case GL_SCISSOR_BOX:
+      std::copy(scissor_.begin(), scissor_.end(), params);
+      return true;
+    case GL_PACK_ALIGNMENT:
+      params[0] = pack_alignment_;
+      return true;
+    case GL_UNPACK_ALIGNMENT:
+      params[0] = unpack_alignment_;
+      return true;
+    case GL_STENCIL_CLEAR_VALUE:
+      params[0] = clear_stencil_;
+      return true;
     case GL_MAX_TEXTURE_SIZE:
     case GL_MAX_CUBE_MAP_TEXTURE_SIZE:
-    case GL_MAX_RENDERBUFFER_SIZE: params[0] = kMaxSize; return true;
-    case GL_MAX_VIEWPORT_DIMS: params[0] = params[1] = kMaxSize; return true;
-    case GL_MAX_VERTEX_ATTRIBS: params[0] = kVertexAttribs; return true;
+    case GL_MAX_RENDERBUFFER_SIZE:
+      params[0] = kMaxSize;
+      return true;
+    case GL_MAX_VIEWPORT_DIMS:
+      params[0] = params[1] = kMaxSize;
+      return true;
+    case GL_MAX_VERTEX_ATTRIBS:
+      params[0] = kVertexAttribs;
+      return true;
     case GL_MAX_TEXTURE_IMAGE_UNITS:
     case GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS:
-    case GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS: params[0] = kTextureUnits; return true;
+    case GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS:
+      params[0] = kTextureUnits;
+      return true;
     case GL_MAX_VERTEX_UNIFORM_VECTORS:
-    case GL_MAX_FRAGMENT_UNIFORM_VECTORS: params[0] = 256; return true;
-    case GL_MAX_VARYING_VECTORS: params[0] = 15; return true;
+    case GL_MAX_FRAGMENT_UNIFORM_VECTORS:
+      params[0] = 256;
+      return true;
+    case GL_MAX_VARYING_VECTORS:
+      params[0] = 15;
+      return true;
     case GL_RED_BITS:
     case GL_GREEN_BITS:
     case GL_BLUE_BITS:
-    case GL_ALPHA_BITS: params[0] = 8; return true;
-    case GL_DEPTH_BITS: params[0] = depth_stencil_ ? 24 : 0; return true;
-    case GL_STENCIL_BITS: params[0] = depth_stencil_ ? 8 : 0; return true;
-    case GL_SUBPIXEL_BITS: params[0] = 4; return true;
-    case GL_IMPLEMENTATION_COLOR_READ_FORMAT: params[0] = GL_RGBA; return true;
-    case GL_IMPLEMENTATION_COLOR_READ_TYPE: params[0] = GL_UNSIGNED_BYTE; return true;
+    case GL_ALPHA_BITS:
+      params[0] = 8;
+      return true;
+    case GL_DEPTH_BITS:
+      params[0] = depth_stencil_ ? 24 : 0;
+      return true;
+    case GL_STENCIL_BITS:
+      params[0] = depth_stencil_ ? 8 : 0;
+      return true;
+    case GL_SUBPIXEL_BITS:
+      params[0] = 4;
+      return true;
+    case GL_IMPLEMENTATION_COLOR_READ_FORMAT:
+      params[0] = GL_RGBA;
+      return true;
+    case GL_IMPLEMENTATION_COLOR_READ_TYPE:
+      params[0] = GL_UNSIGNED_BYTE;
+      return true;
     case GL_NUM_COMPRESSED_TEXTURE_FORMATS:
-    case GL_NUM_SHADER_BINARY_FORMATS: params[0] = 0; return true;
-    case GL_SHADER_COMPILER: params[0] = GL_TRUE; return true;
-    default: return false;
+    case GL_NUM_SHADER_BINARY_FORMATS:
+      params[0] = 0;
+      return true;
+    case GL_SHADER_COMPILER:
+      params[0] = GL_TRUE;
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -291,7 +370,9 @@ void RecordingContext::GetIntegerv(GLenum pname, GLint* params) {
 void RecordingContext::GetBooleanv(GLenum pname, GLboolean* params) {
   if (!params) return;
   GLint values[4] = {};
-  const int count = pname == GL_VIEWPORT || pname == GL_SCISSOR_BOX ? 4 : pname == GL_MAX_VIEWPORT_DIMS ? 2 : 1;
+  const int count = pname == GL_VIEWPORT || pname == GL_SCISSOR_BOX ? 4
+                    : pname == GL_MAX_VIEWPORT_DIMS                 ? 2
+                                                                    : 1;
   if (pname == GL_COLOR_CLEAR_VALUE) {
     for (size_t i = 0; i < 4; ++i) params[i] = clear_color_[i] != 0.f ? GL_TRUE : GL_FALSE;
     return;
@@ -303,15 +384,26 @@ void RecordingContext::GetBooleanv(GLenum pname, GLboolean* params) {
 void RecordingContext::GetFloatv(GLenum pname, GLfloat* params) {
   if (!params) return;
   switch (pname) {
-    case GL_COLOR_CLEAR_VALUE: std::copy(clear_color_.begin(), clear_color_.end(), params); return;
-    case GL_DEPTH_CLEAR_VALUE: params[0] = clear_depth_; return;
-    case GL_LINE_WIDTH: params[0] = line_width_; return;
+    case GL_COLOR_CLEAR_VALUE:
+      std::copy(clear_color_.begin(), clear_color_.end(), params);
+      return;
+    case GL_DEPTH_CLEAR_VALUE:
+      params[0] = clear_depth_;
+      return;
+    case GL_LINE_WIDTH:
+      params[0] = line_width_;
+      return;
     case GL_ALIASED_LINE_WIDTH_RANGE:
-    case GL_ALIASED_POINT_SIZE_RANGE: params[0] = params[1] = 1.f; return;
-    default: break;
+    case GL_ALIASED_POINT_SIZE_RANGE:
+      params[0] = params[1] = 1.f;
+      return;
+    default:
+      break;
   }
   GLint values[4] = {};
-  const int count = pname == GL_VIEWPORT || pname == GL_SCISSOR_BOX ? 4 : pname == GL_MAX_VIEWPORT_DIMS ? 2 : 1;
+  const int count = pname == GL_VIEWPORT || pname == GL_SCISSOR_BOX ? 4
+                    : pname == GL_MAX_VIEWPORT_DIMS                 ? 2
+                                                                    : 1;
   GetIntegerv(pname, values);
   for (int i = 0; i < count; ++i) params[i] = static_cast<GLfloat>(values[i]);
 }
@@ -325,8 +417,8 @@ void RecordingContext::GetBufferParameteriv(GLenum target, GLenum pname, GLint* 
 
 GLenum RecordingContext::GetError() { return GL_NO_ERROR; }
 
-void RecordingContext::GetFramebufferAttachmentParameteriv(GLenum target, GLenum attachment, GLenum pname,
-                                                           GLint* params) {
+void RecordingContext::GetFramebufferAttachmentParameteriv(GLenum target, GLenum attachment,
+                                                           GLenum pname, GLint* params) {
   Framebuffer* bound = BoundFramebuffer(target);
   if (!bound || !params) return;
   auto it = bound->attachments.find(attachment);
@@ -336,11 +428,13 @@ void RecordingContext::GetFramebufferAttachmentParameteriv(GLenum target, GLenum
 }
 
 void RecordingContext::GetRenderbufferParameteriv(GLenum target, GLenum pname, GLint* params) {
-  Renderbuffer* bound = target == GL_RENDERBUFFER ? shared_->renderbuffers.Find(renderbuffer_) : nullptr;
+  Renderbuffer* bound =
+      target == GL_RENDERBUFFER ? shared_->renderbuffers.Find(renderbuffer_) : nullptr;
   if (!bound || !params) return;
   if (pname == GL_RENDERBUFFER_WIDTH) params[0] = bound->width;
   if (pname == GL_RENDERBUFFER_HEIGHT) params[0] = bound->height;
-  if (pname == GL_RENDERBUFFER_INTERNAL_FORMAT) params[0] = static_cast<GLint>(bound->internal_format);
+  if (pname == GL_RENDERBUFFER_INTERNAL_FORMAT)
+    params[0] = static_cast<GLint>(bound->internal_format);
 }
 
 const GLubyte* RecordingContext::GetString(GLenum name) {
@@ -350,12 +444,18 @@ const GLubyte* RecordingContext::GetString(GLenum name) {
   static const char kShadingVersion[] = "OpenGL ES GLSL ES 1.00 (wfhost recorder)";
   static const char kExtensions[] = "";
   switch (name) {
-    case GL_VENDOR: return reinterpret_cast<const GLubyte*>(kVendor);
-    case GL_RENDERER: return reinterpret_cast<const GLubyte*>(kRenderer);
-    case GL_VERSION: return reinterpret_cast<const GLubyte*>(kVersion);
-    case GL_SHADING_LANGUAGE_VERSION: return reinterpret_cast<const GLubyte*>(kShadingVersion);
-    case GL_EXTENSIONS: return reinterpret_cast<const GLubyte*>(kExtensions);
-    default: return nullptr;
+    case GL_VENDOR:
+      return reinterpret_cast<const GLubyte*>(kVendor);
+    case GL_RENDERER:
+      return reinterpret_cast<const GLubyte*>(kRenderer);
+    case GL_VERSION:
+      return reinterpret_cast<const GLubyte*>(kVersion);
+    case GL_SHADING_LANGUAGE_VERSION:
+      return reinterpret_cast<const GLubyte*>(kShadingVersion);
+    case GL_EXTENSIONS:
+      return reinterpret_cast<const GLubyte*>(kExtensions);
+    default:
+      return nullptr;
   }
 }
 
@@ -377,16 +477,29 @@ void RecordingContext::GetVertexAttribiv(GLuint index, GLenum pname, GLint* para
   if (index >= kVertexAttribs || !params) return;
   const VertexAttrib& a = attribs_[index];
   switch (pname) {
-    case GL_VERTEX_ATTRIB_ARRAY_ENABLED: params[0] = a.enabled ? GL_TRUE : GL_FALSE; break;
-    case GL_VERTEX_ATTRIB_ARRAY_SIZE: params[0] = a.size; break;
-    case GL_VERTEX_ATTRIB_ARRAY_TYPE: params[0] = static_cast<GLint>(a.type); break;
-    case GL_VERTEX_ATTRIB_ARRAY_NORMALIZED: params[0] = a.normalized ? GL_TRUE : GL_FALSE; break;
-    case GL_VERTEX_ATTRIB_ARRAY_STRIDE: params[0] = a.stride; break;
-    case GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING: params[0] = static_cast<GLint>(a.buffer); break;
+    case GL_VERTEX_ATTRIB_ARRAY_ENABLED:
+      params[0] = a.enabled ? GL_TRUE : GL_FALSE;
+      break;
+    case GL_VERTEX_ATTRIB_ARRAY_SIZE:
+      params[0] = a.size;
+      break;
+    case GL_VERTEX_ATTRIB_ARRAY_TYPE:
+      params[0] = static_cast<GLint>(a.type);
+      break;
+    case GL_VERTEX_ATTRIB_ARRAY_NORMALIZED:
+      params[0] = a.normalized ? GL_TRUE : GL_FALSE;
+      break;
+    case GL_VERTEX_ATTRIB_ARRAY_STRIDE:
+      params[0] = a.stride;
+      break;
+    case GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING:
+      params[0] = static_cast<GLint>(a.buffer);
+      break;
     case GL_CURRENT_VERTEX_ATTRIB:
       for (size_t i = 0; i < 4; ++i) params[i] = static_cast<GLint>(a.current[i]);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -409,7 +522,9 @@ void RecordingContext::GetVertexAttribPointerv(GLuint index, GLenum pname, void*
 GLboolean RecordingContext::IsBuffer(GLuint buffer) {
   return shared_->buffers.Find(buffer) ? GL_TRUE : GL_FALSE;
 }
-GLboolean RecordingContext::IsEnabled(GLenum cap) { return enabled_.count(cap) ? GL_TRUE : GL_FALSE; }
+GLboolean RecordingContext::IsEnabled(GLenum cap) {
+  return enabled_.count(cap) ? GL_TRUE : GL_FALSE;
+}
 GLboolean RecordingContext::IsFramebuffer(GLuint framebuffer) {
   return framebuffers_.Find(framebuffer) ? GL_TRUE : GL_FALSE;
 }
@@ -430,19 +545,21 @@ void RecordingContext::PixelStorei(GLenum pname, GLint param) {
   if (pname == GL_UNPACK_ALIGNMENT) unpack_alignment_ = param;
 }
 
-void RecordingContext::ReadPixels(GLint /*x*/, GLint /*y*/, GLsizei width, GLsizei height, GLenum format,
-                                  GLenum type, void* pixels) {
+void RecordingContext::ReadPixels(GLint /*x*/, GLint /*y*/, GLsizei width, GLsizei height,
+                                  GLenum format, GLenum type, void* pixels) {
   const int bytes = BytesPerPixel(format, type);
   if (!pixels || bytes == 0 || width <= 0 || height <= 0) return;
   // Nothing was drawn: every pixel reads as zero. Rows are padded to the pack alignment.
   const size_t row = static_cast<size_t>(width) * static_cast<size_t>(bytes);
-  const size_t stride = (row + static_cast<size_t>(pack_alignment_) - 1) / static_cast<size_t>(pack_alignment_) *
-                        static_cast<size_t>(pack_alignment_);
+  const size_t stride = (row + static_cast<size_t>(pack_alignment_) - 1) /
+                        static_cast<size_t>(pack_alignment_) * static_cast<size_t>(pack_alignment_);
   std::memset(pixels, 0, stride * static_cast<size_t>(height - 1) + row);
 }
 
-void RecordingContext::RenderbufferStorage(GLenum target, GLenum internalformat, GLsizei width, GLsizei height) {
-  Renderbuffer* bound = target == GL_RENDERBUFFER ? shared_->renderbuffers.Find(renderbuffer_) : nullptr;
+void RecordingContext::RenderbufferStorage(GLenum target, GLenum internalformat, GLsizei width,
+                                           GLsizei height) {
+  Renderbuffer* bound =
+      target == GL_RENDERBUFFER ? shared_->renderbuffers.Find(renderbuffer_) : nullptr;
   if (!bound) return;
   bound->width = width;
   bound->height = height;
@@ -453,8 +570,9 @@ void RecordingContext::Scissor(GLint x, GLint y, GLsizei width, GLsizei height) 
   if (width >= 0 && height >= 0) scissor_ = {x, y, width, height};
 }
 
-void RecordingContext::TexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height,
-                                  GLint /*border*/, GLenum /*format*/, GLenum /*type*/, const void* /*pixels*/) {
+void RecordingContext::TexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width,
+                                  GLsizei height, GLint /*border*/, GLenum /*format*/,
+                                  GLenum /*type*/, const void* /*pixels*/) {
   Texture* texture = BoundTexture(target);
   if (!texture || level != 0 || target == GL_TEXTURE_CUBE_MAP) return;
   texture->width = width;
@@ -486,25 +604,33 @@ void RecordingContext::SetVertexAttrib(GLuint index, const GLfloat* values, int 
 }
 
 void RecordingContext::VertexAttrib1f(GLuint indx, GLfloat x) { SetVertexAttrib(indx, &x, 1); }
-void RecordingContext::VertexAttrib1fv(GLuint indx, const GLfloat* values) { SetVertexAttrib(indx, values, 1); }
+void RecordingContext::VertexAttrib1fv(GLuint indx, const GLfloat* values) {
+  SetVertexAttrib(indx, values, 1);
+}
 void RecordingContext::VertexAttrib2f(GLuint indx, GLfloat x, GLfloat y) {
   const GLfloat v[] = {x, y};
   SetVertexAttrib(indx, v, 2);
 }
-void RecordingContext::VertexAttrib2fv(GLuint indx, const GLfloat* values) { SetVertexAttrib(indx, values, 2); }
+void RecordingContext::VertexAttrib2fv(GLuint indx, const GLfloat* values) {
+  SetVertexAttrib(indx, values, 2);
+}
 void RecordingContext::VertexAttrib3f(GLuint indx, GLfloat x, GLfloat y, GLfloat z) {
   const GLfloat v[] = {x, y, z};
   SetVertexAttrib(indx, v, 3);
 }
-void RecordingContext::VertexAttrib3fv(GLuint indx, const GLfloat* values) { SetVertexAttrib(indx, values, 3); }
+void RecordingContext::VertexAttrib3fv(GLuint indx, const GLfloat* values) {
+  SetVertexAttrib(indx, values, 3);
+}
 void RecordingContext::VertexAttrib4f(GLuint indx, GLfloat x, GLfloat y, GLfloat z, GLfloat w) {
   const GLfloat v[] = {x, y, z, w};
   SetVertexAttrib(indx, v, 4);
 }
-void RecordingContext::VertexAttrib4fv(GLuint indx, const GLfloat* values) { SetVertexAttrib(indx, values, 4); }
+void RecordingContext::VertexAttrib4fv(GLuint indx, const GLfloat* values) {
+  SetVertexAttrib(indx, values, 4);
+}
 
-void RecordingContext::VertexAttribPointer(GLuint indx, GLint size, GLenum type, GLboolean normalized,
-                                           GLsizei stride, const void* ptr) {
+void RecordingContext::VertexAttribPointer(GLuint indx, GLint size, GLenum type,
+                                           GLboolean normalized, GLsizei stride, const void* ptr) {
   if (indx >= kVertexAttribs || size < 1 || size > 4 || stride < 0) return;
   VertexAttrib& a = attribs_[indx];
   a.size = size;

@@ -68,8 +68,10 @@ class RecordingContext : public GlBackendContext {
   void DisableVertexAttribArray(GLuint index);
   void Enable(GLenum cap);
   void EnableVertexAttribArray(GLuint index);
-  void FramebufferRenderbuffer(GLenum target, GLenum attachment, GLenum renderbuffertarget, GLuint renderbuffer);
-  void FramebufferTexture2D(GLenum target, GLenum attachment, GLenum textarget, GLuint texture, GLint level);
+  void FramebufferRenderbuffer(GLenum target, GLenum attachment, GLenum renderbuffertarget,
+                               GLuint renderbuffer);
+  void FramebufferTexture2D(GLenum target, GLenum attachment, GLenum textarget, GLuint texture,
+                            GLint level);
   void GenBuffers(GLsizei n, GLuint* buffers);
   void GenFramebuffers(GLsizei n, GLuint* framebuffers);
   void GenRenderbuffers(GLsizei n, GLuint* renderbuffers);
@@ -78,7 +80,8 @@ class RecordingContext : public GlBackendContext {
   void GetBufferParameteriv(GLenum target, GLenum pname, GLint* params);
   GLenum GetError();
   void GetFloatv(GLenum pname, GLfloat* params);
-  void GetFramebufferAttachmentParameteriv(GLenum target, GLenum attachment, GLenum pname, GLint* params);
+  void GetFramebufferAttachmentParameteriv(GLenum target, GLenum attachment, GLenum pname,
+                                           GLint* params);
   void GetIntegerv(GLenum pname, GLint* params);
   void GetRenderbufferParameteriv(GLenum target, GLenum pname, GLint* params);
   const GLubyte* GetString(GLenum name);
@@ -94,11 +97,12 @@ class RecordingContext : public GlBackendContext {
   GLboolean IsTexture(GLuint texture);
   void LineWidth(GLfloat width);
   void PixelStorei(GLenum pname, GLint param);
-  void ReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pixels);
+  void ReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
+                  void* pixels);
   void RenderbufferStorage(GLenum target, GLenum internalformat, GLsizei width, GLsizei height);
   void Scissor(GLint x, GLint y, GLsizei width, GLsizei height);
-  void TexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height, GLint border,
-                  GLenum format, GLenum type, const void* pixels);
+  void TexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height,
+                  GLint border, GLenum format, GLenum type, const void* pixels);
   void TexParameterf(GLenum target, GLenum pname, GLfloat param);
   void TexParameterfv(GLenum target, GLenum pname, const GLfloat* params);
   void TexParameteri(GLenum target, GLenum pname, GLint param);
@@ -111,8 +115,8 @@ class RecordingContext : public GlBackendContext {
   void VertexAttrib3fv(GLuint indx, const GLfloat* values);
   void VertexAttrib4f(GLuint indx, GLfloat x, GLfloat y, GLfloat z, GLfloat w);
   void VertexAttrib4fv(GLuint indx, const GLfloat* values);
-  void VertexAttribPointer(GLuint indx, GLint size, GLenum type, GLboolean normalized, GLsizei stride,
-                           const void* ptr);
+  void VertexAttribPointer(GLuint indx, GLint size, GLenum type, GLboolean normalized,
+                           GLsizei stride, const void* ptr);
   void Viewport(GLint x, GLint y, GLsizei width, GLsizei height);
 
   // ---- Shaders, programs and uniforms (recording_programs.cc) ----
@@ -124,17 +128,18 @@ class RecordingContext : public GlBackendContext {
   void DeleteProgram(GLuint program);
   void DeleteShader(GLuint shader);
   void DetachShader(GLuint program, GLuint shader);
-  void GetActiveAttrib(GLuint program, GLuint index, GLsizei bufsize, GLsizei* length, GLint* size, GLenum* type,
-                       char* name);
-  void GetActiveUniform(GLuint program, GLuint index, GLsizei bufsize, GLsizei* length, GLint* size, GLenum* type,
-                        char* name);
+  void GetActiveAttrib(GLuint program, GLuint index, GLsizei bufsize, GLsizei* length, GLint* size,
+                       GLenum* type, char* name);
+  void GetActiveUniform(GLuint program, GLuint index, GLsizei bufsize, GLsizei* length, GLint* size,
+                        GLenum* type, char* name);
   void GetAttachedShaders(GLuint program, GLsizei maxcount, GLsizei* count, GLuint* shaders);
   GLint GetAttribLocation(GLuint program, const char* name);
   void GetProgramiv(GLuint program, GLenum pname, GLint* params);
   void GetProgramInfoLog(GLuint program, GLsizei bufsize, GLsizei* length, char* infolog);
   void GetShaderiv(GLuint shader, GLenum pname, GLint* params);
   void GetShaderInfoLog(GLuint shader, GLsizei bufsize, GLsizei* length, char* infolog);
-  void GetShaderPrecisionFormat(GLenum shadertype, GLenum precisiontype, GLint* range, GLint* precision);
+  void GetShaderPrecisionFormat(GLenum shadertype, GLenum precisiontype, GLint* range,
+                                GLint* precision);
   void GetShaderSource(GLuint shader, GLsizei bufsize, GLsizei* length, char* source);
   void GetUniformfv(GLuint program, GLint location, GLfloat* params);
   void GetUniformiv(GLuint program, GLint location, GLint* params);

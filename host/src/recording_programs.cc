@@ -46,7 +46,8 @@ void RecordingContext::CollectShader(GLuint shader) {
   Shader* s = FindShader(shader);
   if (!s || !s->delete_pending) return;
   for (const auto& [name, program] : shared_->programs) {
-    if (std::find(program.shaders.begin(), program.shaders.end(), shader) != program.shaders.end()) return;
+    if (std::find(program.shaders.begin(), program.shaders.end(), shader) != program.shaders.end())
+      return;
   }
   shared_->shaders.erase(shader);
 }
@@ -62,7 +63,8 @@ void RecordingContext::CollectProgram(GLuint program) {
 void RecordingContext::AttachShader(GLuint program, GLuint shader) {
   Program* p = FindProgram(program);
   if (!p || !FindShader(shader)) return;
-  if (std::find(p->shaders.begin(), p->shaders.end(), shader) == p->shaders.end()) p->shaders.push_back(shader);
+  if (std::find(p->shaders.begin(), p->shaders.end(), shader) == p->shaders.end())
+    p->shaders.push_back(shader);
 }
 
 void RecordingContext::BindAttribLocation(GLuint program, GLuint index, const char* name) {
@@ -109,23 +111,25 @@ void RecordingContext::DetachShader(GLuint program, GLuint shader) {
   CollectShader(shader);
 }
 
-void RecordingContext::GetActiveAttrib(GLuint /*program*/, GLuint /*index*/, GLsizei bufsize, GLsizei* length,
-                                       GLint* size, GLenum* type, char* name) {
+void RecordingContext::GetActiveAttrib(GLuint /*program*/, GLuint /*index*/, GLsizei bufsize,
+                                       GLsizei* length, GLint* size, GLenum* type, char* name) {
   // The recorder does not read shader text, so it knows no active variables.
   CopyOut(std::string(), bufsize, length, name);
   if (size) *size = 0;
   if (type) *type = 0;
 }
 
-void RecordingContext::GetActiveUniform(GLuint program, GLuint index, GLsizei bufsize, GLsizei* length,
-                                        GLint* size, GLenum* type, char* name) {
+void RecordingContext::GetActiveUniform(GLuint program, GLuint index, GLsizei bufsize,
+                                        GLsizei* length, GLint* size, GLenum* type, char* name) {
   GetActiveAttrib(program, index, bufsize, length, size, type, name);
 }
 
-void RecordingContext::GetAttachedShaders(GLuint program, GLsizei maxcount, GLsizei* count, GLuint* shaders) {
+void RecordingContext::GetAttachedShaders(GLuint program, GLsizei maxcount, GLsizei* count,
+                                          GLuint* shaders) {
   Program* p = FindProgram(program);
   GLsizei n = 0;
-  for (size_t i = 0; p && shaders && i < p->shaders.size() && n < maxcount; ++i) shaders[n++] = p->shaders[i];
+  for (size_t i = 0; p && shaders && i < p->shaders.size() && n < maxcount; ++i)
+    shaders[n++] = p->shaders[i];
   if (count) *count = n;
 }
 
@@ -143,20 +147,32 @@ void RecordingContext::GetProgramiv(GLuint program, GLenum pname, GLint* params)
   Program* p = FindProgram(program);
   if (!p || !params) return;
   switch (pname) {
-    case GL_LINK_STATUS: params[0] = p->linked ? GL_TRUE : GL_FALSE; break;
-    case GL_VALIDATE_STATUS: params[0] = p->validated ? GL_TRUE : GL_FALSE; break;
-    case GL_DELETE_STATUS: params[0] = p->delete_pending ? GL_TRUE : GL_FALSE; break;
-    case GL_ATTACHED_SHADERS: params[0] = static_cast<GLint>(p->shaders.size()); break;
+    case GL_LINK_STATUS:
+      params[0] = p->linked ? GL_TRUE : GL_FALSE;
+      break;
+    case GL_VALIDATE_STATUS:
+      params[0] = p->validated ? GL_TRUE : GL_FALSE;
+      break;
+    case GL_DELETE_STATUS:
+      params[0] = p->delete_pending ? GL_TRUE : GL_FALSE;
+      break;
+    case GL_ATTACHED_SHADERS:
+      params[0] = static_cast<GLint>(p->shaders.size());
+      break;
     case GL_INFO_LOG_LENGTH:
     case GL_ACTIVE_ATTRIBUTES:
     case GL_ACTIVE_UNIFORMS:
     case GL_ACTIVE_ATTRIBUTE_MAX_LENGTH:
-    case GL_ACTIVE_UNIFORM_MAX_LENGTH: params[0] = 0; break;
-    default: break;
+    case GL_ACTIVE_UNIFORM_MAX_LENGTH:
+      params[0] = 0;
+      break;
+    default:
+      break;
   }
 }
 
-void RecordingContext::GetProgramInfoLog(GLuint /*program*/, GLsizei bufsize, GLsizei* length, char* infolog) {
+void RecordingContext::GetProgramInfoLog(GLuint /*program*/, GLsizei bufsize, GLsizei* length,
+                                         char* infolog) {
   CopyOut(std::string(), bufsize, length, infolog);
 }
 
@@ -164,23 +180,36 @@ void RecordingContext::GetShaderiv(GLuint shader, GLenum pname, GLint* params) {
   Shader* s = FindShader(shader);
   if (!s || !params) return;
   switch (pname) {
-    case GL_SHADER_TYPE: params[0] = static_cast<GLint>(s->type); break;
-    case GL_COMPILE_STATUS: params[0] = s->compiled ? GL_TRUE : GL_FALSE; break;
-    case GL_DELETE_STATUS: params[0] = s->delete_pending ? GL_TRUE : GL_FALSE; break;
-    case GL_INFO_LOG_LENGTH: params[0] = 0; break;
-    case GL_SHADER_SOURCE_LENGTH: params[0] = s->source.empty() ? 0 : static_cast<GLint>(s->source.size() + 1); break;
-    default: break;
+    case GL_SHADER_TYPE:
+      params[0] = static_cast<GLint>(s->type);
+      break;
+    case GL_COMPILE_STATUS:
+      params[0] = s->compiled ? GL_TRUE : GL_FALSE;
+      break;
+    case GL_DELETE_STATUS:
+      params[0] = s->delete_pending ? GL_TRUE : GL_FALSE;
+      break;
+    case GL_INFO_LOG_LENGTH:
+      params[0] = 0;
+      break;
+    case GL_SHADER_SOURCE_LENGTH:
+      params[0] = s->source.empty() ? 0 : static_cast<GLint>(s->source.size() + 1);
+      break;
+    default:
+      break;
   }
 }
 
-void RecordingContext::GetShaderInfoLog(GLuint /*shader*/, GLsizei bufsize, GLsizei* length, char* infolog) {
+void RecordingContext::GetShaderInfoLog(GLuint /*shader*/, GLsizei bufsize, GLsizei* length,
+                                        char* infolog) {
   CopyOut(std::string(), bufsize, length, infolog);
 }
 
-void RecordingContext::GetShaderPrecisionFormat(GLenum /*shadertype*/, GLenum precisiontype, GLint* range,
-                                                GLint* precision) {
+void RecordingContext::GetShaderPrecisionFormat(GLenum /*shadertype*/, GLenum precisiontype,
+                                                GLint* range, GLint* precision) {
   // As a desktop-class GPU answers: IEEE single precision floats, 32-bit integers.
-  const bool is_int = precisiontype == GL_LOW_INT || precisiontype == GL_MEDIUM_INT || precisiontype == GL_HIGH_INT;
+  const bool is_int =
+      precisiontype == GL_LOW_INT || precisiontype == GL_MEDIUM_INT || precisiontype == GL_HIGH_INT;
   if (range) {
     range[0] = is_int ? 31 : 127;
     range[1] = is_int ? 30 : 127;
@@ -188,7 +217,8 @@ void RecordingContext::GetShaderPrecisionFormat(GLenum /*shadertype*/, GLenum pr
   if (precision) *precision = is_int ? 0 : 23;
 }
 
-void RecordingContext::GetShaderSource(GLuint shader, GLsizei bufsize, GLsizei* length, char* source) {
+void RecordingContext::GetShaderSource(GLuint shader, GLsizei bufsize, GLsizei* length,
+                                       char* source) {
   Shader* s = FindShader(shader);
   CopyOut(s ? s->source : std::string(), bufsize, length, source);
 }
@@ -218,8 +248,12 @@ GLint RecordingContext::GetUniformLocation(GLuint program, const char* name) {
   return location;
 }
 
-GLboolean RecordingContext::IsProgram(GLuint program) { return FindProgram(program) ? GL_TRUE : GL_FALSE; }
-GLboolean RecordingContext::IsShader(GLuint shader) { return FindShader(shader) ? GL_TRUE : GL_FALSE; }
+GLboolean RecordingContext::IsProgram(GLuint program) {
+  return FindProgram(program) ? GL_TRUE : GL_FALSE;
+}
+GLboolean RecordingContext::IsShader(GLuint shader) {
+  return FindShader(shader) ? GL_TRUE : GL_FALSE;
+}
 
 void RecordingContext::LinkProgram(GLuint program) {
   Program* p = FindProgram(program);
@@ -229,7 +263,8 @@ void RecordingContext::LinkProgram(GLuint program) {
   for (const auto& [name, location] : p->bound_attributes) p->attributes[name] = location;
 }
 
-void RecordingContext::ShaderSource(GLuint shader, GLsizei count, const char** str, const GLint* length) {
+void RecordingContext::ShaderSource(GLuint shader, GLsizei count, const char** str,
+                                    const GLint* length) {
   Shader* s = FindShader(shader);
   if (!s || !str) return;
   s->source.clear();
@@ -243,59 +278,82 @@ void RecordingContext::ShaderSource(GLuint shader, GLsizei count, const char** s
   }
 }
 
-void RecordingContext::SetUniform(GLint location, GLsizei count, int components, const GLfloat* values) {
+void RecordingContext::SetUniform(GLint location, GLsizei count, int components,
+                                  const GLfloat* values) {
   Program* p = FindProgram(program_);
   if (!p || location < 0 || count <= 0 || !values) return;
-  p->uniform_values[location].assign(values, values + static_cast<size_t>(count) * static_cast<size_t>(components));
+  p->uniform_values[location].assign(
+      values, values + static_cast<size_t>(count) * static_cast<size_t>(components));
 }
 
-void RecordingContext::SetUniform(GLint location, GLsizei count, int components, const GLint* values) {
+void RecordingContext::SetUniform(GLint location, GLsizei count, int components,
+                                  const GLint* values) {
   if (!values || count <= 0) return;
-  std::vector<GLfloat> as_float(values, values + static_cast<size_t>(count) * static_cast<size_t>(components));
+  std::vector<GLfloat> as_float(
+      values, values + static_cast<size_t>(count) * static_cast<size_t>(components));
   SetUniform(location, count, components, as_float.data());
 }
 
 void RecordingContext::Uniform1f(GLint location, GLfloat x) { SetUniform(location, 1, 1, &x); }
-void RecordingContext::Uniform1fv(GLint location, GLsizei count, const GLfloat* v) { SetUniform(location, count, 1, v); }
+void RecordingContext::Uniform1fv(GLint location, GLsizei count, const GLfloat* v) {
+  SetUniform(location, count, 1, v);
+}
 void RecordingContext::Uniform1i(GLint location, GLint x) { SetUniform(location, 1, 1, &x); }
-void RecordingContext::Uniform1iv(GLint location, GLsizei count, const GLint* v) { SetUniform(location, count, 1, v); }
+void RecordingContext::Uniform1iv(GLint location, GLsizei count, const GLint* v) {
+  SetUniform(location, count, 1, v);
+}
 void RecordingContext::Uniform2f(GLint location, GLfloat x, GLfloat y) {
   const GLfloat v[] = {x, y};
   SetUniform(location, 1, 2, v);
 }
-void RecordingContext::Uniform2fv(GLint location, GLsizei count, const GLfloat* v) { SetUniform(location, count, 2, v); }
+void RecordingContext::Uniform2fv(GLint location, GLsizei count, const GLfloat* v) {
+  SetUniform(location, count, 2, v);
+}
 void RecordingContext::Uniform2i(GLint location, GLint x, GLint y) {
   const GLint v[] = {x, y};
   SetUniform(location, 1, 2, v);
 }
-void RecordingContext::Uniform2iv(GLint location, GLsizei count, const GLint* v) { SetUniform(location, count, 2, v); }
+void RecordingContext::Uniform2iv(GLint location, GLsizei count, const GLint* v) {
+  SetUniform(location, count, 2, v);
+}
 void RecordingContext::Uniform3f(GLint location, GLfloat x, GLfloat y, GLfloat z) {
   const GLfloat v[] = {x, y, z};
   SetUniform(location, 1, 3, v);
 }
-void RecordingContext::Uniform3fv(GLint location, GLsizei count, const GLfloat* v) { SetUniform(location, count, 3, v); }
+void RecordingContext::Uniform3fv(GLint location, GLsizei count, const GLfloat* v) {
+  SetUniform(location, count, 3, v);
+}
 void RecordingContext::Uniform3i(GLint location, GLint x, GLint y, GLint z) {
   const GLint v[] = {x, y, z};
   SetUniform(location, 1, 3, v);
 }
-void RecordingContext::Uniform3iv(GLint location, GLsizei count, const GLint* v) { SetUniform(location, count, 3, v); }
+void RecordingContext::Uniform3iv(GLint location, GLsizei count, const GLint* v) {
+  SetUniform(location, count, 3, v);
+}
 void RecordingContext::Uniform4f(GLint location, GLfloat x, GLfloat y, GLfloat z, GLfloat w) {
   const GLfloat v[] = {x, y, z, w};
   SetUniform(location, 1, 4, v);
 }
-void RecordingContext::Uniform4fv(GLint location, GLsizei count, const GLfloat* v) { SetUniform(location, count, 4, v); }
+void RecordingContext::Uniform4fv(GLint location, GLsizei count, const GLfloat* v) {
+  SetUniform(location, count, 4, v);
+}
 void RecordingContext::Uniform4i(GLint location, GLint x, GLint y, GLint z, GLint w) {
   const GLint v[] = {x, y, z, w};
   SetUniform(location, 1, 4, v);
 }
-void RecordingContext::Uniform4iv(GLint location, GLsizei count, const GLint* v) { SetUniform(location, count, 4, v); }
-void RecordingContext::UniformMatrix2fv(GLint location, GLsizei count, GLboolean /*transpose*/, const GLfloat* value) {
+void RecordingContext::Uniform4iv(GLint location, GLsizei count, const GLint* v) {
+  SetUniform(location, count, 4, v);
+}
+void RecordingContext::UniformMatrix2fv(GLint location, GLsizei count, GLboolean /*transpose*/,
+                                        const GLfloat* value) {
   SetUniform(location, count, 4, value);
 }
-void RecordingContext::UniformMatrix3fv(GLint location, GLsizei count, GLboolean /*transpose*/, const GLfloat* value) {
+void RecordingContext::UniformMatrix3fv(GLint location, GLsizei count, GLboolean /*transpose*/,
+                                        const GLfloat* value) {
   SetUniform(location, count, 9, value);
 }
-void RecordingContext::UniformMatrix4fv(GLint location, GLsizei count, GLboolean /*transpose*/, const GLfloat* value) {
+void RecordingContext::UniformMatrix4fv(GLint location, GLsizei count, GLboolean /*transpose*/,
+                                        const GLfloat* value) {
   SetUniform(location, count, 16, value);
 }
 

@@ -33,7 +33,7 @@ class ResourceStore {
   PP_Instance InstanceOf(PP_Resource resource) const;  // 0 for a dead id
   std::optional<ViewState> ViewOf(PP_Resource resource) const;
   int64_t LiveCount() const;
-  int64_t BadReleaseCount() const;  // AddRef or Release of a dead, non-zero id
+  int64_t BadReleaseCount() const;               // AddRef or Release of a dead, non-zero id
   int64_t RefCount(PP_Resource resource) const;  // 0 for a dead id
 
  private:
@@ -45,9 +45,9 @@ class ResourceStore {
   };
 
   mutable std::mutex mu_;
-  std::unordered_map<PP_Resource, Entry> entries_;  // guarded by mu_
-  PP_Resource next_id_ = 1;                         // guarded by mu_
-  int64_t bad_releases_ = 0;                        // guarded by mu_
+  std::unordered_map<PP_Resource, Entry> entries_;           // guarded by mu_
+  PP_Resource next_id_ = 1;                                  // guarded by mu_
+  int64_t bad_releases_ = 0;                                 // guarded by mu_
   std::function<void(PP_Resource, ResourceKind)> on_freed_;  // set before the module loads
 };
 

@@ -29,9 +29,9 @@ class TestKnobState {
 
  private:
   mutable std::mutex mu_;
-  std::map<std::string, int64_t> requests_;      // guarded by mu_
-  std::map<std::string, const void*> offered_;   // guarded by mu_
-  std::vector<PP_Module> var10_modules_;         // guarded by mu_
+  std::map<std::string, int64_t> requests_;     // guarded by mu_
+  std::map<std::string, const void*> offered_;  // guarded by mu_
+  std::vector<PP_Module> var10_modules_;        // guarded by mu_
 };
 
 }  // namespace wfhost

@@ -23,11 +23,21 @@ void AppendQuoted(const std::string& s, std::string* out) {
   out->push_back('"');
   for (unsigned char c : s) {
     switch (c) {
-      case '"': out->append("\\\""); break;
-      case '\\': out->append("\\\\"); break;
-      case '\n': out->append("\\n"); break;
-      case '\r': out->append("\\r"); break;
-      case '\t': out->append("\\t"); break;
+      case '"':
+        out->append("\\\"");
+        break;
+      case '\\':
+        out->append("\\\\");
+        break;
+      case '\n':
+        out->append("\\n");
+        break;
+      case '\r':
+        out->append("\\r");
+        break;
+      case '\t':
+        out->append("\\t");
+        break;
       default:
         if (c < 0x20 || c == 0x7f) {
           char buf[8];
@@ -61,12 +71,24 @@ void AppendDouble(double d, std::string* out) {
 
 void AppendValue(const Value& v, std::string* out) {
   switch (v.type()) {
-    case Value::Type::kUndefined: out->append("undefined"); break;
-    case Value::Type::kNull: out->append("null"); break;
-    case Value::Type::kBool: out->append(v.AsBool() ? "true" : "false"); break;
-    case Value::Type::kInt32: out->append(std::to_string(v.AsInt())); break;
-    case Value::Type::kDouble: AppendDouble(v.AsDouble(), out); break;
-    case Value::Type::kString: AppendQuoted(v.AsString(), out); break;
+    case Value::Type::kUndefined:
+      out->append("undefined");
+      break;
+    case Value::Type::kNull:
+      out->append("null");
+      break;
+    case Value::Type::kBool:
+      out->append(v.AsBool() ? "true" : "false");
+      break;
+    case Value::Type::kInt32:
+      out->append(std::to_string(v.AsInt()));
+      break;
+    case Value::Type::kDouble:
+      AppendDouble(v.AsDouble(), out);
+      break;
+    case Value::Type::kString:
+      AppendQuoted(v.AsString(), out);
+      break;
     case Value::Type::kArray: {
       out->push_back('[');
       bool first = true;
@@ -159,7 +181,9 @@ double Value::AsDouble() const {
   return 0.0;
 }
 
-const std::string& Value::AsString() const { return type_ == Type::kString ? string_ : EmptyString(); }
+const std::string& Value::AsString() const {
+  return type_ == Type::kString ? string_ : EmptyString();
+}
 
 const Value::Bytes& Value::AsBytes() const {
   static const Bytes kEmpty;
@@ -231,13 +255,20 @@ bool operator==(const Value& a, const Value& b) {
   if (a.type_ != b.type_) return false;
   switch (a.type_) {
     case Value::Type::kUndefined:
-    case Value::Type::kNull: return true;
-    case Value::Type::kBool: return a.bool_ == b.bool_;
-    case Value::Type::kInt32: return a.int_ == b.int_;
-    case Value::Type::kDouble: return a.double_ == b.double_;
-    case Value::Type::kString: return a.string_ == b.string_;
-    case Value::Type::kArray: return a.items_ == b.items_;
-    case Value::Type::kArrayBuffer: return a.bytes_ == b.bytes_;
+    case Value::Type::kNull:
+      return true;
+    case Value::Type::kBool:
+      return a.bool_ == b.bool_;
+    case Value::Type::kInt32:
+      return a.int_ == b.int_;
+    case Value::Type::kDouble:
+      return a.double_ == b.double_;
+    case Value::Type::kString:
+      return a.string_ == b.string_;
+    case Value::Type::kArray:
+      return a.items_ == b.items_;
+    case Value::Type::kArrayBuffer:
+      return a.bytes_ == b.bytes_;
     case Value::Type::kDictionary:
       if (a.entries_.size() != b.entries_.size()) return false;
       for (const Value::Entry& e : a.entries_) {

@@ -289,13 +289,20 @@ std::optional<Value> VarStore::ToValueLocked(PP_Var var, std::vector<int64_t>* p
     return std::nullopt;
   };
   switch (var.type) {
-    case PP_VARTYPE_UNDEFINED: return Value::Undefined();
-    case PP_VARTYPE_NULL: return Value::Null();
-    case PP_VARTYPE_BOOL: return Value(var.value.as_bool != PP_FALSE);
-    case PP_VARTYPE_INT32: return Value(var.value.as_int);
-    case PP_VARTYPE_DOUBLE: return Value(var.value.as_double);
-    case PP_VARTYPE_OBJECT: return fail("an object var cannot be copied");
-    default: break;
+    case PP_VARTYPE_UNDEFINED:
+      return Value::Undefined();
+    case PP_VARTYPE_NULL:
+      return Value::Null();
+    case PP_VARTYPE_BOOL:
+      return Value(var.value.as_bool != PP_FALSE);
+    case PP_VARTYPE_INT32:
+      return Value(var.value.as_int);
+    case PP_VARTYPE_DOUBLE:
+      return Value(var.value.as_double);
+    case PP_VARTYPE_OBJECT:
+      return fail("an object var cannot be copied");
+    default:
+      break;
   }
   auto it = nodes_.find(var.value.as_id);
   if (var.type > PP_VARTYPE_RESOURCE || it == nodes_.end() || it->second.type != var.type) {
@@ -303,10 +310,14 @@ std::optional<Value> VarStore::ToValueLocked(PP_Var var, std::vector<int64_t>* p
   }
   const Node& node = it->second;
   switch (node.type) {
-    case PP_VARTYPE_STRING: return Value(node.bytes);
-    case PP_VARTYPE_ARRAY_BUFFER: return Value::ArrayBuffer(Value::Bytes(node.bytes.begin(), node.bytes.end()));
-    case PP_VARTYPE_RESOURCE: return Value::Null();
-    default: break;
+    case PP_VARTYPE_STRING:
+      return Value(node.bytes);
+    case PP_VARTYPE_ARRAY_BUFFER:
+      return Value::ArrayBuffer(Value::Bytes(node.bytes.begin(), node.bytes.end()));
+    case PP_VARTYPE_RESOURCE:
+      return Value::Null();
+    default:
+      break;
   }
   if (std::find(path->begin(), path->end(), var.value.as_id) != path->end()) {
     return fail("the var graph has a cycle");
@@ -342,11 +353,16 @@ std::optional<Value> VarStore::ToValue(PP_Var var, std::string* error) const {
 PP_Var VarStore::FromValueLocked(const Value& value) {
   Node node;
   switch (value.type()) {
-    case Value::Type::kUndefined: return PP_MakeUndefined();
-    case Value::Type::kNull: return PP_MakeNull();
-    case Value::Type::kBool: return PP_MakeBool(value.AsBool() ? PP_TRUE : PP_FALSE);
-    case Value::Type::kInt32: return PP_MakeInt32(value.AsInt());
-    case Value::Type::kDouble: return PP_MakeDouble(value.AsDouble());
+    case Value::Type::kUndefined:
+      return PP_MakeUndefined();
+    case Value::Type::kNull:
+      return PP_MakeNull();
+    case Value::Type::kBool:
+      return PP_MakeBool(value.AsBool() ? PP_TRUE : PP_FALSE);
+    case Value::Type::kInt32:
+      return PP_MakeInt32(value.AsInt());
+    case Value::Type::kDouble:
+      return PP_MakeDouble(value.AsDouble());
     case Value::Type::kString:
       node.type = PP_VARTYPE_STRING;
       node.bytes = value.AsString();
@@ -361,7 +377,8 @@ PP_Var VarStore::FromValueLocked(const Value& value) {
       break;
     case Value::Type::kDictionary:
       node.type = PP_VARTYPE_DICTIONARY;
-      for (const Value::Entry& e : value.entries()) node.entries.emplace_back(e.first, FromValueLocked(e.second));
+      for (const Value::Entry& e : value.entries())
+        node.entries.emplace_back(e.first, FromValueLocked(e.second));
       break;
   }
   return NewNodeLocked(std::move(node));

@@ -60,7 +60,7 @@ class VarStore {
   PP_Var FromValue(const Value& value);
 
   int64_t LiveCount() const;
-  int64_t BadReleaseCount() const;  // AddRef or Release of a dead id
+  int64_t BadReleaseCount() const;     // AddRef or Release of a dead id
   int64_t RefCount(PP_Var var) const;  // 0 for a dead id or an uncounted type
 
  private:
@@ -83,15 +83,16 @@ class VarStore {
   // appended to *resources for the caller to release after unlocking.
   void ReleaseLocked(PP_Var var, std::vector<PP_Resource>* resources);
   const std::string* KeyLocked(PP_Var key) const;
-  std::optional<Value> ToValueLocked(PP_Var var, std::vector<int64_t>* path, std::string* error) const;
+  std::optional<Value> ToValueLocked(PP_Var var, std::vector<int64_t>* path,
+                                     std::string* error) const;
   PP_Var FromValueLocked(const Value& value);
 
   void ReleaseResources(const std::vector<PP_Resource>& resources);
 
   mutable std::mutex mu_;
-  std::unordered_map<int64_t, Node> nodes_;  // guarded by mu_; node addresses are stable
-  int64_t next_id_ = 1;                      // guarded by mu_
-  int64_t bad_releases_ = 0;                 // guarded by mu_
+  std::unordered_map<int64_t, Node> nodes_;            // guarded by mu_; node addresses are stable
+  int64_t next_id_ = 1;                                // guarded by mu_
+  int64_t bad_releases_ = 0;                           // guarded by mu_
   std::function<void(PP_Resource)> release_resource_;  // set before the module loads
 };
 

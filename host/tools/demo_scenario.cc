@@ -48,9 +48,10 @@ korsurtc_source_desc SourceSpec(const SourceOptions& source) {
 // "pattern 5 at 320x240, rotation 90, mirrored" or "clip movie.y4m, ...".
 std::string Describe(const SourceOptions& source) {
   std::string text = !source.clip.empty() ? "clip " + source.clip
-                     : source.pattern > 0  ? "pattern " + std::to_string(source.pattern)
-                                           : std::string("the engine's own pattern");
-  if (source.width > 0) text += " at " + std::to_string(source.width) + "x" + std::to_string(source.height);
+                     : source.pattern > 0 ? "pattern " + std::to_string(source.pattern)
+                                          : std::string("the engine's own pattern");
+  if (source.width > 0)
+    text += " at " + std::to_string(source.width) + "x" + std::to_string(source.height);
   if (source.rotation != 0) text += ", rotation " + std::to_string(source.rotation);
   if (source.mirrored) text += ", mirrored";
   if (source.fps > 0) text += ", " + Number(source.fps) + " fps";
@@ -67,13 +68,15 @@ DemoScenario::~DemoScenario() { Finish(); }
 
 int DemoScenario::SetUpEngine() {
   if (!control_) {
-    printer_->Note("no engine control interface: no simulated users, and the camera as the engine makes it");
+    printer_->Note(
+        "no engine control interface: no simulated users, and the camera as the engine makes it");
     return kExitOk;
   }
   if (options_->camera) {
     const korsurtc_source_desc desc = SourceSpec(*options_->camera);
     if (control_->set_default_camera(&desc) != 0) {
-      printer_->Error("--camera: the engine refused the camera: " + std::string(control_->last_error()));
+      printer_->Error("--camera: the engine refused the camera: " +
+                      std::string(control_->last_error()));
       return kExitUsage;
     }
     printer_->Note("camera: " + Describe(*options_->camera));
@@ -106,7 +109,8 @@ int DemoScenario::SetUpEngine() {
       return kExitUsage;
     }
     users_.push_back(uid);
-    std::string note = "simulated user " + std::to_string(uid) + " in channel " + Quoted(user.channel) + ": ";
+    std::string note =
+        "simulated user " + std::to_string(uid) + " in channel " + Quoted(user.channel) + ": ";
     note += user.no_video ? std::string("no video") : Describe(video);
     if (!secret.empty()) note += ", encrypted";
     if (user.join_after > 0) note += ", joins at " + Number(user.join_after) + " s";
@@ -124,11 +128,13 @@ int DemoScenario::EmbedElements() {
     wfhost::Attributes attributes = {{"channel", element.channel}};
     if (element.secret) attributes.emplace_back("secret", *element.secret);
     if (element.logging) attributes.emplace_back("logging", *element.logging);
-    attributes.insert(attributes.end(), options_->extra_attributes.begin(), options_->extra_attributes.end());
+    attributes.insert(attributes.end(), options_->extra_attributes.begin(),
+                      options_->extra_attributes.end());
 
     std::string described;
     for (const auto& attribute : attributes) {
-      described += (described.empty() ? "" : " ") + attribute.first + "=" + Quoted(attribute.second);
+      described +=
+          (described.empty() ? "" : " ") + attribute.first + "=" + Quoted(attribute.second);
     }
     printer_->Note("element " + std::to_string(i + 1) + ": " + described + ", " +
                    std::to_string(element.width) + "x" + std::to_string(element.height) +
@@ -140,8 +146,9 @@ int DemoScenario::EmbedElements() {
       return kExitFailure;
     }
     if (!created.created) {
-      printer_->Error("the module refused element " + std::to_string(i + 1) +
-                      "; an element needs a non-empty channel, and the engine must give an engine object");
+      printer_->Error(
+          "the module refused element " + std::to_string(i + 1) +
+          "; an element needs a non-empty channel, and the engine must give an engine object");
       return kExitRefused;
     }
     Element embedded;
@@ -150,8 +157,8 @@ int DemoScenario::EmbedElements() {
     if (control_ && control_->engine_count() > engines_before &&
         control_->engine_info_get(KORSURTC_LATEST_ENGINE, &info) == 0) {
       embedded.engine_id = info.id;
-      printer_->Note("element " + std::to_string(i + 1) + " started engine " + std::to_string(info.id) +
-                     " with appId " + Quoted(info.appId));
+      printer_->Note("element " + std::to_string(i + 1) + " started engine " +
+                     std::to_string(info.id) + " with appId " + Quoted(info.appId));
     }
     elements_.push_back(embedded);
     host_->ChangeView(created.instance, element.width, element.height, element.scale);
@@ -168,7 +175,8 @@ int DemoScenario::SendRequests(const std::vector<wfhost::Value>& messages) {
   for (size_t i = 0; i < messages.size(); ++i) {
     const std::string number = std::to_string(i + 1);
     printer_->Plain("request " + number + ": " + ValueToJson(messages[i]));
-    // Only this request's responses are kept, so each request costs the same however many came before.
+    // Only this request's responses are kept, so each request costs the same however many came
+    // before.
     host_->ClearPostedMessages();
     if (!host_->PostMessageToInstance(target, messages[i])) {
       printer_->Error("the module takes no page messages (it serves no PPP_Messaging;1.0)");
@@ -240,13 +248,16 @@ bool DemoScenario::WritePictures(std::optional<double> at) {
 
 int DemoScenario::Run() {
   const Clock::time_point start = Clock::now();
-  const auto elapsed = [start] { return std::chrono::duration<double>(Clock::now() - start).count(); };
+  const auto elapsed = [start] {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  };
   const double end = options_->seconds;
   size_t next_snapshot = 0;
   double next_piped_line = 0;
   for (;;) {
     const double now = elapsed();
-    while (next_snapshot < options_->snapshots.size() && options_->snapshots[next_snapshot] <= now) {
+    while (next_snapshot < options_->snapshots.size() &&
+           options_->snapshots[next_snapshot] <= now) {
       WritePictures(options_->snapshots[next_snapshot]);
       ++next_snapshot;
     }
@@ -260,8 +271,10 @@ int DemoScenario::Run() {
       meter_.Line(now, Counts());  // keeps the rate's samples
     }
     double until = std::min(end, now + std::chrono::duration<double>(kTerminalTick).count());
-    if (next_snapshot < options_->snapshots.size()) until = std::min(until, options_->snapshots[next_snapshot]);
-    host_->RunFor(std::chrono::milliseconds(static_cast<int64_t>(std::max(0.0, until - now) * 1000.0) + 1));
+    if (next_snapshot < options_->snapshots.size())
+      until = std::min(until, options_->snapshots[next_snapshot]);
+    host_->RunFor(
+        std::chrono::milliseconds(static_cast<int64_t>(std::max(0.0, until - now) * 1000.0) + 1));
   }
   printer_->Progress(meter_.Line(elapsed(), Counts()));
   printer_->EndProgress();
@@ -276,7 +289,8 @@ void DemoScenario::Finish() {
   if (control_) {
     for (unsigned uid : users_) {
       if (control_->remove_user(uid) != 0) {
-        printer_->Note("simulated user " + std::to_string(uid) + " did not leave: " + control_->last_error());
+        printer_->Note("simulated user " + std::to_string(uid) +
+                       " did not leave: " + control_->last_error());
       }
     }
   }

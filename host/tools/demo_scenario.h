@@ -36,8 +36,8 @@ class DemoScenario {
   int SetUpEngine();    // the camera and the simulated users, before any element exists
   int EmbedElements();  // creates the elements and shows them at their sizes
   int SendRequests(const std::vector<wfhost::Value>& messages);  // to the first element
-  int Run();            // the main loop for the duration, snapshots, final pictures
-  void Finish();        // destroys the elements and removes the users
+  int Run();      // the main loop for the duration, snapshots, final pictures
+  void Finish();  // destroys the elements and removes the users
 
  private:
   struct Element {

@@ -46,7 +46,8 @@ class EngineLibrary {
   // folder where needed. Answers null with *error set when the file does not load.
   static std::unique_ptr<EngineLibrary> Prepare(const std::string& module_path,
                                                 const std::string& engine_path, std::string* error);
-  ~EngineLibrary();  // closes the handle and removes the staging folder; after the module is unloaded
+  ~EngineLibrary();  // closes the handle and removes the staging folder; after the module is
+                     // unloaded
   EngineLibrary(const EngineLibrary&) = delete;
   EngineLibrary& operator=(const EngineLibrary&) = delete;
 

@@ -51,7 +51,8 @@ std::string LoadedFrom(void* handle) {
 // async-signal-safe calls.
 
 constexpr char kStagingPrefix[] = "wrenfeather-host.";
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
+                                  SIGBUS, SIGABRT, SIGFPE, SIGILL};
 
 char staged_module[PATH_MAX];
 char staged_engine[PATH_MAX];
@@ -77,8 +78,11 @@ bool CopyPath(char* to, const std::string& from) {
   return true;
 }
 
-void InstallHandlers(const std::string& folder, const std::string& module, const std::string& engine) {
-  if (!CopyPath(staged_folder, folder) || !CopyPath(staged_module, module) || !CopyPath(staged_engine, engine)) return;
+void InstallHandlers(const std::string& folder, const std::string& module,
+                     const std::string& engine) {
+  if (!CopyPath(staged_folder, folder) || !CopyPath(staged_module, module) ||
+      !CopyPath(staged_engine, engine))
+    return;
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = OnEndingSignal;
@@ -100,7 +104,8 @@ void RemoveHandlers() {
   for (size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i) {
     struct sigaction current;
     sigaction(kEndingSignals[i], nullptr, &current);
-    if (current.sa_handler == OnEndingSignal) sigaction(kEndingSignals[i], &previous_actions[i], nullptr);
+    if (current.sa_handler == OnEndingSignal)
+      sigaction(kEndingSignals[i], &previous_actions[i], nullptr);
   }
   handlers_installed = false;
   staged_folder[0] = staged_module[0] = staged_engine[0] = '\0';
@@ -116,14 +121,18 @@ void RemoveLeftOvers(const std::string& temp) {
     if (name.compare(0, sizeof kStagingPrefix - 1, kStagingPrefix) != 0) continue;
     const size_t dot = name.find('.', sizeof kStagingPrefix - 1);
     if (dot == std::string::npos || dot == sizeof kStagingPrefix - 1) continue;
-    const std::string pid_text = name.substr(sizeof kStagingPrefix - 1, dot - (sizeof kStagingPrefix - 1));
-    if (pid_text.find_first_not_of("0123456789") != std::string::npos || pid_text.size() > 9) continue;
+    const std::string pid_text =
+        name.substr(sizeof kStagingPrefix - 1, dot - (sizeof kStagingPrefix - 1));
+    if (pid_text.find_first_not_of("0123456789") != std::string::npos || pid_text.size() > 9)
+      continue;
     const pid_t pid = static_cast<pid_t>(std::stol(pid_text));
     if (pid <= 0 || kill(pid, 0) == 0 || errno != ESRCH) continue;  // alive, or not ours to ask
     const std::string folder = temp + "/" + name;
     struct stat info;
-    if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid()) continue;
-    RemoveStaging(folder.c_str(), (folder + "/" + kModuleName).c_str(), (folder + "/" + kEngineName).c_str());
+    if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid())
+      continue;
+    RemoveStaging(folder.c_str(), (folder + "/" + kModuleName).c_str(),
+                  (folder + "/" + kEngineName).c_str());
   }
   closedir(dir);
 }
@@ -149,7 +158,8 @@ std::unique_ptr<EngineLibrary> EngineLibrary::Prepare(const std::string& module_
   const std::string real_engine = RealPath(engine_path, "engine", error);
   if (real_engine.empty()) return nullptr;
 
-  if (!wfhost::CheckLibraryFile(real_engine, error)) return nullptr;  // the loader would die of SIGBUS in it
+  if (!wfhost::CheckLibraryFile(real_engine, error))
+    return nullptr;  // the loader would die of SIGBUS in it
 
   const char* tmp = std::getenv("TMPDIR");
   const std::string temp = tmp && *tmp ? tmp : "/tmp";

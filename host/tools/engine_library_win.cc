@@ -22,30 +22,33 @@ std::wstring Wide(const std::string& text) {
 }
 
 std::string Utf8(const std::wstring& wide) {
-  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()), nullptr, 0,
-                                    nullptr, nullptr);
+  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()),
+                                    nullptr, 0, nullptr, nullptr);
   std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
   if (n > 0) {
-    WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()), &text[0], n, nullptr, nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()), &text[0], n,
+                        nullptr, nullptr);
   }
   return text;
 }
 
 std::string SystemError(DWORD code) {
   wchar_t* text = nullptr;
-  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                     FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::wstring message = n > 0 && text ? std::wstring(text, n) : L"error " + std::to_wstring(code);
   if (text) LocalFree(text);
-  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r')) message.pop_back();
+  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r'))
+    message.pop_back();
   return Utf8(message);
 }
 
 std::string LoadedFrom(HMODULE module) {
   std::vector<wchar_t> path(MAX_PATH);
   DWORD n = 0;
-  while ((n = GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()))) == path.size()) {
+  while ((n = GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()))) ==
+         path.size()) {
     path.resize(path.size() * 2);
   }
   return n == 0 ? std::string() : Utf8(std::wstring(path.data(), n));
@@ -68,7 +71,9 @@ void RemoveLeftOvers(const std::wstring& temp) {
     if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
     const std::wstring name = found.cFileName;
     const std::wstring pid_text = name.substr(name.find(L'.') + 1);
-    if (pid_text.empty() || pid_text.size() > 10 || pid_text.find_first_not_of(L"0123456789") != std::wstring::npos) continue;
+    if (pid_text.empty() || pid_text.size() > 10 ||
+        pid_text.find_first_not_of(L"0123456789") != std::wstring::npos)
+      continue;
     const DWORD pid = static_cast<DWORD>(std::wcstoul(pid_text.c_str(), nullptr, 10));
     if (pid == GetCurrentProcessId()) continue;
     HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
@@ -95,7 +100,8 @@ bool Lookup(HMODULE module, const char* name, F* out, std::string* missing) {
 // loaded from. So the chosen engine is loaded first under the name KORSURTC.dll: as it is when
 // it has that name, else as a copy in a staging folder. The module itself loads from its own path.
 std::unique_ptr<EngineLibrary> EngineLibrary::Prepare(const std::string& module_path,
-                                                      const std::string& engine_path, std::string* error) {
+                                                      const std::string& engine_path,
+                                                      std::string* error) {
   std::unique_ptr<EngineLibrary> library(new EngineLibrary());
   library->module_load_path_ = module_path;
   if (engine_path.empty()) return library;
@@ -119,7 +125,8 @@ std::unique_ptr<EngineLibrary> EngineLibrary::Prepare(const std::string& module_
     const std::wstring folder =
         std::wstring(temp, n) + L"wrenfeather-host." + std::to_wstring(GetCurrentProcessId());
     if (!CreateDirectoryW(folder.c_str(), nullptr)) {
-      *error = "cannot make the staging folder " + Utf8(folder) + ": " + SystemError(GetLastError());
+      *error =
+          "cannot make the staging folder " + Utf8(folder) + ": " + SystemError(GetLastError());
       return nullptr;
     }
     library->staging_folder_ = Utf8(folder);  // removed by the destructor from here on
@@ -152,11 +159,14 @@ bool EngineLibrary::Attach(std::string* error) {
   attached_ = reinterpret_cast<void*>(loaded);
   if (!loaded) {
     if (!preloaded_) return true;  // a module that runs without the engine (a test module)
-    *error = "the module did not load an engine library named KORSURTC.dll, so it cannot run with the chosen engine";
+    *error =
+        "the module did not load an engine library named KORSURTC.dll, so it cannot run with the "
+        "chosen engine";
     return false;
   }
   if (preloaded_ && loaded != reinterpret_cast<HMODULE>(preloaded_)) {
-    *error = "the module runs with " + LoadedFrom(loaded) + " instead of the chosen engine " + engine_real_path_;
+    *error = "the module runs with " + LoadedFrom(loaded) + " instead of the chosen engine " +
+             engine_real_path_;
     return false;
   }
   if (!preloaded_) engine_real_path_ = LoadedFrom(loaded);

@@ -22,10 +22,12 @@ namespace {
 
 using namespace wfhost_tool;
 
-int RunCall(const Options& options, const std::vector<wfhost::Value>& requests, ConsolePrinter* printer) {
+int RunCall(const Options& options, const std::vector<wfhost::Value>& requests,
+            ConsolePrinter* printer) {
   std::string error;
   // Declared before the Host, so it is closed after the Host has unloaded the module.
-  const std::unique_ptr<EngineLibrary> engine = EngineLibrary::Prepare(options.module, options.engine, &error);
+  const std::unique_ptr<EngineLibrary> engine =
+      EngineLibrary::Prepare(options.module, options.engine, &error);
   if (!engine) {
     printer->Error(error);
     return kExitFailure;
@@ -37,11 +39,14 @@ int RunCall(const Options& options, const std::vector<wfhost::Value>& requests, 
   }
 
   wfhost::Host host;
-  host.SetConsoleListener([printer](const wfhost::ConsoleEntry& entry) { printer->ConsoleLine(entry); });
+  host.SetConsoleListener(
+      [printer](const wfhost::ConsoleEntry& entry) { printer->ConsoleLine(entry); });
   const wfhost::Status loaded = host.LoadModule(engine->module_load_path());
   if (!loaded) {
     const bool staged = engine->module_load_path() != options.module;
-    printer->Error(loaded.message + (staged ? " (the link to " + options.module + " beside the chosen engine)" : ""));
+    printer->Error(
+        loaded.message +
+        (staged ? " (the link to " + options.module + " beside the chosen engine)" : ""));
     return kExitFailure;
   }
   if (!engine->Attach(&error)) {
@@ -54,7 +59,9 @@ int RunCall(const Options& options, const std::vector<wfhost::Value>& requests, 
     printer->Note("engine: none (the module loaded no engine library)");
   } else {
     printer->Note("engine: " + engine->engine_path() +
-                  (engine->control() ? "" : " (no control interface: it lacks " + engine->missing_function() + ")"));
+                  (engine->control()
+                       ? ""
+                       : " (no control interface: it lacks " + engine->missing_function() + ")"));
   }
 
   int status = kExitOk;

@@ -22,13 +22,17 @@ constexpr char kDescription[] =
     "area is written to wrenfeather-demo.png (remote video upper half, local preview lower half).";
 
 constexpr char kFooter[] =
-    "\nSPECs are comma-separated key=value items (a bare key means yes for mirrored and no-video):\n"
+    "\nSPECs are comma-separated key=value items (a bare key means yes for mirrored and "
+    "no-video):\n"
     "  --element  channel, secret, logging, size, scale\n"
-    "             (keys left out take the values of --channel, --secret, --logging, --size, --scale)\n"
+    "             (keys left out take the values of --channel, --secret, --logging, --size, "
+    "--scale)\n"
     "  --user     channel (default: the first element's), uid, size (default 320x240), rotation,\n"
     "             mirrored, pattern (1-8), clip (a .y4m file), fps, secret (default: that of the\n"
-    "             first element in the channel), no-video, join (s after start), leave (s after join)\n"
-    "  --camera   size (default: the video profile's 640x480), rotation, mirrored, pattern, clip, fps\n"
+    "             first element in the channel), no-video, join (s after start), leave (s after "
+    "join)\n"
+    "  --camera   size (default: the video profile's 640x480), rotation, mirrored, pattern, clip, "
+    "fps\n"
     "\nExamples:\n"
     "  wrenfeather-host                                    the demo call\n"
     "  wrenfeather-host --seconds 10 --snapshot 2,5        longer, with pictures at 2 s and 5 s\n"
@@ -63,7 +67,8 @@ std::string NearestOption(const CLI::App* app, const std::string& word) {
   size_t best_distance = 3;  // two edits at most
   const std::string name = word.substr(0, word.find('='));
   std::vector<const CLI::App*> apps = {app};
-  for (const CLI::App* sub : app->get_subcommands([](const CLI::App*) { return true; })) apps.push_back(sub);
+  for (const CLI::App* sub : app->get_subcommands([](const CLI::App*) { return true; }))
+    apps.push_back(sub);
   for (const CLI::App* each : apps) {
     for (const CLI::Option* option : each->get_options()) {
       for (const std::string& long_name : option->get_lnames()) {
@@ -90,7 +95,8 @@ std::string FailureMessage(const CLI::App* app, const CLI::Error& error) {
     for (const std::string& word : extras) {
       if (word.size() < 3 || word.compare(0, 2, "--") != 0) continue;
       const std::string nearest = NearestOption(app, word);
-      text = "unknown option " + word.substr(0, word.find('=')) + (nearest.empty() ? "" : "; did you mean " + nearest + "?");
+      text = "unknown option " + word.substr(0, word.find('=')) +
+             (nearest.empty() ? "" : "; did you mean " + nearest + "?");
       break;
     }
   }
@@ -107,7 +113,8 @@ std::vector<std::string> SplitEmptyValues(int argc, char** argv) {
       args.insert(args.end(), argv + i, argv + argc);
       break;
     }
-    if (arg.size() > 3 && arg.compare(0, 2, "--") == 0 && arg.back() == '=' && arg.find('=') == arg.size() - 1) {
+    if (arg.size() > 3 && arg.compare(0, 2, "--") == 0 && arg.back() == '=' &&
+        arg.find('=') == arg.size() - 1) {
       args.push_back(arg.substr(0, arg.size() - 1));
       args.emplace_back();
     } else {
@@ -163,7 +170,8 @@ ParseOutcome ParseOptions(int argc, char** argv, const std::string& program_fold
   std::string requests;
   std::string colour = "auto";
 
-  app.add_option("--module", module, "the module file to load (default: wrenfeather.node beside this program)")
+  app.add_option("--module", module,
+                 "the module file to load (default: wrenfeather.node beside this program)")
       ->type_name("PATH")
       ->group("Loading");
   app.add_option("--engine", engine,
@@ -299,7 +307,8 @@ ParseOutcome ParseOptions(int argc, char** argv, const std::string& program_fold
     options->users.clear();
     // The default user joins the first element's channel; an element without a channel (which
     // the module refuses) gets none.
-    if (!no_user && user_specs.empty() && !options->elements.front().channel.empty()) user_specs.push_back("");
+    if (!no_user && user_specs.empty() && !options->elements.front().channel.empty())
+      user_specs.push_back("");
     for (const std::string& desc : user_specs) {
       UserOptions user;
       Check("--user '" + desc + "'", ParseUserSpec(desc, &user));
@@ -321,17 +330,20 @@ ParseOutcome ParseOptions(int argc, char** argv, const std::string& program_fold
       double at = 0;
       Check("--snapshot", ParseSeconds(text, &at));
       if (at > options->seconds) {
-        Check("--snapshot", "time " + text + " s is after the end of the run (--seconds " + seconds + ")");
+        Check("--snapshot",
+              "time " + text + " s is after the end of the run (--seconds " + seconds + ")");
       }
       options->snapshots.push_back(at);
     }
     std::sort(options->snapshots.begin(), options->snapshots.end());
-    if (no_picture && picture_option->count() > 0) Check("--no-picture", "cannot be combined with --picture");
+    if (no_picture && picture_option->count() > 0)
+      Check("--no-picture", "cannot be combined with --picture");
     if (no_picture) picture.clear();
     if (picture.empty() && !options->snapshots.empty()) {
       Check("--snapshot", "needs a --picture path to name its files after");
     }
-    if (!picture.empty() && picture.back() == '/') Check("--picture", "wants a file name, got a folder");
+    if (!picture.empty() && picture.back() == '/')
+      Check("--picture", "wants a file name, got a folder");
     // Told now, not after the run: a picture that could not be written.
     if (!picture.empty()) Check("--picture", CheckPicturePath(picture));
     options->picture = picture;
@@ -342,7 +354,7 @@ ParseOutcome ParseOptions(int argc, char** argv, const std::string& program_fold
     options->app_id.reset();
     if (!app_id.empty()) options->app_id = app_id;
     options->requests = requests;
-    options->colour = colour == "always" ? ColourMode::kAlways
+    options->colour = colour == "always"  ? ColourMode::kAlways
                       : colour == "never" ? ColourMode::kNever
                                           : ColourMode::kAuto;
   } catch (const CLI::ParseError& error) {

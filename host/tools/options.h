@@ -49,17 +49,17 @@ struct ElementOptions {
 enum class ColourMode { kAuto, kAlways, kNever };
 
 struct Options {
-  std::string module;   // the module file; never empty after parsing
-  std::string engine;   // the engine file; empty: the one the module finds beside itself
+  std::string module;  // the module file; never empty after parsing
+  std::string engine;  // the engine file; empty: the one the module finds beside itself
   std::optional<std::string> app_id;
   std::vector<ElementOptions> elements;  // at least one
   wfhost::Attributes extra_attributes;   // --attr, appended to every element's attributes
   std::vector<UserOptions> users;        // with their channels filled in
   std::optional<SourceOptions> camera;
   double seconds = 3.0;
-  std::string picture;                  // empty: no final picture
-  std::vector<double> snapshots;        // seconds, ascending
-  std::string requests;                 // a JSON file of page messages; empty: none
+  std::string picture;            // empty: no final picture
+  std::vector<double> snapshots;  // seconds, ascending
+  std::string requests;           // a JSON file of page messages; empty: none
   ColourMode colour = ColourMode::kAuto;
   std::optional<wfserve::ServeOptions> serve;  // the serve subcommand was given (host/serve)
 };

@@ -26,7 +26,8 @@ std::string ProgressMeter::Line(double seconds, const std::vector<ElementCounts>
     // Keep one sample at or before the window's start, so the rate spans the whole window.
     while (history.size() > 2 && history[1].first <= seconds - kRateWindow) history.pop_front();
     const double span = history.back().first - history.front().first;
-    const double rate = span > 0 ? static_cast<double>(history.back().second - history.front().second) / span : 0.0;
+    const double rate =
+        span > 0 ? static_cast<double>(history.back().second - history.front().second) / span : 0.0;
 
     line += counts.size() > 1 ? (i > 0 ? "  | #" : "  #") + std::to_string(i + 1) : std::string();
     if (c.local_frames >= 0) line += "  local " + std::to_string(c.local_frames);

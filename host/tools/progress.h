@@ -15,9 +15,9 @@
 namespace wfhost_tool {
 
 struct ElementCounts {
-  int64_t local_frames = -1;   // frames the renderer accepted, -1 when the engine cannot tell
+  int64_t local_frames = -1;  // frames the renderer accepted, -1 when the engine cannot tell
   int64_t remote_frames = -1;
-  int64_t pictures = 0;        // swaps completed (pictures presented)
+  int64_t pictures = 0;  // swaps completed (pictures presented)
 };
 
 class ProgressMeter {

@@ -32,7 +32,8 @@ class MessageBuilder : public nlohmann::json_sax<Json> {
     return Add(wfhost::Value(static_cast<double>(n)));
   }
   bool number_unsigned(number_unsigned_t n) override {
-    if (n <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return Add(wfhost::Value(static_cast<int32_t>(n)));
+    if (n <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
+      return Add(wfhost::Value(static_cast<int32_t>(n)));
     return Add(wfhost::Value(static_cast<double>(n)));
   }
   // The parser reports numbers beyond the double range (1e400) as errors before this.
@@ -145,8 +146,8 @@ Json ToJson(const wfhost::Value& value) {
 
 }  // namespace
 
-bool ParseRequests(std::string_view text, const std::string& path, std::vector<wfhost::Value>* messages,
-                   std::string* error) {
+bool ParseRequests(std::string_view text, const std::string& path,
+                   std::vector<wfhost::Value>* messages, std::string* error) {
   messages->clear();
   MessageBuilder builder(messages);
   bool parsed = false;
@@ -158,7 +159,8 @@ bool ParseRequests(std::string_view text, const std::string& path, std::vector<w
   if (parsed) return true;
   messages->clear();
   if (builder.not_array()) {
-    *error = "the request file " + path + " must hold a JSON array of page messages, e.g. "
+    *error = "the request file " + path +
+             " must hold a JSON array of page messages, e.g. "
              "[{\"type\": \"Request\", \"command\": \"GetAllDevices\"}]";
   } else {
     *error = "the request file " + path + " " + builder.error();
@@ -179,7 +181,8 @@ bool ReadRequestFile(const std::string& path, std::vector<wfhost::Value>* messag
   while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
     text.append(chunk, static_cast<size_t>(in.gcount()));
     if (text.size() > kMaxRequestFileBytes) {
-      *error = "the request file " + path + " is larger than " + std::to_string(kMaxRequestFileBytes >> 20) + " MiB";
+      *error = "the request file " + path + " is larger than " +
+               std::to_string(kMaxRequestFileBytes >> 20) + " MiB";
       return false;
     }
   }

@@ -30,8 +30,8 @@ bool ReadRequestFile(const std::string& path, std::vector<wfhost::Value>* messag
 
 // The same for text already read; `path` names it in the error. Linear in the text's size, and
 // it uses no recursion, so any text is safe.
-bool ParseRequests(std::string_view text, const std::string& path, std::vector<wfhost::Value>* messages,
-                   std::string* error);
+bool ParseRequests(std::string_view text, const std::string& path,
+                   std::vector<wfhost::Value>* messages, std::string* error);
 
 // One line of JSON, keys in the value's order. Undefined prints as null, an array buffer as an
 // array of its bytes.

@@ -22,7 +22,8 @@ std::string PicturePath(const std::string& base, int element, int count, std::op
   }
   const size_t slash = base.rfind('/');
   const size_t dot = base.rfind('.');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash) && base.size() - dot == 4) {
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash) &&
+      base.size() - dot == 4) {
     std::string extension = base.substr(dot);
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (extension == ".png") return base.substr(0, dot) + suffix + base.substr(dot);
@@ -37,10 +38,12 @@ std::string CheckPicturePath(const std::string& path) {
   if (dot != std::string::npos && dot > 0) {
     std::string extension = name.substr(dot);
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (extension != ".png") return "the pictures are PNG files: a name ending in .png, got '" + path + "'";
+    if (extension != ".png")
+      return "the pictures are PNG files: a name ending in .png, got '" + path + "'";
   }
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return "wants a file name, got the folder '" + path + "'";
+  if (std::filesystem::is_directory(path, ec))
+    return "wants a file name, got the folder '" + path + "'";
   // Opened as the write will open it, and left as it was: an existing file is not truncated
   // (append), a new one is removed again.
   const bool existed = std::filesystem::exists(path, ec);

@@ -27,7 +27,8 @@ std::vector<Item> SplitSpec(const std::string& desc) {
   size_t start = 0;
   while (start <= desc.size()) {
     const size_t comma = desc.find(',', start);
-    const std::string part = desc.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    const std::string part =
+        desc.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     if (!part.empty()) {
       Item item;
       const size_t eq = part.find('=');
@@ -45,7 +46,8 @@ std::vector<Item> SplitSpec(const std::string& desc) {
 }
 
 bool ParseInt(const std::string& text, long long min, long long max, long long* out) {
-  // Digits only (a '-' first where negatives are allowed): strtoll alone would take " 640" and "+640".
+  // Digits only (a '-' first where negatives are allowed): strtoll alone would take " 640" and
+  // "+640".
   if (text.empty()) return false;
   const size_t first = text[0] == '-' && min < 0 ? 1 : 0;
   if (first == text.size()) return false;
@@ -91,7 +93,8 @@ std::string NeedsValue(const Item& item) {
 bool SourceKey(const Item& item, SourceOptions* source, std::string* error) {
   long long number = 0;
   if (item.key == "size") {
-    if ((*error = NeedsValue(item)).empty()) *error = ParseSize(item.value, &source->width, &source->height);
+    if ((*error = NeedsValue(item)).empty())
+      *error = ParseSize(item.value, &source->width, &source->height);
   } else if (item.key == "rotation") {
     if (!(*error = NeedsValue(item)).empty()) return true;
     if (!ParseInt(item.value, -3600, 3600, &number)) {
@@ -136,7 +139,8 @@ std::string ParseSize(const std::string& text, int* width, int* height) {
   long long w = 0, h = 0;
   if (x == std::string::npos || !ParseInt(text.substr(0, x), 1, kMaxSide, &w) ||
       !ParseInt(text.substr(x + 1), 1, kMaxSide, &h)) {
-    return "a size is WIDTHxHEIGHT with each side from 1 to " + std::to_string(kMaxSide) + ", got '" + text + "'";
+    return "a size is WIDTHxHEIGHT with each side from 1 to " + std::to_string(kMaxSide) +
+           ", got '" + text + "'";
   }
   *width = static_cast<int>(w);
   *height = static_cast<int>(h);
@@ -155,12 +159,15 @@ std::string ParseScale(const std::string& text, float* scale) {
 std::string CheckDeviceSize(int width, int height, float scale) {
   const double device_width = std::ceil(width * static_cast<double>(scale));
   const double device_height = std::ceil(height * static_cast<double>(scale));
-  if (device_width <= wfhost::kMaxContextSide && device_height <= wfhost::kMaxContextSide) return {};
+  if (device_width <= wfhost::kMaxContextSide && device_height <= wfhost::kMaxContextSide)
+    return {};
   char scale_text[32];
   std::snprintf(scale_text, sizeof scale_text, "%g", scale);
   return std::to_string(width) + "x" + std::to_string(height) + " at scale " + scale_text + " is " +
-         std::to_string(static_cast<long long>(device_width)) + "x" + std::to_string(static_cast<long long>(device_height)) +
-         " device pixels; the host draws at most " + std::to_string(wfhost::kMaxContextSide) + " device pixels on a side";
+         std::to_string(static_cast<long long>(device_width)) + "x" +
+         std::to_string(static_cast<long long>(device_height)) +
+         " device pixels; the host draws at most " + std::to_string(wfhost::kMaxContextSide) +
+         " device pixels on a side";
 }
 
 std::string ParseSeconds(const std::string& text, double* seconds) {
@@ -182,7 +189,8 @@ std::string ParseElementSpec(const std::string& desc, ElementOptions* element) {
     } else if (item.key == "logging") {
       if ((error = NeedsValue(item)).empty()) element->logging = item.value;
     } else if (item.key == "size") {
-      if ((error = NeedsValue(item)).empty()) error = ParseSize(item.value, &element->width, &element->height);
+      if ((error = NeedsValue(item)).empty())
+        error = ParseSize(item.value, &element->width, &element->height);
     } else if (item.key == "scale") {
       if ((error = NeedsValue(item)).empty()) error = ParseScale(item.value, &element->scale);
     } else {
@@ -204,7 +212,8 @@ std::string ParseUserSpec(const std::string& desc, UserOptions* user) {
     } else if (item.key == "uid") {
       if (!(error = NeedsValue(item)).empty()) return error;
       if (!ParseInt(item.value, 1, UINT_MAX, &number)) {
-        error = "uid wants a number from 1 to " + std::to_string(UINT_MAX) + ", got '" + item.value + "'";
+        error = "uid wants a number from 1 to " + std::to_string(UINT_MAX) + ", got '" +
+                item.value + "'";
       } else {
         user->uid = static_cast<unsigned>(number);
       }

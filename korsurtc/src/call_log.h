@@ -52,10 +52,10 @@ class LoggedCallScope {
 
 // Argument texts of log lines.
 namespace logtext {
-std::string str(const char* text);          // "quoted" with C escapes, or null
-std::string ptr(const void* pointer);       // ptr or null
-std::string view(const void* view);         // null, LOCAL_VIEW, REMOTE_VIEW or 0x...
-std::string boolean(bool value);            // true / false
+std::string str(const char* text);     // "quoted" with C escapes, or null
+std::string ptr(const void* pointer);  // ptr or null
+std::string view(const void* view);    // null, LOCAL_VIEW, REMOTE_VIEW or 0x...
+std::string boolean(bool value);       // true / false
 std::string num(long long value);
 std::string unum(unsigned long long value);
 }  // namespace logtext

@@ -50,8 +50,8 @@ std::shared_ptr<EngineCore> findEngine(int engine) {
 }
 
 int noEngine(int engine) {
-  return failWith(KORSURTC_ERR_NO_SUCH_ENGINE,
-                  engine == KORSURTC_LATEST_ENGINE ? "no engine is alive"
+  return failWith(KORSURTC_ERR_NO_SUCH_ENGINE, engine == KORSURTC_LATEST_ENGINE
+                                                   ? "no engine is alive"
                                                    : "no engine with id " + std::to_string(engine));
 }
 
@@ -138,7 +138,9 @@ int korsurtc_engine_count(void) { return EngineRegistry::get().count(); }
 
 int korsurtc_engine_id(int index) {
   const int id = EngineRegistry::get().idAt(index);
-  if (id < 0) return failWith(KORSURTC_ERR_NO_SUCH_ENGINE, "no live engine at index " + std::to_string(index));
+  if (id < 0)
+    return failWith(KORSURTC_ERR_NO_SUCH_ENGINE,
+                    "no live engine at index " + std::to_string(index));
   succeed();
   return id;
 }
@@ -291,8 +293,8 @@ int korsurtc_set_camera(int engine, const korsurtc_source_desc* desc) {
   if (!core) return noEngine(engine);
   std::unique_ptr<VideoSource> camera;
   std::string error;
-  const int status =
-      VideoSource::create(SourceSpec::from(desc), defaultCameraPattern(core->id()), &camera, &error);
+  const int status = VideoSource::create(SourceSpec::from(desc), defaultCameraPattern(core->id()),
+                                         &camera, &error);
   if (status != KORSURTC_OK) return failWith(status, error);
   core->setCamera(std::move(camera));
   succeed();
@@ -319,8 +321,8 @@ int korsurtc_add_user(const char* channel, const korsurtc_user_desc* desc, unsig
   if (desc == nullptr) return failWith(KORSURTC_ERR_INVALID_ARGUMENT, "desc is null");
   std::unique_ptr<VideoSource> video;
   std::string error;
-  const int pattern = desc->video.patternId != 0 ? desc->video.patternId
-                                                 : SimUsers::get().nextDefaultPattern();
+  const int pattern =
+      desc->video.patternId != 0 ? desc->video.patternId : SimUsers::get().nextDefaultPattern();
   int status = VideoSource::create(SourceSpec::from(&desc->video), pattern, &video, &error);
   if (status != KORSURTC_OK) return failWith(status, error);
   SimUserConfig config;
@@ -357,9 +359,9 @@ int korsurtc_set_user_video(unsigned uid, const korsurtc_source_desc* video, int
     const int pattern = SimUsers::get().patternOf(uid);
     if (pattern < 0) return failWith(pattern, "no simulated user with uid " + std::to_string(uid));
     std::string error;
-    const int status = VideoSource::create(SourceSpec::from(video),
-                                           video->patternId != 0 ? video->patternId : pattern,
-                                           &source, &error);
+    const int status =
+        VideoSource::create(SourceSpec::from(video),
+                            video->patternId != 0 ? video->patternId : pattern, &source, &error);
     if (status != KORSURTC_OK) return failWith(status, error);
   }
   const int status = SimUsers::get().setVideo(uid, std::move(source), noVideo == 0);
@@ -390,7 +392,8 @@ int korsurtc_set_devices(int kind, const char* const* names, const char* const* 
     }
     for (int i = 0; i < count; ++i) {
       if (names[i] == nullptr || ids[i] == nullptr) {
-        return failWith(KORSURTC_ERR_INVALID_ARGUMENT, "device " + std::to_string(i) + " has a null text");
+        return failWith(KORSURTC_ERR_INVALID_ARGUMENT,
+                        "device " + std::to_string(i) + " has a null text");
       }
       devices.push_back(Device{names[i], ids[i]});
     }
@@ -492,8 +495,8 @@ int korsurtc_wait_calls(const char* prefix, int count, int timeoutMs) {
   if (prefix == nullptr) return failWith(KORSURTC_ERR_INVALID_ARGUMENT, "prefix is null");
   const std::string wanted = prefix;
   if (!waitUntil([&] { return CallLog::get().countWithPrefix(wanted) >= count; }, timeoutMs)) {
-    return failWith(KORSURTC_ERR_TIMED_OUT, "fewer than " + std::to_string(count) + " calls " +
-                                                wanted + "... in time");
+    return failWith(KORSURTC_ERR_TIMED_OUT,
+                    "fewer than " + std::to_string(count) + " calls " + wanted + "... in time");
   }
   succeed();
   return KORSURTC_OK;
@@ -544,8 +547,8 @@ int korsurtc_wait_frames(int engine, int stream, unsigned uid, int64_t count, in
 
 int korsurtc_wait_renderers(int count, int timeoutMs) {
   if (!waitUntil([&] { return liveCount(Counter::kRenderers) == count; }, timeoutMs)) {
-    return failWith(KORSURTC_ERR_TIMED_OUT, "the renderer count did not reach " +
-                                                std::to_string(count) + " in time");
+    return failWith(KORSURTC_ERR_TIMED_OUT,
+                    "the renderer count did not reach " + std::to_string(count) + " in time");
   }
   succeed();
   return KORSURTC_OK;
@@ -558,7 +561,8 @@ int korsurtc_size_change_count(void) { return static_cast<int>(sizeChanges().siz
 int korsurtc_size_change_get(int index, korsurtc_size_change* out) {
   const std::vector<korsurtc_size_change> changes = sizeChanges();
   if (out == nullptr || index < 0 || static_cast<size_t>(index) >= changes.size()) {
-    return failWith(KORSURTC_ERR_INVALID_ARGUMENT, "no size change at index " + std::to_string(index));
+    return failWith(KORSURTC_ERR_INVALID_ARGUMENT,
+                    "no size change at index " + std::to_string(index));
   }
   *out = changes[static_cast<size_t>(index)];
   succeed();

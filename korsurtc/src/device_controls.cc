@@ -29,7 +29,8 @@ int loggedStatus(int engine, const char* operation, std::string line, Body body)
 
 // Copies text into an engine text buffer, NUL-terminated, cut at the buffer's end.
 void copyText(const std::string& text, char buffer[MAX_DEVICE_ID_LENGTH]) {
-  const size_t length = text.size() < MAX_DEVICE_ID_LENGTH - 1 ? text.size() : MAX_DEVICE_ID_LENGTH - 1;
+  const size_t length =
+      text.size() < MAX_DEVICE_ID_LENGTH - 1 ? text.size() : MAX_DEVICE_ID_LENGTH - 1;
   std::memcpy(buffer, text.data(), length);
   buffer[length] = '\0';
 }
@@ -94,8 +95,8 @@ int DeviceList::getCount() {
 int DeviceList::getDevice(int index, char name[MAX_DEVICE_ID_LENGTH],
                           char deviceId[MAX_DEVICE_ID_LENGTH]) {
   return loggedStatus(
-      engine_, "getDevice", "list.getDevice(" + num(index) + ", " + ptr(name) + ", " + ptr(deviceId) + ")",
-      [&] {
+      engine_, "getDevice",
+      "list.getDevice(" + num(index) + ", " + ptr(name) + ", " + ptr(deviceId) + ")", [&] {
         const int fault = Knobs::get().getDeviceFault(kind_, index);
         if (fault != 0) return fault;
         if (name == nullptr || deviceId == nullptr || index < 0 ||
@@ -135,19 +136,21 @@ korsu::rtc::IDeviceList* AudioDeviceControl::enumerateRecordingDevices() {
 }
 
 int AudioDeviceControl::setPlaybackDevice(const char deviceId[MAX_DEVICE_ID_LENGTH]) {
-  return loggedStatus(engine_, "setPlaybackDevice", "audio.setPlaybackDevice(" + idText(deviceId) + ")",
+  return loggedStatus(engine_, "setPlaybackDevice",
+                      "audio.setPlaybackDevice(" + idText(deviceId) + ")",
                       [&] { return selectDevice(KORSURTC_DEVICE_PLAYBACK, deviceId); });
 }
 
 int AudioDeviceControl::getPlaybackDevice(char deviceId[MAX_DEVICE_ID_LENGTH]) {
-  return loggedStatus(engine_, "getPlaybackDevice", "audio.getPlaybackDevice(" + ptr(deviceId) + ")",
+  return loggedStatus(engine_, "getPlaybackDevice",
+                      "audio.getPlaybackDevice(" + ptr(deviceId) + ")",
                       [&] { return currentName(KORSURTC_DEVICE_PLAYBACK, deviceId); });
 }
 
 int AudioDeviceControl::setPlaybackDeviceVolume(int volume) {
-  return loggedStatus(engine_, "setPlaybackDeviceVolume",
-                      "audio.setPlaybackDeviceVolume(" + num(volume) + ")",
-                      [&] { return DeviceBoard::get().setVolume(KORSURTC_DEVICE_PLAYBACK, volume); });
+  return loggedStatus(
+      engine_, "setPlaybackDeviceVolume", "audio.setPlaybackDeviceVolume(" + num(volume) + ")",
+      [&] { return DeviceBoard::get().setVolume(KORSURTC_DEVICE_PLAYBACK, volume); });
 }
 
 int AudioDeviceControl::getPlaybackDeviceVolume(int* volume) {
@@ -163,14 +166,15 @@ int AudioDeviceControl::setRecordingDevice(const char deviceId[MAX_DEVICE_ID_LEN
 }
 
 int AudioDeviceControl::getRecordingDevice(char deviceId[MAX_DEVICE_ID_LENGTH]) {
-  return loggedStatus(engine_, "getRecordingDevice", "audio.getRecordingDevice(" + ptr(deviceId) + ")",
+  return loggedStatus(engine_, "getRecordingDevice",
+                      "audio.getRecordingDevice(" + ptr(deviceId) + ")",
                       [&] { return currentName(KORSURTC_DEVICE_RECORDING, deviceId); });
 }
 
 int AudioDeviceControl::setRecordingDeviceVolume(int volume) {
-  return loggedStatus(engine_, "setRecordingDeviceVolume",
-                      "audio.setRecordingDeviceVolume(" + num(volume) + ")",
-                      [&] { return DeviceBoard::get().setVolume(KORSURTC_DEVICE_RECORDING, volume); });
+  return loggedStatus(
+      engine_, "setRecordingDeviceVolume", "audio.setRecordingDeviceVolume(" + num(volume) + ")",
+      [&] { return DeviceBoard::get().setVolume(KORSURTC_DEVICE_RECORDING, volume); });
 }
 
 int AudioDeviceControl::getRecordingDeviceVolume(int* volume) {
@@ -231,20 +235,22 @@ int VideoDeviceControl::setVideoDevice(const char deviceId[MAX_DEVICE_ID_LENGTH]
 
 int VideoDeviceControl::getVideoDevice(char deviceId[MAX_DEVICE_ID_LENGTH]) {
   // The video device is reported by its identifier (audio devices by their name).
-  return loggedStatus(engine_, "getVideoDevice", "video.getVideoDevice(" + ptr(deviceId) + ")", [&] {
-    if (deviceId == nullptr) return static_cast<int>(KORSURTC_ERR_INVALID_ARGUMENT);
-    Device device;
-    if (!DeviceBoard::get().current(KORSURTC_DEVICE_VIDEO, &device)) {
-      return static_cast<int>(KORSURTC_ERR_NO_SUCH_DEVICE);
-    }
-    copyText(device.id, deviceId);
-    return static_cast<int>(KORSURTC_OK);
-  });
+  return loggedStatus(engine_, "getVideoDevice", "video.getVideoDevice(" + ptr(deviceId) + ")",
+                      [&] {
+                        if (deviceId == nullptr)
+                          return static_cast<int>(KORSURTC_ERR_INVALID_ARGUMENT);
+                        Device device;
+                        if (!DeviceBoard::get().current(KORSURTC_DEVICE_VIDEO, &device)) {
+                          return static_cast<int>(KORSURTC_ERR_NO_SUCH_DEVICE);
+                        }
+                        copyText(device.id, deviceId);
+                        return static_cast<int>(KORSURTC_OK);
+                      });
 }
 
 int VideoDeviceControl::startDeviceTest(void* view) {
-  return loggedStatus(engine_, "startDeviceTest", "video.startDeviceTest(" + logtext::view(view) + ")",
-                      [&] {
+  return loggedStatus(engine_, "startDeviceTest",
+                      "video.startDeviceTest(" + logtext::view(view) + ")", [&] {
                         return view == nullptr ? static_cast<int>(KORSURTC_ERR_INVALID_ARGUMENT)
                                                : static_cast<int>(KORSURTC_OK);
                       });

@@ -22,7 +22,7 @@ using korsu::rtc::RenderCanvas;
 
 // Number, size, rate. 20 is the plugin's.
 const VideoProfile kProfiles[] = {
-    {0, 160, 120, 15},  {10, 320, 240, 15},   {20, 640, 480, 30},
+    {0, 160, 120, 15},   {10, 320, 240, 15},   {20, 640, 480, 30},
     {30, 1280, 720, 30}, {40, 1920, 1080, 30},
 };
 
@@ -108,9 +108,9 @@ int EngineCore::joinChannel(const char* key, const char* channel, const char* in
   if (joined_) return KORSURTC_ERR_JOIN_REFUSED;
   // The key and the extra text are accepted as they are: channels here need no key.
   uid_t assigned = 0;
-  const int status = ChannelBus::get().join(channel, uid,
-                                            encryptionKey(encryptionMode_, encryptionSecret_),
-                                            videoEnabled_, this, &assigned);
+  const int status =
+      ChannelBus::get().join(channel, uid, encryptionKey(encryptionMode_, encryptionSecret_),
+                             videoEnabled_, this, &assigned);
   if (status != KORSURTC_OK) return status;
   joined_ = true;
   channel_ = channel;

@@ -20,7 +20,8 @@ struct RegistryState {
 };
 
 RegistryState& state() {
-  static RegistryState* instance = new RegistryState();  // never destroyed: threads may outlive statics
+  static RegistryState* instance =
+      new RegistryState();  // never destroyed: threads may outlive statics
   return *instance;
 }
 

@@ -174,8 +174,8 @@ int EngineCore::deliverRemote(uid_t uid, const SourceFrame& frame) {
   }
   I420Frame lent(frame.pixels, false);
   const int result = bound->second.get()->deliverFrame(&lent, frame.rotation, frame.mirrored);
-  statDelivered(id_, KORSURTC_STREAM_REMOTE, uid, result, frame.pixels->width,
-                frame.pixels->height, frame.rotation, frame.mirrored);
+  statDelivered(id_, KORSURTC_STREAM_REMOTE, uid, result, frame.pixels->width, frame.pixels->height,
+                frame.rotation, frame.mirrored);
   return result;
 }
 
@@ -219,8 +219,8 @@ bool EngineCore::deliverLocal(const SourceFrame& frame, bool fromCamera, int* re
     statDropped(id_, KORSURTC_STREAM_LOCAL, 0);
     return false;
   }
-  statDelivered(id_, KORSURTC_STREAM_LOCAL, 0, *result, frame.pixels->width,
-                frame.pixels->height, frame.rotation, frame.mirrored);
+  statDelivered(id_, KORSURTC_STREAM_LOCAL, 0, *result, frame.pixels->width, frame.pixels->height,
+                frame.rotation, frame.mirrored);
   return true;
 }
 

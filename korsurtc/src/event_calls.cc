@@ -48,34 +48,40 @@ using Invoker = void (*)(IRtcEngineEventHandler&, EventArgs&);
 // Arguments are read into locals first: the order of evaluation of call arguments is unspecified.
 const std::map<std::string, Invoker>& invokers() {
   static const std::map<std::string, Invoker> table = {
-      {"onChannelJoined", [](IRtcEngineEventHandler& h, EventArgs& a) {
+      {"onChannelJoined",
+       [](IRtcEngineEventHandler& h, EventArgs& a) {
          const char* channel = a.text();
          const uid_t uid = a.uid();
          const int elapsed = a.integer();
          h.onChannelJoined(channel, uid, elapsed);
        }},
-      {"onChannelRejoined", [](IRtcEngineEventHandler& h, EventArgs& a) {
+      {"onChannelRejoined",
+       [](IRtcEngineEventHandler& h, EventArgs& a) {
          const char* channel = a.text();
          const uid_t uid = a.uid();
          const int elapsed = a.integer();
          h.onChannelRejoined(channel, uid, elapsed);
        }},
-      {"onWarning", [](IRtcEngineEventHandler& h, EventArgs& a) {
+      {"onWarning",
+       [](IRtcEngineEventHandler& h, EventArgs& a) {
          const int code = a.integer();
          h.onWarning(code, a.text());
        }},
-      {"onError", [](IRtcEngineEventHandler& h, EventArgs& a) {
+      {"onError",
+       [](IRtcEngineEventHandler& h, EventArgs& a) {
          const int code = a.integer();
          h.onError(code, a.text());
        }},
-      {"onAudioQuality", [](IRtcEngineEventHandler& h, EventArgs& a) {
+      {"onAudioQuality",
+       [](IRtcEngineEventHandler& h, EventArgs& a) {
          const uid_t uid = a.uid();
          const int quality = a.integer();
          const int delay = a.integer();
          const int lost = a.integer();
          h.onAudioQuality(uid, quality, delay, lost);
        }},
-      {"onAudioVolumeIndication", [](IRtcEngineEventHandler& h, EventArgs& a) {
+      {"onAudioVolumeIndication",
+       [](IRtcEngineEventHandler& h, EventArgs& a) {
          const unsigned count = static_cast<unsigned>(a.next());
          const int total = a.integer();
          const size_t pairs = a.intCount() > 2 ? (a.intCount() - 2) / 2 : 0;
@@ -92,7 +98,8 @@ const std::map<std::string, Invoker>& invokers() {
          }
          h.onAudioVolumeIndication(speakers.data(), count, total);
        }},
-      {"onLeaveChannel", [](IRtcEngineEventHandler& h, EventArgs& a) {
+      {"onLeaveChannel",
+       [](IRtcEngineEventHandler& h, EventArgs& a) {
          RtcStats stats;
          stats.duration = static_cast<unsigned>(a.next());
          stats.txBytes = static_cast<unsigned>(a.next());
@@ -100,7 +107,8 @@ const std::map<std::string, Invoker>& invokers() {
          stats.users = static_cast<unsigned>(a.next());
          h.onLeaveChannel(&stats);
        }},
-      {"onRtcStats", [](IRtcEngineEventHandler& h, EventArgs& a) {
+      {"onRtcStats",
+       [](IRtcEngineEventHandler& h, EventArgs& a) {
          RtcStats stats;
          stats.duration = static_cast<unsigned>(a.next());
          stats.txBytes = static_cast<unsigned>(a.next());
@@ -108,90 +116,107 @@ const std::map<std::string, Invoker>& invokers() {
          stats.users = static_cast<unsigned>(a.next());
          h.onRtcStats(&stats);
        }},
-      {"onAudioDeviceStateChanged", [](IRtcEngineEventHandler& h, EventArgs& a) {
+      {"onAudioDeviceStateChanged",
+       [](IRtcEngineEventHandler& h, EventArgs& a) {
          const char* id = a.text();
          const int type = a.integer();
          const int state = a.integer();
          h.onAudioDeviceStateChanged(id, type, state);
        }},
-      {"onAudioMixingFinished", [](IRtcEngineEventHandler& h, EventArgs&) { h.onAudioMixingFinished(); }},
-      {"onVideoDeviceStateChanged", [](IRtcEngineEventHandler& h, EventArgs& a) {
+      {"onAudioMixingFinished",
+       [](IRtcEngineEventHandler& h, EventArgs&) { h.onAudioMixingFinished(); }},
+      {"onVideoDeviceStateChanged",
+       [](IRtcEngineEventHandler& h, EventArgs& a) {
          const char* id = a.text();
          const int type = a.integer();
          const int state = a.integer();
          h.onVideoDeviceStateChanged(id, type, state);
        }},
-      {"onNetworkQuality", [](IRtcEngineEventHandler& h, EventArgs& a) {
+      {"onNetworkQuality",
+       [](IRtcEngineEventHandler& h, EventArgs& a) {
          const uid_t uid = a.uid();
          const int tx = a.integer();
          const int rx = a.integer();
          h.onNetworkQuality(uid, tx, rx);
        }},
-      {"onLastmileQuality", [](IRtcEngineEventHandler& h, EventArgs& a) { h.onLastmileQuality(a.integer()); }},
-      {"onFirstLocalVideoFrame", [](IRtcEngineEventHandler& h, EventArgs& a) {
+      {"onLastmileQuality",
+       [](IRtcEngineEventHandler& h, EventArgs& a) { h.onLastmileQuality(a.integer()); }},
+      {"onFirstLocalVideoFrame",
+       [](IRtcEngineEventHandler& h, EventArgs& a) {
          const int width = a.integer();
          const int height = a.integer();
          const int elapsed = a.integer();
          h.onFirstLocalVideoFrame(width, height, elapsed);
        }},
-      {"onFirstRemoteVideoDecoded", [](IRtcEngineEventHandler& h, EventArgs& a) {
+      {"onFirstRemoteVideoDecoded",
+       [](IRtcEngineEventHandler& h, EventArgs& a) {
          const uid_t uid = a.uid();
          const int width = a.integer();
          const int height = a.integer();
          const int elapsed = a.integer();
          h.onFirstRemoteVideoDecoded(uid, width, height, elapsed);
        }},
-      {"onVideoSizeChanged", [](IRtcEngineEventHandler& h, EventArgs& a) {
+      {"onVideoSizeChanged",
+       [](IRtcEngineEventHandler& h, EventArgs& a) {
          const uid_t uid = a.uid();
          const int width = a.integer();
          const int height = a.integer();
          const int rotation = a.integer();
          h.onVideoSizeChanged(uid, width, height, rotation);
        }},
-      {"onFirstRemoteVideoFrame", [](IRtcEngineEventHandler& h, EventArgs& a) {
+      {"onFirstRemoteVideoFrame",
+       [](IRtcEngineEventHandler& h, EventArgs& a) {
          const uid_t uid = a.uid();
          const int width = a.integer();
          const int height = a.integer();
          const int elapsed = a.integer();
          h.onFirstRemoteVideoFrame(uid, width, height, elapsed);
        }},
-      {"onUserJoined", [](IRtcEngineEventHandler& h, EventArgs& a) {
+      {"onUserJoined",
+       [](IRtcEngineEventHandler& h, EventArgs& a) {
          const uid_t uid = a.uid();
          const int elapsed = a.integer();
          h.onUserJoined(uid, elapsed);
        }},
-      {"onUserOffline", [](IRtcEngineEventHandler& h, EventArgs& a) {
+      {"onUserOffline",
+       [](IRtcEngineEventHandler& h, EventArgs& a) {
          const uid_t uid = a.uid();
          const int reason = a.integer();
          h.onUserOffline(uid, reason);
        }},
-      {"onUserMuteAudio", [](IRtcEngineEventHandler& h, EventArgs& a) {
+      {"onUserMuteAudio",
+       [](IRtcEngineEventHandler& h, EventArgs& a) {
          const uid_t uid = a.uid();
          const bool muted = a.flag();
          h.onUserMuteAudio(uid, muted);
        }},
-      {"onUserMuteVideo", [](IRtcEngineEventHandler& h, EventArgs& a) {
+      {"onUserMuteVideo",
+       [](IRtcEngineEventHandler& h, EventArgs& a) {
          const uid_t uid = a.uid();
          const bool muted = a.flag();
          h.onUserMuteVideo(uid, muted);
        }},
-      {"onUserEnableVideo", [](IRtcEngineEventHandler& h, EventArgs& a) {
+      {"onUserEnableVideo",
+       [](IRtcEngineEventHandler& h, EventArgs& a) {
          const uid_t uid = a.uid();
          const bool enabled = a.flag();
          h.onUserEnableVideo(uid, enabled);
        }},
-      {"onApiCallExecuted", [](IRtcEngineEventHandler& h, EventArgs& a) {
+      {"onApiCallExecuted",
+       [](IRtcEngineEventHandler& h, EventArgs& a) {
          const char* api = a.text();
          const int error = a.integer();
          h.onApiCallExecuted(api, error);
        }},
-      {"onLocalVideoStats", [](IRtcEngineEventHandler& h, EventArgs& a) {
+      {"onLocalVideoStats",
+       [](IRtcEngineEventHandler& h, EventArgs& a) {
          LocalVideoStats stats;
          stats.sentBitrate = a.integer();
          stats.sentFrameRate = a.integer();
          h.onLocalVideoStats(&stats);
        }},
-      {"onRemoteVideoStats", [](IRtcEngineEventHandler& h, EventArgs& a) {
+      {"onRemoteVideoStats",
+       [](IRtcEngineEventHandler& h, EventArgs& a) {
          RemoteVideoStats stats;
          stats.uid = a.uid();
          stats.delay = a.integer();
@@ -204,11 +229,14 @@ const std::map<std::string, Invoker>& invokers() {
       {"onCameraReady", [](IRtcEngineEventHandler& h, EventArgs&) { h.onCameraReady(); }},
       {"onVideoStopped", [](IRtcEngineEventHandler& h, EventArgs&) { h.onVideoStopped(); }},
       {"onConnectionLost", [](IRtcEngineEventHandler& h, EventArgs&) { h.onConnectionLost(); }},
-      {"onConnectionInterrupted", [](IRtcEngineEventHandler& h, EventArgs&) { h.onConnectionInterrupted(); }},
-      {"onRefreshRecordingServiceStatus", [](IRtcEngineEventHandler& h, EventArgs& a) {
+      {"onConnectionInterrupted",
+       [](IRtcEngineEventHandler& h, EventArgs&) { h.onConnectionInterrupted(); }},
+      {"onRefreshRecordingServiceStatus",
+       [](IRtcEngineEventHandler& h, EventArgs& a) {
          h.onRefreshRecordingServiceStatus(a.integer());
        }},
-      {"onStreamMessage", [](IRtcEngineEventHandler& h, EventArgs& a) {
+      {"onStreamMessage",
+       [](IRtcEngineEventHandler& h, EventArgs& a) {
          const uid_t uid = a.uid();
          const int streamId = a.integer();
          const char* data = a.text();
@@ -217,7 +245,8 @@ const std::map<std::string, Invoker>& invokers() {
                                            : (data == nullptr ? 0 : std::strlen(data));
          h.onStreamMessage(uid, streamId, data, length);
        }},
-      {"onDataChannelError", [](IRtcEngineEventHandler& h, EventArgs& a) {
+      {"onDataChannelError",
+       [](IRtcEngineEventHandler& h, EventArgs& a) {
          const uid_t uid = a.uid();
          const int streamId = a.integer();
          const int code = a.integer();
@@ -225,14 +254,16 @@ const std::map<std::string, Invoker>& invokers() {
          const int cached = a.integer();
          h.onDataChannelError(uid, streamId, code, missed, cached);
        }},
-      {"onMediaEngineLoadSuccess", [](IRtcEngineEventHandler& h, EventArgs&) { h.onMediaEngineLoadSuccess(); }},
+      {"onMediaEngineLoadSuccess",
+       [](IRtcEngineEventHandler& h, EventArgs&) { h.onMediaEngineLoadSuccess(); }},
       {"onMediaEngineStartCallSuccess",
        [](IRtcEngineEventHandler& h, EventArgs&) { h.onMediaEngineStartCallSuccess(); }},
-      {"onRequestChannelKey", [](IRtcEngineEventHandler& h, EventArgs&) { h.onRequestChannelKey(); }},
-      {"onFirstLocalAudioFrame", [](IRtcEngineEventHandler& h, EventArgs& a) {
-         h.onFirstLocalAudioFrame(a.integer());
-       }},
-      {"onFirstRemoteAudioFrame", [](IRtcEngineEventHandler& h, EventArgs& a) {
+      {"onRequestChannelKey",
+       [](IRtcEngineEventHandler& h, EventArgs&) { h.onRequestChannelKey(); }},
+      {"onFirstLocalAudioFrame",
+       [](IRtcEngineEventHandler& h, EventArgs& a) { h.onFirstLocalAudioFrame(a.integer()); }},
+      {"onFirstRemoteAudioFrame",
+       [](IRtcEngineEventHandler& h, EventArgs& a) {
          const uid_t uid = a.uid();
          const int elapsed = a.integer();
          h.onFirstRemoteAudioFrame(uid, elapsed);

@@ -29,13 +29,16 @@ korsu::rtc::IRtcEngine* createEngine(const void* facade) {
   auto core = std::make_shared<EngineCore>(id, makeCamera(id));
   core->start();
   auto* engine = new RtcEngine(core);
-  EngineRegistry::get().add(core, facade != nullptr ? facade : static_cast<korsu::rtc::IRtcEngine*>(engine));
+  EngineRegistry::get().add(
+      core, facade != nullptr ? facade : static_cast<korsu::rtc::IRtcEngine*>(engine));
   return engine;
 }
 
 }  // namespace korsurtc
 
-extern "C" KORSURTC_API korsu::rtc::IRtcEngine* createRtcEngine() { return korsurtc::createEngine(nullptr); }
+extern "C" KORSURTC_API korsu::rtc::IRtcEngine* createRtcEngine() {
+  return korsurtc::createEngine(nullptr);
+}
 
 extern "C" KORSURTC_API const char* getErrorDescription(int status) {
   return korsurtc::describeStatus(status);

@@ -21,7 +21,8 @@ std::shared_ptr<FrameBuffer> FrameBuffer::make(int width, int height, const int 
     const int rowStride = stride[p] == 0 ? rowBytes : stride[p];
     if (rowStride < rowBytes || rowStride > 4 * kMaxSide) return nullptr;
     buffer->stride[p] = rowStride;
-    const size_t bytes = static_cast<size_t>(rowStride) * static_cast<size_t>(planeHeight(height, p));
+    const size_t bytes =
+        static_cast<size_t>(rowStride) * static_cast<size_t>(planeHeight(height, p));
     // At least one byte, so buffer() of an empty chroma plane (height 1) is still a valid address.
     buffer->plane[p].assign(bytes == 0 ? 1 : bytes, KORSURTC_PAD_BYTE);
   }

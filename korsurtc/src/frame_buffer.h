@@ -19,7 +19,9 @@ struct FrameBuffer {
   std::vector<uint8_t> plane[3];
   int64_t timestampMs = 0;
 
-  static int planeWidth(int frameWidth, int plane) { return plane == 0 ? frameWidth : frameWidth / 2; }
+  static int planeWidth(int frameWidth, int plane) {
+    return plane == 0 ? frameWidth : frameWidth / 2;
+  }
   static int planeHeight(int frameHeight, int plane) {
     return plane == 0 ? frameHeight : frameHeight / 2;
   }

@@ -14,7 +14,9 @@ class HeldRenderer {
   explicit HeldRenderer(korsu::media::IExternalVideoRender* renderer) : renderer_(renderer) {
     if (renderer_ != nullptr) countUp(Counter::kRenderers);
   }
-  HeldRenderer(HeldRenderer&& other) noexcept : renderer_(other.renderer_) { other.renderer_ = nullptr; }
+  HeldRenderer(HeldRenderer&& other) noexcept : renderer_(other.renderer_) {
+    other.renderer_ = nullptr;
+  }
   HeldRenderer& operator=(HeldRenderer&& other) noexcept {
     if (this != &other) {
       reset();

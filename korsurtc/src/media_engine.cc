@@ -46,12 +46,11 @@ int MediaEngine::setExternalVideoSource(bool enabled) {
 }
 
 int MediaEngine::pushVideoFrame(korsu::media::IVideoFrame* frame) {
-  return loggedStatus(engine_, "pushVideoFrame", "media.pushVideoFrame(" + logtext::ptr(frame) + ")",
-                      [&] {
-                        std::shared_ptr<EngineCore> core = core_.lock();
-                        return core ? core->pushFrame(frame)
-                                    : static_cast<int>(KORSURTC_ERR_NOT_READY);
-                      });
+  return loggedStatus(
+      engine_, "pushVideoFrame", "media.pushVideoFrame(" + logtext::ptr(frame) + ")", [&] {
+        std::shared_ptr<EngineCore> core = core_.lock();
+        return core ? core->pushFrame(frame) : static_cast<int>(KORSURTC_ERR_NOT_READY);
+      });
 }
 
 int MediaEngine::registerVideoRenderFactory(korsu::media::IExternalVideoRenderFactory* factory) {

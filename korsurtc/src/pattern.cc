@@ -64,7 +64,8 @@ Yuv sampleAt(int x, int y, int width, int height, Yuv dominant, unsigned frameNu
   const int side = (height / 6) & ~1;
   if (side > 0 && width > side) {
     const int top = (height / 2 - side / 2) & ~1;
-    const int left = static_cast<int>((4u * frameNumber) % static_cast<unsigned>(width - side)) & ~1;
+    const int left =
+        static_cast<int>((4u * frameNumber) % static_cast<unsigned>(width - side)) & ~1;
     if (y >= top && y < top + side && x >= left && x < left + side) return kWhite;
   }
   return dominant;

@@ -70,9 +70,8 @@ int RtcEngine::getVersion(int* build) {
 int RtcEngine::acquireInterface(korsu::rtc::INTERFACE_ID_TYPE iid, void** inter) {
   if (inter != nullptr) *inter = nullptr;  // also when a forced status answers
   return logged("acquireInterface",
-                "acquireInterface(" + num(static_cast<int>(iid)) + ", " + ptr(inter) + ")", [&] {
-                  return core_->acquireInterface(static_cast<int>(iid), inter);
-                });
+                "acquireInterface(" + num(static_cast<int>(iid)) + ", " + ptr(inter) + ")",
+                [&] { return core_->acquireInterface(static_cast<int>(iid), inter); });
 }
 
 int RtcEngine::joinChannel(const char* key, const char* channelName, const char* info,

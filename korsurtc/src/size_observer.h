@@ -15,7 +15,8 @@ namespace korsurtc {
 // Any thread (the plugin calls it on its main thread).
 class SizeObserver final : public korsu::media::IVideoSizeObserver {
  public:
-  SizeObserver(int engine, int stream, unsigned uid) : engine_(engine), stream_(stream), uid_(uid) {}
+  SizeObserver(int engine, int stream, unsigned uid)
+      : engine_(engine), stream_(stream), uid_(uid) {}
   void sizeChanged(int width, int height) override;
 
  private:

@@ -12,7 +12,8 @@ struct StatusText {
 // String literals: they live as long as the library.
 const StatusText kTexts[] = {
     {KORSURTC_ERR_FAILED, "General failure."},
-    {KORSURTC_ERR_INVALID_ARGUMENT, "Invalid argument: a value is null, empty, out of range or malformed."},
+    {KORSURTC_ERR_INVALID_ARGUMENT,
+     "Invalid argument: a value is null, empty, out of range or malformed."},
     {KORSURTC_ERR_NOT_READY, "Not ready: the engine is not in the state this call needs."},
     {KORSURTC_ERR_NOT_SUPPORTED, "Not supported by this engine."},
     {KORSURTC_ERR_REFUSED, "The request was refused."},
@@ -27,7 +28,8 @@ const StatusText kTexts[] = {
     {KORSURTC_ERR_INVALID_CHANNEL_NAME, "Invalid channel name: it must have 1 to 64 bytes."},
     {KORSURTC_ERR_INVALID_VIDEO_PROFILE, "Unknown video profile."},
     {KORSURTC_ERR_INVALID_RENDER_MODE, "Unknown render mode."},
-    {KORSURTC_ERR_INVALID_ENCRYPTION_MODE, "Unknown encryption mode: use aes-128-xts or aes-256-xts."},
+    {KORSURTC_ERR_INVALID_ENCRYPTION_MODE,
+     "Unknown encryption mode: use aes-128-xts or aes-256-xts."},
     {KORSURTC_ERR_FRAME_COPY_FAILED, "The video frame could not be copied."},
     {KORSURTC_ERR_NO_RENDERER, "No renderer is bound for this stream."},
     {KORSURTC_ERR_CLIP_UNREADABLE, "The video clip cannot be read."},

@@ -14,7 +14,7 @@ struct korsurtc_source_desc;
 namespace korsurtc {
 
 struct SourceSpec {
-  int width = 0;   // 0: the size the producer asks for
+  int width = 0;  // 0: the size the producer asks for
   int height = 0;
   int pad[3] = {0, 0, 0};
   int rotation = 0;

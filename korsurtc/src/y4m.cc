@@ -12,7 +12,7 @@ namespace korsurtc {
 
 namespace {
 
-const size_t kMaxFileBytes = size_t(512) << 20;   // what a test or a demo clip needs, with room
+const size_t kMaxFileBytes = size_t(512) << 20;  // what a test or a demo clip needs, with room
 const size_t kMaxHeaderLine = 4096;
 const int kMaxSide = 8192;
 
@@ -127,9 +127,9 @@ int parseY4m(const std::string& bytes, const std::string& name, const int pad[3]
     const size_t data = markerEnd + 1;
     if (bytes.size() - data < frameBytes) {
       return fail(error, KORSURTC_ERR_CLIP_TRUNCATED,
-                  name + ": frame " + std::to_string(index) + " is truncated: " +
-                      std::to_string(bytes.size() - data) + " of " + std::to_string(frameBytes) +
-                      " bytes");
+                  name + ": frame " + std::to_string(index) +
+                      " is truncated: " + std::to_string(bytes.size() - data) + " of " +
+                      std::to_string(frameBytes) + " bytes");
     }
     std::shared_ptr<FrameBuffer> frame = FrameBuffer::makePadded(out.width, out.height, pad);
     if (!frame) {
@@ -159,14 +159,16 @@ int parseY4m(const std::string& bytes, const std::string& name, const int pad[3]
 }
 
 int loadY4m(const std::string& path, const int pad[3], Clip* clip, std::string* error) {
-  // Only a regular file: a folder has no size to read, and a FIFO nobody writes would wait for ever.
+  // Only a regular file: a folder has no size to read, and a FIFO nobody writes would wait for
+  // ever.
   std::error_code ec;
   const std::filesystem::file_status status = std::filesystem::status(path, ec);
   if (!ec && std::filesystem::is_directory(status)) {
     return fail(error, KORSURTC_ERR_CLIP_UNREADABLE, path + ": a folder, not a clip file");
   }
   if (!ec && !std::filesystem::is_regular_file(status)) {
-    return fail(error, KORSURTC_ERR_CLIP_UNREADABLE, path + ": not a regular file (a FIFO or a device), not a clip file");
+    return fail(error, KORSURTC_ERR_CLIP_UNREADABLE,
+                path + ": not a regular file (a FIFO or a device), not a clip file");
   }
   std::ifstream file(path, std::ios::binary);
   if (!file) return fail(error, KORSURTC_ERR_CLIP_UNREADABLE, path + ": cannot open the file");

@@ -131,7 +131,7 @@ __declspec(dllexport)
 #else
 __declspec(dllimport)
 #endif
-const korsurtc_core_calls* korsurtc_core_connect(const korsurtc_layer_calls* layer);
+    const korsurtc_core_calls* korsurtc_core_connect(const korsurtc_layer_calls* layer);
 
 #ifdef __cplusplus
 }

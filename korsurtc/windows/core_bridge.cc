@@ -54,26 +54,40 @@ class HandlerProxy final : public IRtcEngineEventHandler {
   HandlerProxy(const HandlerProxy&) = delete;
   HandlerProxy& operator=(const HandlerProxy&) = delete;
 
-  void onChannelJoined(const char* c, uid_t u, int e) override { fire(0, {word(c), word(u), word(e)}); }
-  void onChannelRejoined(const char* c, uid_t u, int e) override { fire(1, {word(c), word(u), word(e)}); }
+  void onChannelJoined(const char* c, uid_t u, int e) override {
+    fire(0, {word(c), word(u), word(e)});
+  }
+  void onChannelRejoined(const char* c, uid_t u, int e) override {
+    fire(1, {word(c), word(u), word(e)});
+  }
   void onWarning(int w, const char* m) override { fire(2, {word(w), word(m)}); }
   void onError(int e, const char* m) override { fire(3, {word(e), word(m)}); }
-  void onAudioQuality(uid_t u, int q, int d, int l) override { fire(4, {word(u), word(q), word(d), word(l)}); }
+  void onAudioQuality(uid_t u, int q, int d, int l) override {
+    fire(4, {word(u), word(q), word(d), word(l)});
+  }
   void onAudioVolumeIndication(const AudioVolumeInfo* s, unsigned int n, int t) override {
     fire(5, {word(s), word(n), word(t)});
   }
   void onLeaveChannel(const RtcStats* s) override { fire(6, {word(s)}); }
   void onRtcStats(const RtcStats* s) override { fire(7, {word(s)}); }
-  void onAudioDeviceStateChanged(const char* d, int t, int s) override { fire(8, {word(d), word(t), word(s)}); }
+  void onAudioDeviceStateChanged(const char* d, int t, int s) override {
+    fire(8, {word(d), word(t), word(s)});
+  }
   void onAudioMixingFinished() override { fire(9, {}); }
-  void onVideoDeviceStateChanged(const char* d, int t, int s) override { fire(10, {word(d), word(t), word(s)}); }
+  void onVideoDeviceStateChanged(const char* d, int t, int s) override {
+    fire(10, {word(d), word(t), word(s)});
+  }
   void onNetworkQuality(uid_t u, int t, int r) override { fire(11, {word(u), word(t), word(r)}); }
   void onLastmileQuality(int q) override { fire(12, {word(q)}); }
-  void onFirstLocalVideoFrame(int w, int h, int e) override { fire(13, {word(w), word(h), word(e)}); }
+  void onFirstLocalVideoFrame(int w, int h, int e) override {
+    fire(13, {word(w), word(h), word(e)});
+  }
   void onFirstRemoteVideoDecoded(uid_t u, int w, int h, int e) override {
     fire(14, {word(u), word(w), word(h), word(e)});
   }
-  void onVideoSizeChanged(uid_t u, int w, int h, int r) override { fire(15, {word(u), word(w), word(h), word(r)}); }
+  void onVideoSizeChanged(uid_t u, int w, int h, int r) override {
+    fire(15, {word(u), word(w), word(h), word(r)});
+  }
   void onFirstRemoteVideoFrame(uid_t u, int w, int h, int e) override {
     fire(16, {word(u), word(w), word(h), word(e)});
   }
@@ -154,7 +168,8 @@ class FactoryProxy final : public IExternalVideoRenderFactory {
 template <typename Proxy>
 Proxy* proxyFor(void* object) {
   static std::mutex mutex;
-  static std::map<void*, std::unique_ptr<Proxy>>* proxies = new std::map<void*, std::unique_ptr<Proxy>>();
+  static std::map<void*, std::unique_ptr<Proxy>>* proxies =
+      new std::map<void*, std::unique_ptr<Proxy>>();
   if (object == nullptr) return nullptr;
   std::lock_guard<std::mutex> lock(mutex);
   std::unique_ptr<Proxy>& proxy = (*proxies)[object];
@@ -172,7 +187,9 @@ class PlainFrame final : public IVideoFrame {
   PlainFrame& operator=(const PlainFrame&) = delete;
 
   void release() override {}
-  unsigned char* buffer(int plane) override { return inRange(plane) ? plain_.buffer[plane] : nullptr; }
+  unsigned char* buffer(int plane) override {
+    return inRange(plane) ? plain_.buffer[plane] : nullptr;
+  }
   int copyFrame(IVideoFrame** out) override {
     if (out != nullptr) *out = nullptr;
     return KORSURTC_ERR_NOT_SUPPORTED;
@@ -266,7 +283,9 @@ const korsurtc_core_calls kCoreCalls = {
     [](void* f) { return frame(f)->width(); },
     [](void* f) { return frame(f)->height(); },
 
-    [](void* o, int width, int height) { static_cast<IVideoSizeObserver*>(o)->sizeChanged(width, height); },
+    [](void* o, int width, int height) {
+      static_cast<IVideoSizeObserver*>(o)->sizeChanged(width, height);
+    },
 
     [](void* l) { return list(l)->getCount(); },
     [](void* l, int index, char* name, char* id) { return list(l)->getDevice(index, name, id); },

@@ -149,13 +149,13 @@ pp::VarArray DeviceManager::EnumerateVideoDevices() {
 }
 
 std::string DeviceManager::GetCurrentRecordingDevice() {
-  return CurrentAudioDevice(engine_, &IAudioDeviceControl::getRecordingDevice, audioInputs_,
-                            this, &DeviceManager::SetCurrentRecordingDevice);
+  return CurrentAudioDevice(engine_, &IAudioDeviceControl::getRecordingDevice, audioInputs_, this,
+                            &DeviceManager::SetCurrentRecordingDevice);
 }
 
 std::string DeviceManager::GetCurrentPlaybackDevice() {
-  return CurrentAudioDevice(engine_, &IAudioDeviceControl::getPlaybackDevice, audioOutputs_,
-                            this, &DeviceManager::SetCurrentPlaybackDevice);
+  return CurrentAudioDevice(engine_, &IAudioDeviceControl::getPlaybackDevice, audioOutputs_, this,
+                            &DeviceManager::SetCurrentPlaybackDevice);
 }
 
 std::string DeviceManager::GetCurrentVideoDevice() {

@@ -34,9 +34,7 @@ int Flag(bool flag) { return flag ? 1 : 0; }
 
 }  // namespace
 
-void EngineInstance::PostEvent(PageEvent event) {
-  pageEvents_.Add(std::move(event));
-}
+void EngineInstance::PostEvent(PageEvent event) { pageEvents_.Add(std::move(event)); }
 
 void EngineInstance::onChannelJoined(const char* channel, uid_t uid, int /*elapsed*/) noexcept {
   LogVerbose("Channel (%s) joined. uid (%u)", Text(channel), uid);
@@ -79,8 +77,7 @@ void EngineInstance::onAudioVolumeIndication(const korsu::rtc::AudioVolumeInfo* 
   LogVerbose("EngineInstance::onAudioVolumeIndication() called.");
   if (speakers) {
     for (unsigned int i = 0; i < speakerNumber; ++i) {
-      LogVerbose("AudioVolumeInfo: uid: (%u). volume: (%u).", speakers[i].uid,
-                 speakers[i].volume);
+      LogVerbose("AudioVolumeInfo: uid: (%u). volume: (%u).", speakers[i].uid, speakers[i].volume);
     }
   }
   LogVerbose("TotalVolume: (%d).", totalVolume);
@@ -101,8 +98,8 @@ void EngineInstance::onLeaveChannel(const korsu::rtc::RtcStats* /*stats*/) noexc
 void EngineInstance::onAudioDeviceStateChanged(const char* deviceId, int deviceType,
                                                int deviceState) noexcept {
   LogVerbose("EngineInstance::onAudioDeviceStateChanged() called.");
-  LogVerbose("deviceId: (%s). devictType: (%d). deviceState: (%d).", Text(deviceId),
-             deviceType, deviceState);
+  LogVerbose("deviceId: (%s). devictType: (%d). deviceState: (%d).", Text(deviceId), deviceType,
+             deviceState);
   if (eventsOn_) {
     PostEvent({"audioDeviceStateChanged",
                {EventField::Text("deviceId", deviceId), Int("deviceType", deviceType),
@@ -117,8 +114,8 @@ void EngineInstance::onAudioMixingFinished() noexcept {
 void EngineInstance::onVideoDeviceStateChanged(const char* deviceId, int deviceType,
                                                int deviceState) noexcept {
   LogVerbose("EngineInstance::onVideoDeviceStateChanged() called.");
-  LogVerbose("deviceId: (%s). devictType: (%d). deviceState: (%d).", Text(deviceId),
-             deviceType, deviceState);
+  LogVerbose("deviceId: (%s). devictType: (%d). deviceState: (%d).", Text(deviceId), deviceType,
+             deviceState);
   if (eventsOn_) {
     PostEvent({"videoDeviceStateChanged",
                {EventField::Text("deviceId", deviceId), Int("deviceType", deviceType),
@@ -222,16 +219,14 @@ void EngineInstance::onUserOffline(uid_t uid, int reason) noexcept {
 }
 
 void EngineInstance::onUserMuteAudio(uid_t uid, bool muted) noexcept {
-  LogVerbose("EngineInstance::onUserMuteAudio() called. user: (%u). flag: (%d).", uid,
-             Flag(muted));
+  LogVerbose("EngineInstance::onUserMuteAudio() called. user: (%u). flag: (%d).", uid, Flag(muted));
   if (eventsOn_) {
     PostEvent({"userMuteAudio", {Uid(uid), EventField::Bool("muted", muted)}});
   }
 }
 
 void EngineInstance::onUserMuteVideo(uid_t uid, bool muted) noexcept {
-  LogVerbose("EngineInstance::onUserMuteVideo() called. user: (%u). flag: (%d).", uid,
-             Flag(muted));
+  LogVerbose("EngineInstance::onUserMuteVideo() called. user: (%u). flag: (%d).", uid, Flag(muted));
   if (eventsOn_) {
     PostEvent({"userMuteVideo", {Uid(uid), EventField::Bool("muted", muted)}});
   }

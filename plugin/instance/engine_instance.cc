@@ -36,8 +36,7 @@ std::map<std::string, std::string> AttributeMap(uint32_t argc, const char* argn[
 }
 
 // The attribute's value, or empty when it is missing.
-std::string AttributeValue(const std::map<std::string, std::string>& attributes,
-                           const char* name) {
+std::string AttributeValue(const std::map<std::string, std::string>& attributes, const char* name) {
   const auto found = attributes.find(name);
   return found == attributes.end() ? std::string() : found->second;
 }
@@ -48,8 +47,7 @@ const char* EncryptionMode(EncryptionType type) {
 
 }  // namespace
 
-EngineInstance::EngineInstance(PP_Instance instance)
-    : pp::Instance(instance), pageEvents_(this) {}
+EngineInstance::EngineInstance(PP_Instance instance) : pp::Instance(instance), pageEvents_(this) {}
 
 EngineInstance::~EngineInstance() {
   WF_DCHECK_MAIN_THREAD();
@@ -141,8 +139,8 @@ void EngineInstance::ConfigureVideo(int videoProfile) {
                     "engine_->setVideoProfile(videoProfile, false)");
 }
 
-void EngineInstance::Join(const std::string& key, const std::string& channel,
-                          EncryptionType type, const std::string& secret) {
+void EngineInstance::Join(const std::string& key, const std::string& channel, EncryptionType type,
+                          const std::string& secret) {
   StartLocalVideo();
   ConfigureEncryption(type, secret);
   CheckEngineStatus(engine_->joinChannel(key.c_str(), channel.c_str(), nullptr, LOCAL_UID),

@@ -57,9 +57,9 @@ class EngineInstance : public pp::Instance,
   // renderer and gives the engine back, in this order.
   ~EngineInstance() override;
 
-  // The element's attributes ("channel", "secret", "logging", "events"). Answers whether the instance
-  // started: false without a non-empty "channel" or when no engine can be created (refused);
-  // otherwise true, whatever the engine calls report.
+  // The element's attributes ("channel", "secret", "logging", "events"). Answers whether the
+  // instance started: false without a non-empty "channel" or when no engine can be created
+  // (refused); otherwise true, whatever the engine calls report.
   bool Init(uint32_t argc, const char* argn[], const char* argv[]) override;
   // Passes the view's size and device scale to the renderer.
   void DidChangeView(const pp::View& view) override;
@@ -92,7 +92,8 @@ class EngineInstance : public pp::Instance,
   void onFirstLocalVideoFrame(int width, int height, int elapsed) noexcept override;
   void onFirstRemoteVideoDecoded(korsu::rtc::uid_t uid, int width, int height,
                                  int elapsed) noexcept override;
-  void onVideoSizeChanged(korsu::rtc::uid_t uid, int width, int height, int rotation) noexcept override;
+  void onVideoSizeChanged(korsu::rtc::uid_t uid, int width, int height,
+                          int rotation) noexcept override;
   void onFirstRemoteVideoFrame(korsu::rtc::uid_t uid, int width, int height,
                                int elapsed) noexcept override;
   void onUserJoined(korsu::rtc::uid_t uid, int elapsed) noexcept override;

@@ -24,8 +24,7 @@ korsu::media::IExternalVideoRender* EngineInstance::createRenderInstance(
   } else if (context.view == REMOTE_VIEW) {
     stream = REMOTE_STREAM;
   } else {
-    LogError("EngineInstance::createRenderInstance() called with unknown view: (%p)",
-             context.view);
+    LogError("EngineInstance::createRenderInstance() called with unknown view: (%p)", context.view);
     return nullptr;
   }
 

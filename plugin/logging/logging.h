@@ -42,8 +42,7 @@ void LogVerbose(const char* format, ...) WF_PRINTF_FORMAT(1, 2);
 // 1023 bytes is cut off), makes the text valid UTF-8 within those 1023 bytes (a character
 // cut in two is dropped, other ill-formed bytes become U+FFFD), then, under the log mutex,
 // writes one entry to the target.
-void LogFormatted(PP_LogLevel level, const char* format, va_list arguments)
-    WF_PRINTF_FORMAT(2, 0);
+void LogFormatted(PP_LogLevel level, const char* format, va_list arguments) WF_PRINTF_FORMAT(2, 0);
 
 // Under the log mutex: the instance whose console receives every line (not owned), and
 // whether LogVerbose lines are written.

@@ -14,8 +14,7 @@ namespace corvale {
 // pass the limit, so the line ends at a character boundary. When `cutOff` says the text was
 // already cut at its end, an incomplete last character is dropped rather than replaced.
 // Any thread; allocates only the returned string.
-std::string ValidUtf8Line(const char* bytes, std::size_t length, std::size_t maxBytes,
-                          bool cutOff);
+std::string ValidUtf8Line(const char* bytes, std::size_t length, std::size_t maxBytes, bool cutOff);
 
 }  // namespace corvale
 

@@ -10,8 +10,7 @@
 
 namespace corvale {
 
-std::optional<pp::VarDictionary> AnswerRequest(DeviceManager& devices,
-                                               const pp::Var& message) {
+std::optional<pp::VarDictionary> AnswerRequest(DeviceManager& devices, const pp::Var& message) {
   if (!message.is_dictionary()) {
     LogError("Invalid message: not object.");
     return std::nullopt;

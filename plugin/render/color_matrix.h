@@ -10,9 +10,9 @@
 namespace corvale {
 
 constexpr float kBt601LimitedRangeMatrix[9] = {
-    1.1643828f, 1.1643828f,   1.1643828f,   // column for Y
-    0.0f,       -0.39176172f, 2.0172343f,   // column for U
-    1.5960274f, -0.81296873f, 0.0f,         // column for V
+    1.1643828f, 1.1643828f,   1.1643828f,  // column for Y
+    0.0f,       -0.39176172f, 2.0172343f,  // column for U
+    1.5960274f, -0.81296873f, 0.0f,        // column for V
 };
 
 }  // namespace corvale

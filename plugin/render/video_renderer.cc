@@ -21,17 +21,15 @@ namespace {
 
 // Colour depth only: no alpha, depth, stencil or multisampling. The buffers get their size
 // from ResizeBuffers.
+// clang-format off: one name and value a line.
 const int32_t kContextAttributes[] = {
-    PP_GRAPHICS3DATTRIB_ALPHA_SIZE,     0,
-    PP_GRAPHICS3DATTRIB_BLUE_SIZE,      8,
-    PP_GRAPHICS3DATTRIB_GREEN_SIZE,     8,
-    PP_GRAPHICS3DATTRIB_RED_SIZE,       8,
-    PP_GRAPHICS3DATTRIB_DEPTH_SIZE,     0,
-    PP_GRAPHICS3DATTRIB_STENCIL_SIZE,   0,
-    PP_GRAPHICS3DATTRIB_SAMPLES,        0,
-    PP_GRAPHICS3DATTRIB_SAMPLE_BUFFERS, 0,
+    PP_GRAPHICS3DATTRIB_ALPHA_SIZE, 0, PP_GRAPHICS3DATTRIB_BLUE_SIZE,      8,
+    PP_GRAPHICS3DATTRIB_GREEN_SIZE, 8, PP_GRAPHICS3DATTRIB_RED_SIZE,       8,
+    PP_GRAPHICS3DATTRIB_DEPTH_SIZE, 0, PP_GRAPHICS3DATTRIB_STENCIL_SIZE,   0,
+    PP_GRAPHICS3DATTRIB_SAMPLES,    0, PP_GRAPHICS3DATTRIB_SAMPLE_BUFFERS, 0,
     PP_GRAPHICS3DATTRIB_NONE,
 };
+// clang-format on
 
 }  // namespace
 
@@ -58,8 +56,7 @@ std::shared_ptr<VideoRenderer> VideoRenderer::Create(pp::Instance* instance) {
 std::shared_ptr<VideoRenderer> VideoRenderer::CreateWithShaders(pp::Instance* instance,
                                                                 const ShaderSources& shaders) {
   WF_DCHECK_MAIN_THREAD();
-  return std::shared_ptr<VideoRenderer>(new VideoRenderer(instance, shaders),
-                                        MainThreadDelete());
+  return std::shared_ptr<VideoRenderer>(new VideoRenderer(instance, shaders), MainThreadDelete());
 }
 
 VideoRenderer::VideoRenderer(pp::Instance* instance, const ShaderSources& shaders)
@@ -189,10 +186,11 @@ void VideoRenderer::FrameDelivered(int32_t /*result*/, StreamIndex index) {
   VideoStream& stream = StreamOf(index);
   FrameBacklog::Taken taken = stream.backlog().Take();
   if (taken.releasedToReport > 0) {
-    LogWarning("VideoRenderer: the main thread fell behind; the %u oldest waiting frames of the "
-               "%s stream were released (at most %u wait).",
-               taken.releasedToReport, StreamName(index),
-               static_cast<unsigned>(FrameBacklog::kMaxWaiting));
+    LogWarning(
+        "VideoRenderer: the main thread fell behind; the %u oldest waiting frames of the "
+        "%s stream were released (at most %u wait).",
+        taken.releasedToReport, StreamName(index),
+        static_cast<unsigned>(FrameBacklog::kMaxWaiting));
   }
   if (!taken.frame.frame) {
     return;  // not reached: each waiting copy has one callback, which takes it
@@ -224,9 +222,8 @@ void VideoRenderer::Render() {
     }
   }
   // A failed swap is not reported; its completion ends the swap all the same.
-  static_cast<void>(
-      graphics_->SwapBuffers(callbackFactory_.NewCallback(&VideoRenderer::BuffersSwapped,
-                                                          contextGeneration_)));
+  static_cast<void>(graphics_->SwapBuffers(
+      callbackFactory_.NewCallback(&VideoRenderer::BuffersSwapped, contextGeneration_)));
 }
 
 void VideoRenderer::BuffersSwapped(int32_t /*result*/, uint32_t generation) {

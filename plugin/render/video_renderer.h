@@ -114,17 +114,17 @@ class VideoRenderer : public pp::Graphics3DClient {
   bool glAvailable_ = false;      // glInitializePPAPI succeeded; without it no GL call is made
 
   // ---- Main-thread state ----
-  int32_t viewWidth_ = 0;       // view units, never negative
-  int32_t viewHeight_ = 0;      // view units, never negative
-  float deviceScale_ = 1.0f;    // device pixels per view unit
-  bool swapPending_ = false;    // a SwapBuffers is in flight
-  bool redrawPending_ = false;  // a frame came in during the swap: draw when it completes
-  uint32_t contextGeneration_ = 0;            // counts the contexts InitGL made
+  int32_t viewWidth_ = 0;           // view units, never negative
+  int32_t viewHeight_ = 0;          // view units, never negative
+  float deviceScale_ = 1.0f;        // device pixels per view unit
+  bool swapPending_ = false;        // a SwapBuffers is in flight
+  bool redrawPending_ = false;      // a frame came in during the swap: draw when it completes
+  uint32_t contextGeneration_ = 0;  // counts the contexts InitGL made
   std::unique_ptr<pp::Graphics3D> graphics_;  // null while no context is bound
   GLuint program_ = 0;                        // the YUV program, owned by the context
   // Local then remote, drawn in that order.
-  std::array<VideoStream, kStreamCount> streams_{{VideoStream(LOCAL_STREAM),
-                                                  VideoStream(REMOTE_STREAM)}};
+  std::array<VideoStream, kStreamCount> streams_{
+      {VideoStream(LOCAL_STREAM), VideoStream(REMOTE_STREAM)}};
 
   // ---- Shared with engine threads ----
   pp::Lock contextMutex_;  // guards contexts_ and nothing else

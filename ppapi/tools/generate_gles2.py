@@ -24,6 +24,7 @@ FORWARDERS_PROLOGUE = """\
 //
 // The table is not checked (each call stays one indirect call): a GL call before a successful
 // glInitializePPAPI (or after glTerminatePPAPI) is a caller's fault.
+// clang-format off
 #include "ppapi/gles2/gl2ext_ppapi.h"
 #include "ppapi/gles2/gles2.h"
 

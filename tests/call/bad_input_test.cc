@@ -108,21 +108,21 @@ TEST_F(BadInputTest, DeepNestingLongStringsAndForeignBytes) {
   const std::string longCommand(100000, 'A');
   host_->ClearConsoleEntries();
   EXPECT_FALSE(Post(instance_, Request(longCommand)));
-  EXPECT_EQ(Console(),
-            std::vector<Line>{Error(("Invalid message: unknown command (" + longCommand)
-                                        .substr(0, 1023))});
+  EXPECT_EQ(Console(), std::vector<Line>{Error(
+                           ("Invalid message: unknown command (" + longCommand).substr(0, 1023))});
   EXPECT_FALSE(Post(instance_, Value::Dict({{"type", "Request" + longCommand}})));
   // A long identifier goes to the engine, which reads at most its buffer and refuses it.
-  ExpectResponse(Post(instance_, Request("SetCurrentRecordingDevice",
-                                         {{"deviceId", "mic-a" + longCommand}})),
-                 "SetCurrentRecordingDevice", "result", false);
+  ExpectResponse(
+      Post(instance_, Request("SetCurrentRecordingDevice", {{"deviceId", "mic-a" + longCommand}})),
+      "SetCurrentRecordingDevice", "result", false);
   EXPECT_EQ(CurrentDevice(KORSURTC_DEVICE_RECORDING), "mic-b");
 
   // Bytes that are not UTF-8, and an embedded NUL: no match, one error line each.
   host_->ClearConsoleEntries();
   EXPECT_FALSE(Post(instance_, Request("\xff\xfeGetAllDevices")));
   EXPECT_FALSE(Post(instance_, Request(std::string("GetAllDevices\0x", 15))));
-  EXPECT_FALSE(Post(instance_, Value::Dict({{"type", "Req\xc3uest"}, {"command", "GetAllDevices"}})));
+  EXPECT_FALSE(
+      Post(instance_, Value::Dict({{"type", "Req\xc3uest"}, {"command", "GetAllDevices"}})));
   const std::vector<Line> errors = Console();
   ASSERT_EQ(errors.size(), 3u);
   EXPECT_EQ(errors[0].level, PP_LOGLEVEL_ERROR) << errors[0].text;
@@ -141,9 +141,10 @@ TEST_F(BadInputTest, GoodAndBadInterleaved) {
     EXPECT_TRUE(host_->PostMessageToInstance(instance_, value));
     ++bad;
     EXPECT_TRUE(host_->PostMessageToInstance(instance_, Request("GetPlaybackDeviceVolume")));
-    expected.push_back(Value::Dict(
-        {{"type", "Response"}, {"command", "GetPlaybackDeviceVolume"},
-         {"volume", korsurtc_volume(KORSURTC_DEVICE_PLAYBACK) / 255.0}}));
+    expected.push_back(
+        Value::Dict({{"type", "Response"},
+                     {"command", "GetPlaybackDeviceVolume"},
+                     {"volume", korsurtc_volume(KORSURTC_DEVICE_PLAYBACK) / 255.0}}));
     EXPECT_TRUE(host_->PostMessageToInstance(
         instance_, Request("SetPlaybackDeviceVolume", {{"volume", value}})));
     expected.push_back(Value::Dict(
@@ -151,9 +152,9 @@ TEST_F(BadInputTest, GoodAndBadInterleaved) {
     host_->RunUntilIdle();
   }
   // The dictionary in EveryType() is itself a valid request.
-  expected.insert(expected.begin() + 2 * 9,
-                  Value::Dict({{"type", "Response"}, {"command", "GetAllDevices"},
-                               {"devices", KnownDevices()}}));
+  expected.insert(expected.begin() + 2 * 9, Value::Dict({{"type", "Response"},
+                                                         {"command", "GetAllDevices"},
+                                                         {"devices", KnownDevices()}}));
   --bad;
   EXPECT_EQ(host_->MessagesFrom(instance_).size(), expected.size() + 1);  // + SetUp's
   const std::vector<Value> messages = host_->MessagesFrom(instance_);

@@ -119,8 +119,8 @@ Value KnownDevices() {
   return Value::Dict(
       {{"audioinput", Value::Array({DeviceEntry("Mic A", "mic-a"), DeviceEntry("Mic B", "mic-b")})},
        {"audiooutput", Value::Array({DeviceEntry("Speakers", "spk-1")})},
-       {"videoinput", Value::Array({DeviceEntry("Front Camera", "cam-1"),
-                                    DeviceEntry("USB Camera", "cam-2")})}});
+       {"videoinput",
+        Value::Array({DeviceEntry("Front Camera", "cam-1"), DeviceEntry("USB Camera", "cam-2")})}});
 }
 
 std::string CurrentDevice(int kind) {
@@ -174,8 +174,7 @@ PP_Instance CallTest::StartQuiet(const std::string& logging) {
   EXPECT_EQ(korsurtc_withhold_interface(korsu::rtc::MEDIA_ENGINE, 1), 0);
   EXPECT_EQ(korsurtc_set_status("enableVideo", KORSURTC_ERR_FAILED, 1), 0);
   EXPECT_EQ(korsurtc_set_status("startPreview", KORSURTC_ERR_FAILED, 1), 0);
-  const PP_Instance instance =
-      Start({{"channel", "quiet"}, {"logging", logging}});
+  const PP_Instance instance = Start({{"channel", "quiet"}, {"logging", logging}});
   Settle();
   host_->ClearConsoleEntries();
   return instance;

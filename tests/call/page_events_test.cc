@@ -28,46 +28,72 @@ struct PageEventCase {
 // Every handled event that the page hears of, in interface order.
 const std::vector<PageEventCase>& PageEventCases() {
   static const std::vector<PageEventCase> cases = {
-      {"onChannelJoined", {4001, 12}, {"lobby"},
+      {"onChannelJoined",
+       {4001, 12},
+       {"lobby"},
        {Event("joined", {{"channel", "lobby"}, {"uid", 4001.0}})}},
-      {"onChannelRejoined", {4294967295, 12}, {"lobby"},
+      {"onChannelRejoined",
+       {4294967295, 12},
+       {"lobby"},
        {Event("rejoined", {{"channel", "lobby"}, {"uid", 4294967295.0}})}},
-      {"onWarning", {104}, {"lookup slow"},
+      {"onWarning",
+       {104},
+       {"lookup slow"},
        {Event("warning", {{"code", 104.0}, {"message", "lookup slow"}})}},
       {"onWarning", {-7}, {nullptr}, {Event("warning", {{"code", -7.0}, {"message", ""}})}},
-      {"onError", {17}, {"join refused"},
+      {"onError",
+       {17},
+       {"join refused"},
        {Event("error", {{"code", 17.0}, {"message", "join refused"}})}},
-      {"onError", {-1}, {"bad \xff byte"},
+      {"onError",
+       {-1},
+       {"bad \xff byte"},
        {Event("error", {{"code", -1.0}, {"message", "bad \xef\xbf\xbd byte"}})}},
       // The uid of the last join.
       {"onLeaveChannel", {30, 1000, 2000, 2}, {}, {Event("left", {{"uid", 4294967295.0}})}},
-      {"onAudioDeviceStateChanged", {1, 2}, {"{mic-1}"},
+      {"onAudioDeviceStateChanged",
+       {1, 2},
+       {"{mic-1}"},
        {Event("audioDeviceStateChanged",
               {{"deviceId", "{mic-1}"}, {"deviceType", 1.0}, {"deviceState", 2.0}})}},
-      {"onVideoDeviceStateChanged", {3, -1}, {"usb#cam"},
+      {"onVideoDeviceStateChanged",
+       {3, -1},
+       {"usb#cam"},
        {Event("videoDeviceStateChanged",
               {{"deviceId", "usb#cam"}, {"deviceType", 3.0}, {"deviceState", -1.0}})}},
-      {"onFirstLocalVideoFrame", {640, 480, 33}, {},
+      {"onFirstLocalVideoFrame",
+       {640, 480, 33},
+       {},
        {Event("firstLocalVideoFrame", {{"width", 640.0}, {"height", 480.0}})}},
-      {"onFirstRemoteVideoDecoded", {42, 320, 240, 5}, {},
+      {"onFirstRemoteVideoDecoded",
+       {42, 320, 240, 5},
+       {},
        {Event("firstRemoteVideoDecoded", {{"uid", 42.0}, {"width", 320.0}, {"height", 240.0}}),
         Event("remoteVideoDrawn", {{"uid", 42.0}})}},
-      {"onVideoSizeChanged", {42, 176, 144, 90}, {},
+      {"onVideoSizeChanged",
+       {42, 176, 144, 90},
+       {},
        {Event("videoSizeChanged",
               {{"uid", 42.0}, {"width", 176.0}, {"height", 144.0}, {"rotation", 90.0}})}},
-      {"onFirstRemoteVideoFrame", {42, 320, 240, 8}, {},
+      {"onFirstRemoteVideoFrame",
+       {42, 320, 240, 8},
+       {},
        {Event("firstRemoteVideoFrame", {{"uid", 42.0}, {"width", 320.0}, {"height", 240.0}})}},
       {"onUserJoined", {43, 0}, {}, {Event("userJoined", {{"uid", 43.0}})}},
       {"onUserOffline", {43, 1}, {}, {Event("userOffline", {{"uid", 43.0}, {"reason", 1.0}})}},
       {"onUserMuteAudio", {42, 1}, {}, {Event("userMuteAudio", {{"uid", 42.0}, {"muted", true}})}},
       {"onUserMuteVideo", {42, 0}, {}, {Event("userMuteVideo", {{"uid", 42.0}, {"muted", false}})}},
-      {"onUserEnableVideo", {42, 1}, {},
+      {"onUserEnableVideo",
+       {42, 1},
+       {},
        {Event("userEnableVideo", {{"uid", 42.0}, {"enabled", true}})}},
       {"onCameraReady", {}, {}, {Event("cameraReady")}},
       {"onVideoStopped", {}, {}, {Event("videoStopped")}},
       {"onConnectionLost", {}, {}, {Event("connectionLost")}},
       {"onConnectionInterrupted", {}, {}, {Event("connectionInterrupted")}},
-      {"onDataChannelError", {42, 3, -15, 0, 0}, {},
+      {"onDataChannelError",
+       {42, 3, -15, 0, 0},
+       {},
        {Event("dataChannelError", {{"uid", 42.0}, {"streamId", 3.0}, {"code", -15.0}})}},
       // Console only.
       {"onAudioVolumeIndication", {0, 7}, {}, {}},
@@ -123,8 +149,7 @@ TEST_F(PageEventsTest, WithoutTheAttributeThePageGetsResponsesOnly) {
   // Read like "logging": exactly "on".
   for (const char* value : {"", "On", "on ", "1", "true"}) {
     SCOPED_TRACE(value);
-    const PP_Instance instance =
-        value[0] ? StartSilent({{"events", value}}) : StartSilent({});
+    const PP_Instance instance = value[0] ? StartSilent({{"events", value}}) : StartSilent({});
     EXPECT_EQ(InjectAll(instance), std::vector<Value>());
     ExpectResponse(Post(instance, Request("GetCurrentVideoDevice")), "GetCurrentVideoDevice",
                    "deviceId", Value(CurrentDevice(KORSURTC_DEVICE_VIDEO)));
@@ -149,27 +174,37 @@ TEST_F(PageEventsTest, EveryDecodedUserIsBoundAndTheLatestIsNamed) {
   };
   const std::vector<Step> steps = {
       {"onUserJoined", {42, 0}, {}, {Event("userJoined", {{"uid", 42.0}})}},
-      {"onFirstRemoteVideoDecoded", {42, 320, 240, 0}, {bind42},
+      {"onFirstRemoteVideoDecoded",
+       {42, 320, 240, 0},
+       {bind42},
        {Event("firstRemoteVideoDecoded", {{"uid", 42.0}, {"width", 320.0}, {"height", 240.0}}),
         Event("remoteVideoDrawn", {{"uid", 42.0}})}},
       {"onUserJoined", {43, 0}, {}, {Event("userJoined", {{"uid", 43.0}})}},
       // A second binding; the first user stays bound.
-      {"onFirstRemoteVideoDecoded", {43, 160, 120, 0}, {bind43},
+      {"onFirstRemoteVideoDecoded",
+       {43, 160, 120, 0},
+       {bind43},
        {Event("firstRemoteVideoDecoded", {{"uid", 43.0}, {"width", 160.0}, {"height", 120.0}}),
         Event("remoteVideoDrawn", {{"uid", 43.0}})}},
       // The latest leaves: no engine call; the page hears of the one bound before.
-      {"onUserOffline", {43, 0}, {},
+      {"onUserOffline",
+       {43, 0},
+       {},
        {Event("userOffline", {{"uid", 43.0}, {"reason", 0.0}}),
         Event("remoteVideoDrawn", {{"uid", 42.0}})}},
       // A user never listed is bound all the same.
-      {"onFirstRemoteVideoDecoded", {99, 176, 144, 0}, {bind99},
+      {"onFirstRemoteVideoDecoded",
+       {99, 176, 144, 0},
+       {bind99},
        {Event("firstRemoteVideoDecoded", {{"uid", 99.0}, {"width", 176.0}, {"height", 144.0}}),
         Event("remoteVideoDrawn", {{"uid", 99.0}})}},
       // A user who is not the latest leaves: nothing else is said.
       {"onUserOffline", {42, 0}, {}, {Event("userOffline", {{"uid", 42.0}, {"reason", 0.0}})}},
       {"onUserOffline", {77, 0}, {}, {Event("userOffline", {{"uid", 77.0}, {"reason", 0.0}})}},
       // The last one leaves: nobody is named.
-      {"onUserOffline", {99, 1}, {},
+      {"onUserOffline",
+       {99, 1},
+       {},
        {Event("userOffline", {{"uid", 99.0}, {"reason", 1.0}}),
         Event("remoteVideoDrawn", {{"uid", Value::Null()}})}},
   };
@@ -257,8 +292,8 @@ TEST_F(PageEventsTest, AFloodOverAStalledMainThreadStaysBounded) {
 
 // The secret is the element's alone: no event of a call with one carries it.
 TEST_F(PageEventsTest, NoMessageCarriesTheSecret) {
-  const PP_Instance instance = Start({{"channel", "vault"}, {"secret", "s3cret-XYZ"},
-                                      {"events", "on"}, {"logging", "on"}});
+  const PP_Instance instance =
+      Start({{"channel", "vault"}, {"secret", "s3cret-XYZ"}, {"events", "on"}, {"logging", "on"}});
   host_->ChangeView(instance, 320, 240);
   korsurtc_user_desc user{};
   user.encryptionMode = "aes-256-xts";

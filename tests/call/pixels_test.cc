@@ -93,8 +93,8 @@ TEST_F(CallTest, TwoRemoteUsersShareTheRemoteArea) {
     ASSERT_EQ(korsurtc_wait_frames(KORSURTC_LATEST_ENGINE, KORSURTC_STREAM_REMOTE, uid, 5, 5000),
               0);
     korsurtc_stream_stats stats{};
-    ASSERT_EQ(korsurtc_stream_stats_get(KORSURTC_LATEST_ENGINE, KORSURTC_STREAM_REMOTE, uid, &stats),
-              0);
+    ASSERT_EQ(
+        korsurtc_stream_stats_get(KORSURTC_LATEST_ENGINE, KORSURTC_STREAM_REMOTE, uid, &stats), 0);
     EXPECT_EQ(stats.renderersCreated, 1);
     EXPECT_EQ(stats.refused, 0);
   }

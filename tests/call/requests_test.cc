@@ -45,8 +45,10 @@ TEST_F(RequestTest, EachCommandAnswersWithItsThreeKeys) {
       // The engine refuses a device it does not list.
       {"SetCurrentVideoDevice", {{"deviceId", "cam-9"}}, "result", false},
       // Keys the command does not use are ignored.
-      {"GetCurrentVideoDevice", {{"volume", 0.5}, {"deviceId", "cam-1"}, {"extra", 1}},
-       "deviceId", "cam-1"},
+      {"GetCurrentVideoDevice",
+       {{"volume", 0.5}, {"deviceId", "cam-1"}, {"extra", 1}},
+       "deviceId",
+       "cam-1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
@@ -130,24 +132,34 @@ TEST_F(RequestTest, PageVolumesReachTheEngineClampedScaledAndRounded) {
     Value volume;
     int engine;
   } cases[] = {
-      {1.7, 255},   {-3.0, 0},   {0.5, 128},  {0.1, 26},   {0.3, 77},
-      {0.2, 51},    {"0.5", 0},  {1.0, 255},  {0.0, 0},    {int32_t{1}, 255},
-      {int32_t{0}, 0}, {int32_t{-4}, 0}, {int32_t{200}, 255},
+      {1.7, 255},
+      {-3.0, 0},
+      {0.5, 128},
+      {0.1, 26},
+      {0.3, 77},
+      {0.2, 51},
+      {"0.5", 0},
+      {1.0, 255},
+      {0.0, 0},
+      {int32_t{1}, 255},
+      {int32_t{0}, 0},
+      {int32_t{-4}, 0},
+      {int32_t{200}, 255},
       {std::numeric_limits<double>::quiet_NaN(), 0},
       {std::numeric_limits<double>::infinity(), 255},
       {-std::numeric_limits<double>::infinity(), 0},
-      {true, 0},    {Value::Null(), 0},
+      {true, 0},
+      {Value::Null(), 0},
       {0.5 / 255.0, 1},  // 0.5 on the engine's scale: a half, rounded away from zero
   };
   for (const char* command : {"SetRecordingDeviceVolume", "SetPlaybackDeviceVolume"}) {
-    const int kind = std::string(command) == "SetRecordingDeviceVolume"
-                         ? KORSURTC_DEVICE_RECORDING
-                         : KORSURTC_DEVICE_PLAYBACK;
+    const int kind = std::string(command) == "SetRecordingDeviceVolume" ? KORSURTC_DEVICE_RECORDING
+                                                                        : KORSURTC_DEVICE_PLAYBACK;
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(command) + " " + c.volume.ToString());
       ASSERT_EQ(korsurtc_set_volume(kind, 100), 0);
-      ExpectResponse(Post(instance_, Request(command, {{"volume", c.volume}})), command,
-                     "result", true);
+      ExpectResponse(Post(instance_, Request(command, {{"volume", c.volume}})), command, "result",
+                     true);
       EXPECT_EQ(korsurtc_volume(kind), c.engine);
     }
   }
@@ -183,10 +195,12 @@ TEST_F(RequestTest, OneResponsePerValidRequestInOrder) {
   host_->RunUntilIdle();
   const std::vector<Value> responses = host_->MessagesFrom(instance_);
   const std::vector<Value> expected = {
-      Value::Dict({{"type", "Response"}, {"command", "GetCurrentVideoDevice"}, {"deviceId", "cam-2"}}),
+      Value::Dict(
+          {{"type", "Response"}, {"command", "GetCurrentVideoDevice"}, {"deviceId", "cam-2"}}),
       Value::Dict({{"type", "Response"}, {"command", "GetPlaybackDeviceVolume"}, {"volume", 1.0}}),
       Value::Dict({{"type", "Response"}, {"command", "SetCurrentVideoDevice"}, {"result", true}}),
-      Value::Dict({{"type", "Response"}, {"command", "GetCurrentVideoDevice"}, {"deviceId", "cam-1"}}),
+      Value::Dict(
+          {{"type", "Response"}, {"command", "GetCurrentVideoDevice"}, {"deviceId", "cam-1"}}),
   };
   EXPECT_EQ(responses, expected);
   EXPECT_EQ(ConsoleAt(PP_LOGLEVEL_ERROR).size(), 4u);

@@ -105,7 +105,7 @@ TEST_F(CallTest, TheSecretNeverReachesAnyConsoleLine) {
 // Text from the page or the engine is an argument of the formatter, never its format: the
 // directives show as they were written, and nothing reads or writes through them.
 TEST_F(CallTest, FormatDirectivesInOutsideStringsArePrintedAsText) {
-  const std::vector<std::string> directives = {"%s%n", "%n%n%n%n", "%x%x%x%x%x%x",
+  const std::vector<std::string> directives = {"%s%n",     "%n%n%n%n",   "%x%x%x%x%x%x",
                                                "%1$s%2$n", "%99999999d", "%ls%hhn%"};
   const std::string channel = "%s%n%p";
   const PP_Instance instance = Start({{"channel", channel}, {"logging", "on"}});
@@ -143,8 +143,8 @@ TEST_F(CallTest, PageTextCutInsideACharacterStillReachesTheConsole) {
   // Bytes from the page that are not UTF-8 arrive as replacement characters.
   host_->ClearConsoleEntries();
   EXPECT_FALSE(Post(instance, Request("\xff\xfeGetAllDevices")));
-  EXPECT_EQ(Console(), std::vector<Line>{Error(prefix + "\xEF\xBF\xBD\xEF\xBF\xBD" +
-                                               "GetAllDevices).")});
+  EXPECT_EQ(Console(),
+            std::vector<Line>{Error(prefix + "\xEF\xBF\xBD\xEF\xBF\xBD" + "GetAllDevices).")});
 }
 
 }  // namespace

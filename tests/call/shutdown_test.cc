@@ -73,7 +73,8 @@ TEST_F(CallTest, UserListFollowsJoinAndOffline) {
       {"offline of an unlisted id changes nothing",
        {{"onUserJoined", 7}, {"onUserOffline", 9}},
        {7}},
-      {"rejoin after offline", {{"onUserJoined", 7}, {"onUserOffline", 7}, {"onUserJoined", 7}},
+      {"rejoin after offline",
+       {{"onUserJoined", 7}, {"onUserOffline", 7}, {"onUserJoined", 7}},
        {7}},
       {"decoded video without a join is not listed",
        {{"onFirstRemoteVideoDecoded", 5}, {"onUserJoined", 6}},
@@ -106,8 +107,8 @@ TEST_F(CallTest, EventDuringShutdownTouchesNothing) {
     }
   });
   const int64_t decoded[] = {77, 320, 240, 0};
-  ASSERT_EQ(korsurtc_inject_event(KORSURTC_LATEST_ENGINE, "onFirstRemoteVideoDecoded", decoded,
-                                  4, nullptr, 0),
+  ASSERT_EQ(korsurtc_inject_event(KORSURTC_LATEST_ENGINE, "onFirstRemoteVideoDecoded", decoded, 4,
+                                  nullptr, 0),
             0);
   const int64_t joined[] = {77, 0};
   ASSERT_EQ(korsurtc_inject_event(KORSURTC_LATEST_ENGINE, "onUserJoined", joined, 2, nullptr, 0),
@@ -119,7 +120,8 @@ TEST_F(CallTest, EventDuringShutdownTouchesNothing) {
   host_->SetConsoleListener(nullptr);
   host_->RunUntilIdle();
   const std::vector<std::string> calls = EngineCallsFrom(mark);
-  EXPECT_FALSE(HasCall(calls, "setupRemoteVideo({view=REMOTE_VIEW")) << ::testing::PrintToString(calls);
+  EXPECT_FALSE(HasCall(calls, "setupRemoteVideo({view=REMOTE_VIEW"))
+      << ::testing::PrintToString(calls);
   EXPECT_TRUE(UnboundUids(mark).empty());
   EXPECT_EQ(calls.back(), "release(false)");
 }
@@ -186,8 +188,7 @@ TEST_F(CallTest, NothingLeftAfterACall) {
   desc.encryptionSecret = "s3cret";
   unsigned uid = 0;
   ASSERT_EQ(korsurtc_add_user("room", &desc, &uid), 0);
-  ASSERT_EQ(korsurtc_wait_frames(KORSURTC_LATEST_ENGINE, KORSURTC_STREAM_REMOTE, uid, 5, 5000),
-            0);
+  ASSERT_EQ(korsurtc_wait_frames(KORSURTC_LATEST_ENGINE, KORSURTC_STREAM_REMOTE, uid, 5, 5000), 0);
   for (const char* command :
        {"GetAllDevices", "GetCurrentRecordingDevice", "GetCurrentPlaybackDevice",
         "GetCurrentVideoDevice", "GetRecordingDeviceVolume", "GetPlaybackDeviceVolume"}) {

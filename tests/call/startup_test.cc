@@ -48,10 +48,12 @@ const StartupCase kStartupCases[] = {
      {{"channel", "first"}, {"secret", "early"}, {"channel", "demo"}, {"secret", ""}},
      "demo",
      ""},
-    {"names are case-sensitive", {{"CHANNEL", "other"}, {"channel", "demo"}, {"Secret", "x"}},
+    {"names are case-sensitive",
+     {{"CHANNEL", "other"}, {"channel", "demo"}, {"Secret", "x"}},
      "demo",
      ""},
-    {"other attributes are ignored", {{"width", "320"}, {"channel", "room 7"}, {"id", "v"}},
+    {"other attributes are ignored",
+     {{"width", "320"}, {"channel", "room 7"}, {"id", "v"}},
      "room 7",
      ""},
 };
@@ -78,8 +80,8 @@ TEST_F(CallTest, VerboseLinesOnlyForLoggingExactlyOn) {
   const struct {
     const char* value;
     bool verbose;
-  } cases[] = {{"on", true}, {"ON", false}, {"On", false}, {"on ", false}, {" on", false},
-               {"", false}};
+  } cases[] = {{"on", true},   {"ON", false},  {"On", false},
+               {"on ", false}, {" on", false}, {"", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("logging=\"") + c.value + "\"");
     const PP_Instance instance = StartQuiet(c.value);
@@ -127,7 +129,7 @@ struct FailingStep {
   const char* operation;  // the engine operation made to answer the status once
   const char* call;       // its text in the error line
   int status;
-  bool atShutdown;        // the step of the destructor rather than of Init
+  bool atShutdown;  // the step of the destructor rather than of Init
 };
 
 const FailingStep kFailingSteps[] = {
@@ -138,8 +140,8 @@ const FailingStep kFailingSteps[] = {
     {"startPreview", "engine_->startPreview()", -3, false},
     {"setEncryptionMode", "engine_->setEncryptionMode(mode)", -120, false},
     {"setEncryptionSecret", "engine_->setEncryptionSecret(secret.c_str())", -2, false},
-    {"joinChannel", "engine_->joinChannel(key.c_str(), channel.c_str(), nullptr, LOCAL_UID)",
-     -17, false},
+    {"joinChannel", "engine_->joinChannel(key.c_str(), channel.c_str(), nullptr, LOCAL_UID)", -17,
+     false},
     {"setupRemoteVideo", "engine_->setupRemoteVideo(canvas)", -4, true},
     {"setupLocalVideo", "engine_->setupLocalVideo(canvas)", -9, true},
     {"stopPreview", "engine_->stopPreview()", -1, true},
@@ -195,10 +197,10 @@ TEST_F(CallTest, FailingInitializeStillRunsEveryLaterStep) {
             StatusLines("engine_->initialize(context)", -8));
   const std::vector<std::string> calls = EngineCalls();
   int at = 0;
-  for (const char* prefix : {"initialize(", "acquireInterface(1,", "acquireInterface(4,",
-                             "enableVideo()", "setVideoProfile(20, false)", "setupLocalVideo(",
-                             "startPreview()", "setEncryptionMode(", "setEncryptionSecret(",
-                             "joinChannel("}) {
+  for (const char* prefix :
+       {"initialize(", "acquireInterface(1,", "acquireInterface(4,", "enableVideo()",
+        "setVideoProfile(20, false)", "setupLocalVideo(", "startPreview()", "setEncryptionMode(",
+        "setEncryptionSecret(", "joinChannel("}) {
     at = FindCall(calls, prefix, static_cast<size_t>(at));
     EXPECT_GE(at, 0) << prefix;
     if (at < 0) {
@@ -212,11 +214,10 @@ TEST_F(CallTest, MediaEngineUnavailableSkipsRegistration) {
   ASSERT_EQ(korsurtc_withhold_interface(4, 1), 0);
   Start({{"channel", "demo"}});
   std::vector<std::string> expected = StartupCalls("demo", "");
-  expected.erase(std::remove(expected.begin(), expected.end(),
-                             "media.registerVideoRenderFactory(ptr)"),
-                 expected.end());
-  expected.erase(std::remove(expected.begin(), expected.end(), "media.release()"),
-                 expected.end());
+  expected.erase(
+      std::remove(expected.begin(), expected.end(), "media.registerVideoRenderFactory(ptr)"),
+      expected.end());
+  expected.erase(std::remove(expected.begin(), expected.end(), "media.release()"), expected.end());
   EXPECT_EQ(WithoutDeviceCalls(EngineCalls()), expected);
   EXPECT_EQ(Console(), std::vector<Line>());
   korsurtc_engine_info info{};
@@ -231,8 +232,7 @@ TEST_F(CallTest, SecretNeverReachesTheConsole) {
   for (const char* operation : {"setEncryptionMode", "setEncryptionSecret", "joinChannel"}) {
     ASSERT_EQ(korsurtc_set_status(operation, -1, 1), 0);
   }
-  const PP_Instance instance =
-      Start({{"channel", "demo"}, {"secret", secret}, {"logging", "on"}});
+  const PP_Instance instance = Start({{"channel", "demo"}, {"secret", secret}, {"logging", "on"}});
   host_->ChangeView(instance, 320, 480);
   EXPECT_TRUE(Post(instance, Request("GetAllDevices")));
   Settle();

@@ -48,8 +48,9 @@ class ChainInstance : public pp::Instance {
     if (!context_.is_null()) return;  // only the first view change draws
     const int32_t width = view.GetRect().width();
     const int32_t height = view.GetRect().height();
-    const int32_t attributes[] = {PP_GRAPHICS3DATTRIB_ALPHA_SIZE, 8, PP_GRAPHICS3DATTRIB_WIDTH, width,
-                                  PP_GRAPHICS3DATTRIB_HEIGHT, height, PP_GRAPHICS3DATTRIB_NONE};
+    const int32_t attributes[] = {
+        PP_GRAPHICS3DATTRIB_ALPHA_SIZE, 8,      PP_GRAPHICS3DATTRIB_WIDTH, width,
+        PP_GRAPHICS3DATTRIB_HEIGHT,     height, PP_GRAPHICS3DATTRIB_NONE};
     context_ = pp::Graphics3D(pp::InstanceHandle(this), attributes);
     if (context_.is_null()) return Fail("no 3D context");
     if (!BindGraphics(context_)) return Fail("BindGraphics failed");
@@ -126,7 +127,9 @@ class ChainInstance : public pp::Instance {
 class ChainModule : public pp::Module {
  public:
   bool Init() override { return glInitializePPAPI(get_browser_interface()) == GL_TRUE; }
-  pp::Instance* CreateInstance(PP_Instance instance) override { return new ChainInstance(instance); }
+  pp::Instance* CreateInstance(PP_Instance instance) override {
+    return new ChainInstance(instance);
+  }
 };
 
 }  // namespace

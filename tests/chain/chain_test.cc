@@ -18,7 +18,7 @@ using wfhost::Rgba;
 
 constexpr int32_t kWidth = 64;
 constexpr int32_t kHeight = 48;
-constexpr Rgba kClear{0, 0, 64, 255};       // glClearColor(0, 0, 0.25, 1)
+constexpr Rgba kClear{0, 0, 64, 255};        // glClearColor(0, 0, 0.25, 1)
 constexpr Rgba kTriangle{255, 128, 0, 255};  // the colour uniform (1, 0.5, 0, 1)
 
 class ChainTest : public ::testing::Test {
@@ -36,12 +36,14 @@ class ChainTest : public ::testing::Test {
 
   bool HasLine(const std::string& text) const {
     const std::vector<wfhost::ConsoleEntry> console = host_.ConsoleEntries();
-    return std::any_of(console.begin(), console.end(), [&](const wfhost::ConsoleEntry& e) { return e.text == text; });
+    return std::any_of(console.begin(), console.end(),
+                       [&](const wfhost::ConsoleEntry& e) { return e.text == text; });
   }
 
   std::string ConsoleText() const {
     std::string text;
-    for (const wfhost::ConsoleEntry& e : host_.ConsoleEntries()) text += std::string(wfhost::LevelTag(e.level)) + " " + e.text + "\n";
+    for (const wfhost::ConsoleEntry& e : host_.ConsoleEntries())
+      text += std::string(wfhost::LevelTag(e.level)) + " " + e.text + "\n";
     return text;
   }
 
@@ -62,7 +64,8 @@ TEST_F(ChainTest, OneSwapCompletesAndNothingIsLeftAfterwards) {
   std::vector<std::string> draws;
   for (const wfhost::GlCall& call : host_.GlCalls()) {
     EXPECT_EQ(call.context, context) << call.name;
-    if (call.name == "Clear" || call.name == "DrawArrays" || call.name == "LinkProgram") draws.push_back(call.name);
+    if (call.name == "Clear" || call.name == "DrawArrays" || call.name == "LinkProgram")
+      draws.push_back(call.name);
   }
   EXPECT_EQ(draws, (std::vector<std::string>{"LinkProgram", "Clear", "DrawArrays"}));
 
@@ -82,14 +85,17 @@ TEST_F(ChainTest, ThePresentedPictureShowsTheClearColourAndTheTriangle) {
   ASSERT_TRUE(picture.has_value());
   ASSERT_EQ(picture->width, kWidth);
   ASSERT_EQ(picture->height, kHeight);
-  for (const auto& [x, y] : {std::pair{0, 0}, {kWidth - 1, 0}, {0, kHeight - 1}, {kWidth - 1, kHeight - 1}}) {
-    EXPECT_TRUE(wfhost::Near(picture->At(x, y), kClear, 1)) << "corner (" << x << "," << y << ") is " << picture->At(x, y);
+  for (const auto& [x, y] :
+       {std::pair{0, 0}, {kWidth - 1, 0}, {0, kHeight - 1}, {kWidth - 1, kHeight - 1}}) {
+    EXPECT_TRUE(wfhost::Near(picture->At(x, y), kClear, 1))
+        << "corner (" << x << "," << y << ") is " << picture->At(x, y);
   }
   // The triangle (-0.5,-0.5) (0.5,-0.5) (0,0.5) has its centroid at (0, -1/6) in clip space:
   // x = W/2, and 5/12 of the height up from the bottom, so 7/12 down from the top row.
   const int32_t cx = kWidth / 2;
   const int32_t cy = kHeight * 7 / 12;
-  EXPECT_TRUE(wfhost::Near(picture->At(cx, cy), kTriangle, 1)) << "centroid is " << picture->At(cx, cy);
+  EXPECT_TRUE(wfhost::Near(picture->At(cx, cy), kTriangle, 1))
+      << "centroid is " << picture->At(cx, cy);
   // Just outside its lower edge (y = -0.5 in clip space is 3/4 down) the clear colour shows.
   EXPECT_TRUE(wfhost::Near(picture->At(cx, kHeight * 3 / 4 + 2), kClear, 1));
   EXPECT_EQ(host_.ThreadViolationCount(), 0);

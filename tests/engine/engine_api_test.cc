@@ -49,7 +49,8 @@ TEST_F(EngineTest, OperationsBeforeInitializeAnswerNotInitialized) {
   TestEngine& e = newEngine();
   RenderCanvas canvas{LOCAL_VIEW, 2, 0, 0};
   void* out = &canvas;  // must come back null
-  EXPECT_EQ(KORSURTC_ERR_NOT_INITIALIZED, e.engine->acquireInterface(korsu::rtc::MEDIA_ENGINE, &out));
+  EXPECT_EQ(KORSURTC_ERR_NOT_INITIALIZED,
+            e.engine->acquireInterface(korsu::rtc::MEDIA_ENGINE, &out));
   EXPECT_EQ(nullptr, out);
   EXPECT_EQ(KORSURTC_ERR_NOT_INITIALIZED, e.engine->joinChannel("", "demo", nullptr, 0));
   EXPECT_EQ(KORSURTC_ERR_NOT_INITIALIZED, e.engine->leaveChannel());
@@ -112,8 +113,8 @@ TEST_F(EngineTest, VideoProfilesSetTheCaptureSizeAndRate) {
     bool swap;
     int status, width, height, fps;
   } cases[] = {
-      {0, false, 0, 160, 120, 15},   {10, false, 0, 320, 240, 15},  {20, false, 0, 640, 480, 30},
-      {20, true, 0, 480, 640, 30},   {30, false, 0, 1280, 720, 30}, {40, false, 0, 1920, 1080, 30},
+      {0, false, 0, 160, 120, 15}, {10, false, 0, 320, 240, 15},  {20, false, 0, 640, 480, 30},
+      {20, true, 0, 480, 640, 30}, {30, false, 0, 1280, 720, 30}, {40, false, 0, 1920, 1080, 30},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.profile);
@@ -170,7 +171,8 @@ TEST_F(EngineTest, CanvasesAndChannelNamesAreChecked) {
   const std::string tooLong(65, 'c');
   EXPECT_EQ(KORSURTC_ERR_INVALID_CHANNEL_NAME, e.engine->joinChannel("", "", nullptr, 0));
   EXPECT_EQ(KORSURTC_ERR_INVALID_CHANNEL_NAME, e.engine->joinChannel("", nullptr, nullptr, 0));
-  EXPECT_EQ(KORSURTC_ERR_INVALID_CHANNEL_NAME, e.engine->joinChannel("", tooLong.c_str(), nullptr, 0));
+  EXPECT_EQ(KORSURTC_ERR_INVALID_CHANNEL_NAME,
+            e.engine->joinChannel("", tooLong.c_str(), nullptr, 0));
   EXPECT_EQ(0, e.engine->joinChannel(nullptr, longest.c_str(), nullptr, 0));
   EXPECT_EQ(KORSURTC_ERR_JOIN_REFUSED, e.engine->joinChannel("", "other", nullptr, 0));
   EXPECT_EQ(0, e.engine->leaveChannel());
@@ -198,16 +200,33 @@ TEST_F(EngineTest, EveryStatusHasItsOwnLastingDescription) {
   EXPECT_NE(std::string(""), generic);
   EXPECT_EQ(generic, getErrorDescription(-999));  // any other status: the generic text
   const int statuses[] = {
-      KORSURTC_ERR_FAILED, KORSURTC_ERR_INVALID_ARGUMENT, KORSURTC_ERR_NOT_READY,
-      KORSURTC_ERR_NOT_SUPPORTED, KORSURTC_ERR_REFUSED, KORSURTC_ERR_BUFFER_TOO_SMALL,
-      KORSURTC_ERR_NOT_INITIALIZED, KORSURTC_ERR_ALREADY_INITIALIZED, KORSURTC_ERR_NO_SUCH_DEVICE,
-      KORSURTC_ERR_TIMED_OUT, KORSURTC_ERR_INTERFACE_UNAVAILABLE, KORSURTC_ERR_JOIN_REFUSED,
-      KORSURTC_ERR_INVALID_APP_ID, KORSURTC_ERR_INVALID_CHANNEL_NAME,
-      KORSURTC_ERR_INVALID_VIDEO_PROFILE, KORSURTC_ERR_INVALID_RENDER_MODE,
-      KORSURTC_ERR_INVALID_ENCRYPTION_MODE, KORSURTC_ERR_FRAME_COPY_FAILED,
-      KORSURTC_ERR_NO_RENDERER, KORSURTC_ERR_CLIP_UNREADABLE, KORSURTC_ERR_CLIP_CORRUPT,
-      KORSURTC_ERR_CLIP_UNSUPPORTED, KORSURTC_ERR_CLIP_TRUNCATED, KORSURTC_ERR_NO_SUCH_ENGINE,
-      KORSURTC_ERR_NO_SUCH_USER, KORSURTC_ERR_UNKNOWN_EVENT, KORSURTC_ERR_UNKNOWN_OPERATION,
+      KORSURTC_ERR_FAILED,
+      KORSURTC_ERR_INVALID_ARGUMENT,
+      KORSURTC_ERR_NOT_READY,
+      KORSURTC_ERR_NOT_SUPPORTED,
+      KORSURTC_ERR_REFUSED,
+      KORSURTC_ERR_BUFFER_TOO_SMALL,
+      KORSURTC_ERR_NOT_INITIALIZED,
+      KORSURTC_ERR_ALREADY_INITIALIZED,
+      KORSURTC_ERR_NO_SUCH_DEVICE,
+      KORSURTC_ERR_TIMED_OUT,
+      KORSURTC_ERR_INTERFACE_UNAVAILABLE,
+      KORSURTC_ERR_JOIN_REFUSED,
+      KORSURTC_ERR_INVALID_APP_ID,
+      KORSURTC_ERR_INVALID_CHANNEL_NAME,
+      KORSURTC_ERR_INVALID_VIDEO_PROFILE,
+      KORSURTC_ERR_INVALID_RENDER_MODE,
+      KORSURTC_ERR_INVALID_ENCRYPTION_MODE,
+      KORSURTC_ERR_FRAME_COPY_FAILED,
+      KORSURTC_ERR_NO_RENDERER,
+      KORSURTC_ERR_CLIP_UNREADABLE,
+      KORSURTC_ERR_CLIP_CORRUPT,
+      KORSURTC_ERR_CLIP_UNSUPPORTED,
+      KORSURTC_ERR_CLIP_TRUNCATED,
+      KORSURTC_ERR_NO_SUCH_ENGINE,
+      KORSURTC_ERR_NO_SUCH_USER,
+      KORSURTC_ERR_UNKNOWN_EVENT,
+      KORSURTC_ERR_UNKNOWN_OPERATION,
   };
   std::set<std::string> texts;
   for (int status : statuses) {

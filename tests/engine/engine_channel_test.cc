@@ -20,7 +20,8 @@ std::vector<uint8_t> backgroundOf(const FrameRecord& frame) {
 }
 
 // Position of the first event named `name` with these args, or -1.
-int indexOf(const std::vector<EventRecord>& events, const std::string& name, const std::string& args) {
+int indexOf(const std::vector<EventRecord>& events, const std::string& name,
+            const std::string& args) {
   for (size_t i = 0; i < events.size(); ++i) {
     if (events[i].name == name && events[i].args == args) return static_cast<int>(i);
   }
@@ -50,7 +51,8 @@ TEST_F(EngineTest, TwoEnginesInOneChannelExchangeEventsAndFrames) {
   const std::vector<EventRecord> events = a.handler.events();
   const int joined = indexOf(events, "onChannelJoined", "room," + std::to_string(uidA) + ",0");
   const int user = indexOf(events, "onUserJoined", std::to_string(uidB) + ",0");
-  const int decoded = indexOf(events, "onFirstRemoteVideoDecoded", std::to_string(uidB) + ",64,48,0");
+  const int decoded =
+      indexOf(events, "onFirstRemoteVideoDecoded", std::to_string(uidB) + ",64,48,0");
   const int first = indexOf(events, "onFirstRemoteVideoFrame", std::to_string(uidB) + ",64,48,0");
   ASSERT_GE(joined, 0);
   EXPECT_LT(joined, user);
@@ -123,8 +125,10 @@ TEST_F(EngineTest, OnlyUsersWithTheSameEncryptionSeeEachOther) {
   ASSERT_TRUE(plain.handler.waitFor("onUserJoined"));
   ASSERT_EQ(0, korsurtc_wait_idle(plain.id, kWait));
   EXPECT_EQ(1, plain.handler.count("onUserJoined"));
-  EXPECT_EQ(std::to_string(uids[2]) + ",0", plain.handler.events().at(
-      indexOf(plain.handler.events(), "onUserJoined", std::to_string(uids[2]) + ",0")).args);
+  EXPECT_EQ(std::to_string(uids[2]) + ",0",
+            plain.handler.events()
+                .at(indexOf(plain.handler.events(), "onUserJoined", std::to_string(uids[2]) + ",0"))
+                .args);
 }
 
 struct UserVideo {

@@ -83,7 +83,8 @@ class ScopedFile {
 };
 
 // Every frame must be one of the clip's, all of them must show up.
-void expectClipFrames(const std::vector<FrameRecord>& frames, const std::vector<Picture>& pictures) {
+void expectClipFrames(const std::vector<FrameRecord>& frames,
+                      const std::vector<Picture>& pictures) {
   std::set<uint32_t> expected;
   for (const Picture& picture : pictures) expected.insert(picture.checksum());
   std::set<uint32_t> seen;
@@ -163,7 +164,8 @@ TEST_F(EngineTest, AClipCanBeTheEnginesCamera) {
   size_t first = 0;
   while (first < frames.size() && frames[first].width != 32) ++first;
   ASSERT_LT(first + 5, frames.size());
-  expectLoop(std::vector<FrameRecord>(frames.begin() + static_cast<long>(first), frames.end()), pictures);
+  expectLoop(std::vector<FrameRecord>(frames.begin() + static_cast<long>(first), frames.end()),
+             pictures);
 }
 
 struct BadClip {
@@ -178,28 +180,34 @@ std::vector<BadClip> badClips() {
   const std::string header = "YUV4MPEG2 W16 H8 F30:1 C420jpeg\n";
   const size_t frameBytes = 6 + 16 * 8 + 2 * 8 * 4;
   return {
-      {"payload cut short", good.substr(0, good.size() - 10), KORSURTC_ERR_CLIP_TRUNCATED, "truncated"},
+      {"payload cut short", good.substr(0, good.size() - 10), KORSURTC_ERR_CLIP_TRUNCATED,
+       "truncated"},
       {"marker cut short", good + "FRA", KORSURTC_ERR_CLIP_TRUNCATED, "FRAME"},
       {"marker line unended", good + "FRAME Ixx", KORSURTC_ERR_CLIP_TRUNCATED, "FRAME"},
-      {"wrong marker", good.substr(0, header.size() + frameBytes) + "FRAMX\n" + std::string(192, 'x'),
+      {"wrong marker",
+       good.substr(0, header.size() + frameBytes) + "FRAMX\n" + std::string(192, 'x'),
        KORSURTC_ERR_CLIP_CORRUPT, "FRAME"},
-      {"garbage between frames", good.substr(0, header.size() + frameBytes) + "junk" +
-                                     good.substr(header.size() + frameBytes),
+      {"garbage between frames",
+       good.substr(0, header.size() + frameBytes) + "junk" +
+           good.substr(header.size() + frameBytes),
        KORSURTC_ERR_CLIP_CORRUPT, "FRAME"},
       {"not a clip", "RIFF\x10\x00\x00\x00WAVEfmt ", KORSURTC_ERR_CLIP_CORRUPT, "signature"},
-      {"4:2:2", "YUV4MPEG2 W16 H8 C422\nFRAME\n" + std::string(256, 'a'), KORSURTC_ERR_CLIP_UNSUPPORTED, "C422"},
-      {"10 bits", "YUV4MPEG2 W16 H8 C420p10\nFRAME\n" + std::string(384, 'a'), KORSURTC_ERR_CLIP_UNSUPPORTED,
-       "C420p10"},
-      {"monochrome", "YUV4MPEG2 W16 H8 Cmono\nFRAME\n" + std::string(128, 'a'), KORSURTC_ERR_CLIP_UNSUPPORTED,
-       "Cmono"},
+      {"4:2:2", "YUV4MPEG2 W16 H8 C422\nFRAME\n" + std::string(256, 'a'),
+       KORSURTC_ERR_CLIP_UNSUPPORTED, "C422"},
+      {"10 bits", "YUV4MPEG2 W16 H8 C420p10\nFRAME\n" + std::string(384, 'a'),
+       KORSURTC_ERR_CLIP_UNSUPPORTED, "C420p10"},
+      {"monochrome", "YUV4MPEG2 W16 H8 Cmono\nFRAME\n" + std::string(128, 'a'),
+       KORSURTC_ERR_CLIP_UNSUPPORTED, "Cmono"},
       {"no width", "YUV4MPEG2 H8\nFRAME\n" + std::string(192, 'a'), KORSURTC_ERR_CLIP_CORRUPT, "W"},
       {"zero height", "YUV4MPEG2 W16 H0\nFRAME\n", KORSURTC_ERR_CLIP_CORRUPT, "H0"},
-      {"bad rate", "YUV4MPEG2 W16 H8 F30:0\nFRAME\n" + std::string(192, 'a'), KORSURTC_ERR_CLIP_CORRUPT, "F30:0"},
+      {"bad rate", "YUV4MPEG2 W16 H8 F30:0\nFRAME\n" + std::string(192, 'a'),
+       KORSURTC_ERR_CLIP_CORRUPT, "F30:0"},
       {"too large", "YUV4MPEG2 W100000 H8\n", KORSURTC_ERR_CLIP_UNSUPPORTED, "W100000"},
       {"unknown field", "YUV4MPEG2 W16 H8 Q9\n", KORSURTC_ERR_CLIP_CORRUPT, "Q9"},
       {"header unended", "YUV4MPEG2 W16 H8 F30:1", KORSURTC_ERR_CLIP_CORRUPT, "header"},
       {"header only", header, KORSURTC_ERR_CLIP_TRUNCATED, "no frame"},
-      {"empty file", std::string("\0", 1).substr(0, 0) + " ", KORSURTC_ERR_CLIP_CORRUPT, "signature"},
+      {"empty file", std::string("\0", 1).substr(0, 0) + " ", KORSURTC_ERR_CLIP_CORRUPT,
+       "signature"},
       {"missing file", "", KORSURTC_ERR_CLIP_UNREADABLE, "open"},
   };
 }

@@ -30,9 +30,11 @@ std::vector<Step> pluginSteps() {
       {"setVideoProfile", [](TestEngine& e) { return e.engine->setVideoProfile(20, false); }, 0},
       {"setupLocalVideo", [](TestEngine& e) { return e.engine->setupLocalVideo(&local); }, 0},
       {"startPreview", [](TestEngine& e) { return e.engine->startPreview(); }, 0},
-      {"setEncryptionMode", [](TestEngine& e) { return e.engine->setEncryptionMode("aes-256-xts"); }, 0},
+      {"setEncryptionMode",
+       [](TestEngine& e) { return e.engine->setEncryptionMode("aes-256-xts"); }, 0},
       {"setEncryptionSecret", [](TestEngine& e) { return e.engine->setEncryptionSecret("pw"); }, 0},
-      {"joinChannel", [](TestEngine& e) { return e.engine->joinChannel("", "knobs", nullptr, 0); }, 0},
+      {"joinChannel", [](TestEngine& e) { return e.engine->joinChannel("", "knobs", nullptr, 0); },
+       0},
       {"setupRemoteVideo", [](TestEngine& e) { return e.engine->setupRemoteVideo(&remote); }, 0},
       {"stopPreview", [](TestEngine& e) { return e.engine->stopPreview(); }, 0},
       {"leaveChannel", [](TestEngine& e) { return e.engine->leaveChannel(); }, 0},
@@ -65,7 +67,8 @@ TEST_F(EngineTest, AForcedCallDoesNotActAndPersistentKnobsLastUntilCleared) {
   ASSERT_EQ(0, e.initialize());
 
   ASSERT_EQ(0, korsurtc_set_status("joinChannel", KORSURTC_ERR_JOIN_REFUSED, KORSURTC_PERSISTENT));
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(KORSURTC_ERR_JOIN_REFUSED, e.engine->joinChannel("", "p", nullptr, 0));
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(KORSURTC_ERR_JOIN_REFUSED, e.engine->joinChannel("", "p", nullptr, 0));
   EXPECT_EQ(0, e.info().joined);
   ASSERT_EQ(0, korsurtc_set_status("joinChannel", 0, KORSURTC_CLEAR));
   EXPECT_EQ(0, e.engine->joinChannel("", "p", nullptr, 0));
@@ -87,9 +90,11 @@ TEST_F(EngineTest, DeviceAndInterfaceKnobs) {
   ASSERT_EQ(0, e.initialize());
   ASSERT_EQ(0, korsurtc_withhold_interface(korsu::rtc::MEDIA_ENGINE, 1));
   void* out = &e;
-  EXPECT_EQ(KORSURTC_ERR_INTERFACE_UNAVAILABLE, e.engine->acquireInterface(korsu::rtc::MEDIA_ENGINE, &out));
+  EXPECT_EQ(KORSURTC_ERR_INTERFACE_UNAVAILABLE,
+            e.engine->acquireInterface(korsu::rtc::MEDIA_ENGINE, &out));
   EXPECT_EQ(nullptr, out);
-  ASSERT_EQ(0, e.engine->acquireInterface(korsu::rtc::AUDIO_DEVICE_CONTROL, &out));  // others still given
+  ASSERT_EQ(
+      0, e.engine->acquireInterface(korsu::rtc::AUDIO_DEVICE_CONTROL, &out));  // others still given
   auto* audio = static_cast<korsu::rtc::IAudioDeviceControl*>(out);
 
   ASSERT_EQ(0, korsurtc_set_status("getRecordingDevice", KORSURTC_ERR_NO_SUCH_DEVICE, 1));
@@ -146,7 +151,8 @@ TEST_F(CopyFailures, CopyFrameFailsForTheNextNCallsOrUntilCleared) {
   EXPECT_EQ(2, e.factory.renderers(LOCAL_VIEW).at(0).copyFailures);
   EXPECT_EQ(2, e.factory.frameCount(LOCAL_VIEW));
 
-  ASSERT_EQ(0, korsurtc_set_status("copyFrame", KORSURTC_ERR_FRAME_COPY_FAILED, KORSURTC_PERSISTENT));
+  ASSERT_EQ(0,
+            korsurtc_set_status("copyFrame", KORSURTC_ERR_FRAME_COPY_FAILED, KORSURTC_PERSISTENT));
   for (int i = 0; i < 3; ++i) EXPECT_EQ(-1, deliver(e));
   ASSERT_EQ(0, korsurtc_set_status("copyFrame", 0, KORSURTC_CLEAR));
   EXPECT_EQ(0, deliver(e));
@@ -206,15 +212,17 @@ TEST_F(EngineTest, EveryEventCanBeInjectedWithItsArguments) {
       {"onFirstLocalAudioFrame", {12}, {}, "12"},
       {"onFirstRemoteAudioFrame", {42, 13}, {}, "42,13"},
       {"onWarning", {1}, {nullptr}, "1,(null)"},  // a null string argument
-      {"onUserJoined", {}, {}, "0,0"},           // missing values are 0 and ""
+      {"onUserJoined", {}, {}, "0,0"},            // missing values are 0 and ""
       {"onError", {}, {}, "0,"},
   };
   TestEngine& e = newEngine();
-  EXPECT_EQ(KORSURTC_ERR_NOT_INITIALIZED, korsurtc_inject_event(e.id, "onCameraReady", nullptr, 0, nullptr, 0));
+  EXPECT_EQ(KORSURTC_ERR_NOT_INITIALIZED,
+            korsurtc_inject_event(e.id, "onCameraReady", nullptr, 0, nullptr, 0));
   ASSERT_EQ(0, e.initialize());
   for (const Injected& c : cases) {
-    ASSERT_EQ(0, korsurtc_inject_event(e.id, c.event, c.ints.data(), static_cast<int>(c.ints.size()),
-                                       c.strings.data(), static_cast<int>(c.strings.size())))
+    ASSERT_EQ(0,
+              korsurtc_inject_event(e.id, c.event, c.ints.data(), static_cast<int>(c.ints.size()),
+                                    c.strings.data(), static_cast<int>(c.strings.size())))
         << c.event;
   }
   ASSERT_EQ(0, korsurtc_wait_idle(e.id, kWait));
@@ -226,9 +234,12 @@ TEST_F(EngineTest, EveryEventCanBeInjectedWithItsArguments) {
     EXPECT_EQ(cases[i].args, events[i].args);
     EXPECT_TRUE(events[i].onEngineThread);
   }
-  EXPECT_EQ(KORSURTC_ERR_UNKNOWN_EVENT, korsurtc_inject_event(e.id, "onNothing", nullptr, 0, nullptr, 0));
-  EXPECT_EQ(KORSURTC_ERR_UNKNOWN_EVENT, korsurtc_inject_event(e.id, nullptr, nullptr, 0, nullptr, 0));
-  EXPECT_EQ(KORSURTC_ERR_NO_SUCH_ENGINE, korsurtc_inject_event(e.id + 100, "onCameraReady", nullptr, 0, nullptr, 0));
+  EXPECT_EQ(KORSURTC_ERR_UNKNOWN_EVENT,
+            korsurtc_inject_event(e.id, "onNothing", nullptr, 0, nullptr, 0));
+  EXPECT_EQ(KORSURTC_ERR_UNKNOWN_EVENT,
+            korsurtc_inject_event(e.id, nullptr, nullptr, 0, nullptr, 0));
+  EXPECT_EQ(KORSURTC_ERR_NO_SUCH_ENGINE,
+            korsurtc_inject_event(e.id + 100, "onCameraReady", nullptr, 0, nullptr, 0));
 }
 
 TEST_F(CopyFailures, InjectedFramesCarryTheCallersPlanesStridesAndOrientation) {
@@ -238,7 +249,8 @@ TEST_F(CopyFailures, InjectedFramesCarryTheCallersPlanesStridesAndOrientation) {
   std::vector<uint8_t> planes[3];
   for (int p = 0; p < 3; ++p) {
     const int rows = p == 0 ? height : height / 2;
-    for (int i = 0; i < stride[p] * rows; ++i) planes[p].push_back(static_cast<uint8_t>(p * 60 + i));
+    for (int i = 0; i < stride[p] * rows; ++i)
+      planes[p].push_back(static_cast<uint8_t>(p * 60 + i));
   }
   korsurtc_frame_desc desc{};
   desc.width = width;
@@ -277,14 +289,18 @@ TEST_F(CopyFailures, InjectedFramesCarryTheCallersPlanesStridesAndOrientation) {
   desc.yuv[2] = 240;
   ASSERT_EQ(0, korsurtc_deliver_frame(e.id, KORSURTC_STREAM_LOCAL, 0, &desc));
   EXPECT_EQ(std::vector<uint8_t>(width * height, 81), e.factory.lastFrame(LOCAL_VIEW).planes[0]);
-  EXPECT_EQ(std::vector<uint8_t>(width * height / 4, 240), e.factory.lastFrame(LOCAL_VIEW).planes[2]);
+  EXPECT_EQ(std::vector<uint8_t>(width * height / 4, 240),
+            e.factory.lastFrame(LOCAL_VIEW).planes[2]);
 
-  EXPECT_EQ(KORSURTC_ERR_NO_RENDERER, korsurtc_deliver_frame(e.id, KORSURTC_STREAM_REMOTE, 5, &desc));
+  EXPECT_EQ(KORSURTC_ERR_NO_RENDERER,
+            korsurtc_deliver_frame(e.id, KORSURTC_STREAM_REMOTE, 5, &desc));
   desc.stride[0] = 15;  // narrower than the picture
-  EXPECT_EQ(KORSURTC_ERR_INVALID_ARGUMENT, korsurtc_deliver_frame(e.id, KORSURTC_STREAM_LOCAL, 0, &desc));
+  EXPECT_EQ(KORSURTC_ERR_INVALID_ARGUMENT,
+            korsurtc_deliver_frame(e.id, KORSURTC_STREAM_LOCAL, 0, &desc));
   desc.stride[0] = 0;
   desc.fill = 9;
-  EXPECT_EQ(KORSURTC_ERR_INVALID_ARGUMENT, korsurtc_deliver_frame(e.id, KORSURTC_STREAM_LOCAL, 0, &desc));
+  EXPECT_EQ(KORSURTC_ERR_INVALID_ARGUMENT,
+            korsurtc_deliver_frame(e.id, KORSURTC_STREAM_LOCAL, 0, &desc));
   EXPECT_EQ(KORSURTC_ERR_INVALID_ARGUMENT, korsurtc_deliver_frame(e.id, 2, 0, &desc));
 }
 
@@ -338,7 +354,8 @@ TEST_F(EngineTest, TheCallLogHoldsEveryPluginCallInOrderWithItsArguments) {
   std::string all;
   for (const std::string& line : expected) all += line + "\n";
   std::vector<char> text(all.size() + 1);
-  EXPECT_EQ(static_cast<int>(all.size()), korsurtc_log_text(text.data(), static_cast<int>(text.size())));
+  EXPECT_EQ(static_cast<int>(all.size()),
+            korsurtc_log_text(text.data(), static_cast<int>(text.size())));
   EXPECT_EQ(all, text.data());
   char cut[8];
   EXPECT_EQ(static_cast<int>(expected[0].size()), korsurtc_log_line(0, cut, sizeof cut));
@@ -412,7 +429,8 @@ TEST_F(EngineTest, CopiesAreIndependentAndCountedUntilReleased) {
   ASSERT_EQ(0, e.initialize());
   void* media = nullptr;
   ASSERT_EQ(0, e.engine->acquireInterface(korsu::rtc::MEDIA_ENGINE, &media));
-  ASSERT_EQ(0, static_cast<korsu::media::IMediaEngine*>(media)->registerVideoRenderFactory(&factory));
+  ASSERT_EQ(0,
+            static_cast<korsu::media::IMediaEngine*>(media)->registerVideoRenderFactory(&factory));
   static_cast<korsu::media::IMediaEngine*>(media)->release();
   RenderCanvas local{LOCAL_VIEW, 2, 0, 0};
   ASSERT_EQ(0, e.engine->setupLocalVideo(&local));
@@ -424,7 +442,8 @@ TEST_F(EngineTest, CopiesAreIndependentAndCountedUntilReleased) {
   desc.stride[0] = 24;
   desc.fill = KORSURTC_FILL_SOLID;
   desc.yuv[0] = 50;
-  for (int i = 0; i < 3; ++i) ASSERT_EQ(0, korsurtc_deliver_frame(e.id, KORSURTC_STREAM_LOCAL, 0, &desc));
+  for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(0, korsurtc_deliver_frame(e.id, KORSURTC_STREAM_LOCAL, 0, &desc));
   EXPECT_EQ(3, counts().copies);
   EXPECT_EQ(3, counts().frames);  // the lent frames are gone, the copies live
 

@@ -36,23 +36,32 @@ class Controls {
 
   IDeviceList* enumerate(int kind) {
     switch (kind) {
-      case KORSURTC_DEVICE_RECORDING: return audio_->enumerateRecordingDevices();
-      case KORSURTC_DEVICE_PLAYBACK: return audio_->enumeratePlaybackDevices();
-      default: return video_->enumerateVideoDevices();
+      case KORSURTC_DEVICE_RECORDING:
+        return audio_->enumerateRecordingDevices();
+      case KORSURTC_DEVICE_PLAYBACK:
+        return audio_->enumeratePlaybackDevices();
+      default:
+        return video_->enumerateVideoDevices();
     }
   }
   int select(int kind, const char* id) {
     switch (kind) {
-      case KORSURTC_DEVICE_RECORDING: return audio_->setRecordingDevice(id);
-      case KORSURTC_DEVICE_PLAYBACK: return audio_->setPlaybackDevice(id);
-      default: return video_->setVideoDevice(id);
+      case KORSURTC_DEVICE_RECORDING:
+        return audio_->setRecordingDevice(id);
+      case KORSURTC_DEVICE_PLAYBACK:
+        return audio_->setPlaybackDevice(id);
+      default:
+        return video_->setVideoDevice(id);
     }
   }
   int current(int kind, char buffer[MAX_DEVICE_ID_LENGTH]) {
     switch (kind) {
-      case KORSURTC_DEVICE_RECORDING: return audio_->getRecordingDevice(buffer);
-      case KORSURTC_DEVICE_PLAYBACK: return audio_->getPlaybackDevice(buffer);
-      default: return video_->getVideoDevice(buffer);
+      case KORSURTC_DEVICE_RECORDING:
+        return audio_->getRecordingDevice(buffer);
+      case KORSURTC_DEVICE_PLAYBACK:
+        return audio_->getPlaybackDevice(buffer);
+      default:
+        return video_->getVideoDevice(buffer);
     }
   }
   // Entries of the kind's list; getDevice failures are left out, as the plugin does.
@@ -162,8 +171,8 @@ TEST_F(DeviceTest, VolumesRangeFrom0To255) {
     int (IAudioDeviceControl::*get)(int*);
     int kind;
   } kinds[] = {
-      {&IAudioDeviceControl::setRecordingDeviceVolume, &IAudioDeviceControl::getRecordingDeviceVolume,
-       KORSURTC_DEVICE_RECORDING},
+      {&IAudioDeviceControl::setRecordingDeviceVolume,
+       &IAudioDeviceControl::getRecordingDeviceVolume, KORSURTC_DEVICE_RECORDING},
       {&IAudioDeviceControl::setPlaybackDeviceVolume, &IAudioDeviceControl::getPlaybackDeviceVolume,
        KORSURTC_DEVICE_PLAYBACK},
   };
@@ -224,7 +233,8 @@ TEST_F(DeviceTest, DeviceListsCanBeReplaced) {
   ASSERT_EQ(0, korsurtc_set_devices(KORSURTC_DEVICE_RECORDING, names, ids, 3));
   EXPECT_EQ("mic-a", currentId(KORSURTC_DEVICE_RECORDING));  // the old current one is gone
   Controls controls(engine());
-  EXPECT_EQ((std::vector<Entry>{{"Studio Mic", "mic-a"}, {"Studio Mic", "mic-b"}, {"Line In", "line-in"}}),
+  EXPECT_EQ((std::vector<Entry>{
+                {"Studio Mic", "mic-a"}, {"Studio Mic", "mic-b"}, {"Line In", "line-in"}}),
             controls.list(KORSURTC_DEVICE_RECORDING));
   EXPECT_EQ(0, controls.select(KORSURTC_DEVICE_RECORDING, "line-in"));
 

@@ -125,7 +125,8 @@ TEST_F(EngineTest, EveryEngineAndEveryUserShowsItsOwnColour) {
   ASSERT_EQ(0, korsurtc_add_user("colours", &user, nullptr));
   ASSERT_TRUE(a.factory.waitFrames(LOCAL_VIEW, 1, kWait));
   ASSERT_TRUE(a.factory.waitRenderers(REMOTE_VIEW, 3, kWait));
-  for (size_t i = 0; i < 3; ++i) ASSERT_TRUE(a.factory.waitRendererFrames(REMOTE_VIEW, i, 1, kWait));
+  for (size_t i = 0; i < 3; ++i)
+    ASSERT_TRUE(a.factory.waitRendererFrames(REMOTE_VIEW, i, 1, kWait));
 
   std::set<std::vector<uint8_t>> seen;
   unsigned char yuv[3];

@@ -86,7 +86,8 @@ TEST_F(EngineTest, TheCameraDeliversEveryFrameWhilePreviewRunsAndARendererIsBoun
   const std::vector<RendererRecord> renderers = e.factory.renderers(LOCAL_VIEW);
   ASSERT_EQ(1u, renderers.size());
   const std::vector<FrameRecord>& frames = renderers[0].frames;
-  for (size_t i = 1; i < frames.size(); ++i) EXPECT_EQ(frames[i - 1].counter + 1, frames[i].counter);
+  for (size_t i = 1; i < frames.size(); ++i)
+    EXPECT_EQ(frames[i - 1].counter + 1, frames[i].counter);
 
   // Unbinding gives the renderer back, on an engine thread, and frames stop for good.
   ASSERT_EQ(0, e.engine->startPreview());

@@ -49,8 +49,8 @@ class RecordingRenderer final : public korsu::media::IExternalVideoRender {
 void RecordingHandler::record(const std::string& name, const std::string& args) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    events_.push_back(EventRecord{name, args, std::this_thread::get_id(),
-                                  korsurtc_is_engine_thread() != 0});
+    events_.push_back(
+        EventRecord{name, args, std::this_thread::get_id(), korsurtc_is_engine_thread() != 0});
   }
   changed_.notify_all();
 }
@@ -92,8 +92,12 @@ void RecordingHandler::onChannelJoined(const char* channel, uid_t uid, int elaps
 void RecordingHandler::onChannelRejoined(const char* channel, uid_t uid, int elapsed) {
   record("onChannelRejoined", joinArgs(text(channel), uid, elapsed));
 }
-void RecordingHandler::onWarning(int warn, const char* msg) { record("onWarning", joinArgs(warn, text(msg))); }
-void RecordingHandler::onError(int err, const char* msg) { record("onError", joinArgs(err, text(msg))); }
+void RecordingHandler::onWarning(int warn, const char* msg) {
+  record("onWarning", joinArgs(warn, text(msg)));
+}
+void RecordingHandler::onError(int err, const char* msg) {
+  record("onError", joinArgs(err, text(msg)));
+}
 void RecordingHandler::onAudioQuality(uid_t uid, int quality, int delay, int lost) {
   record("onAudioQuality", joinArgs(uid, quality, delay, lost));
 }
@@ -106,22 +110,30 @@ void RecordingHandler::onAudioVolumeIndication(const korsu::rtc::AudioVolumeInfo
   record("onAudioVolumeIndication", args);
 }
 void RecordingHandler::onLeaveChannel(const korsu::rtc::RtcStats* stats) {
-  record("onLeaveChannel", stats == nullptr ? "null" : joinArgs(stats->duration, stats->txBytes, stats->rxBytes, stats->users));
+  record("onLeaveChannel", stats == nullptr ? "null"
+                                            : joinArgs(stats->duration, stats->txBytes,
+                                                       stats->rxBytes, stats->users));
 }
 void RecordingHandler::onRtcStats(const korsu::rtc::RtcStats* stats) {
-  record("onRtcStats", stats == nullptr ? "null" : joinArgs(stats->duration, stats->txBytes, stats->rxBytes, stats->users));
+  record("onRtcStats", stats == nullptr ? "null"
+                                        : joinArgs(stats->duration, stats->txBytes, stats->rxBytes,
+                                                   stats->users));
 }
-void RecordingHandler::onAudioDeviceStateChanged(const char* deviceId, int deviceType, int deviceState) {
+void RecordingHandler::onAudioDeviceStateChanged(const char* deviceId, int deviceType,
+                                                 int deviceState) {
   record("onAudioDeviceStateChanged", joinArgs(text(deviceId), deviceType, deviceState));
 }
 void RecordingHandler::onAudioMixingFinished() { record("onAudioMixingFinished", ""); }
-void RecordingHandler::onVideoDeviceStateChanged(const char* deviceId, int deviceType, int deviceState) {
+void RecordingHandler::onVideoDeviceStateChanged(const char* deviceId, int deviceType,
+                                                 int deviceState) {
   record("onVideoDeviceStateChanged", joinArgs(text(deviceId), deviceType, deviceState));
 }
 void RecordingHandler::onNetworkQuality(uid_t uid, int txQuality, int rxQuality) {
   record("onNetworkQuality", joinArgs(uid, txQuality, rxQuality));
 }
-void RecordingHandler::onLastmileQuality(int quality) { record("onLastmileQuality", joinArgs(quality)); }
+void RecordingHandler::onLastmileQuality(int quality) {
+  record("onLastmileQuality", joinArgs(quality));
+}
 void RecordingHandler::onFirstLocalVideoFrame(int width, int height, int elapsed) {
   record("onFirstLocalVideoFrame", joinArgs(width, height, elapsed));
 }
@@ -139,10 +151,18 @@ void RecordingHandler::onVideoSizeChanged(uid_t uid, int width, int height, int 
 void RecordingHandler::onFirstRemoteVideoFrame(uid_t uid, int width, int height, int elapsed) {
   record("onFirstRemoteVideoFrame", joinArgs(uid, width, height, elapsed));
 }
-void RecordingHandler::onUserJoined(uid_t uid, int elapsed) { record("onUserJoined", joinArgs(uid, elapsed)); }
-void RecordingHandler::onUserOffline(uid_t uid, int reason) { record("onUserOffline", joinArgs(uid, reason)); }
-void RecordingHandler::onUserMuteAudio(uid_t uid, bool muted) { record("onUserMuteAudio", joinArgs(uid, muted)); }
-void RecordingHandler::onUserMuteVideo(uid_t uid, bool muted) { record("onUserMuteVideo", joinArgs(uid, muted)); }
+void RecordingHandler::onUserJoined(uid_t uid, int elapsed) {
+  record("onUserJoined", joinArgs(uid, elapsed));
+}
+void RecordingHandler::onUserOffline(uid_t uid, int reason) {
+  record("onUserOffline", joinArgs(uid, reason));
+}
+void RecordingHandler::onUserMuteAudio(uid_t uid, bool muted) {
+  record("onUserMuteAudio", joinArgs(uid, muted));
+}
+void RecordingHandler::onUserMuteVideo(uid_t uid, bool muted) {
+  record("onUserMuteVideo", joinArgs(uid, muted));
+}
 void RecordingHandler::onUserEnableVideo(uid_t uid, bool enabled) {
   record("onUserEnableVideo", joinArgs(uid, enabled));
 }
@@ -150,13 +170,14 @@ void RecordingHandler::onApiCallExecuted(const char* api, int error) {
   record("onApiCallExecuted", joinArgs(text(api), error));
 }
 void RecordingHandler::onLocalVideoStats(const korsu::rtc::LocalVideoStats* stats) {
-  record("onLocalVideoStats", stats == nullptr ? "null" : joinArgs(stats->sentBitrate, stats->sentFrameRate));
+  record("onLocalVideoStats",
+         stats == nullptr ? "null" : joinArgs(stats->sentBitrate, stats->sentFrameRate));
 }
 void RecordingHandler::onRemoteVideoStats(const korsu::rtc::RemoteVideoStats* stats) {
-  record("onRemoteVideoStats",
-         stats == nullptr ? "null"
-                          : joinArgs(stats->uid, stats->delay, stats->width, stats->height,
-                                     stats->receivedBitrate, stats->receivedFrameRate));
+  record("onRemoteVideoStats", stats == nullptr
+                                   ? "null"
+                                   : joinArgs(stats->uid, stats->delay, stats->width, stats->height,
+                                              stats->receivedBitrate, stats->receivedFrameRate));
 }
 void RecordingHandler::onCameraReady() { record("onCameraReady", ""); }
 void RecordingHandler::onVideoStopped() { record("onVideoStopped", ""); }
@@ -166,15 +187,21 @@ void RecordingHandler::onRefreshRecordingServiceStatus(int status) {
   record("onRefreshRecordingServiceStatus", joinArgs(status));
 }
 void RecordingHandler::onStreamMessage(uid_t uid, int streamId, const char* data, size_t length) {
-  record("onStreamMessage", joinArgs(uid, streamId, data == nullptr ? "(null)" : std::string(data, length), length));
+  record("onStreamMessage",
+         joinArgs(uid, streamId, data == nullptr ? "(null)" : std::string(data, length), length));
 }
-void RecordingHandler::onDataChannelError(uid_t uid, int streamId, int code, int missed, int cached) {
+void RecordingHandler::onDataChannelError(uid_t uid, int streamId, int code, int missed,
+                                          int cached) {
   record("onDataChannelError", joinArgs(uid, streamId, code, missed, cached));
 }
 void RecordingHandler::onMediaEngineLoadSuccess() { record("onMediaEngineLoadSuccess", ""); }
-void RecordingHandler::onMediaEngineStartCallSuccess() { record("onMediaEngineStartCallSuccess", ""); }
+void RecordingHandler::onMediaEngineStartCallSuccess() {
+  record("onMediaEngineStartCallSuccess", "");
+}
 void RecordingHandler::onRequestChannelKey() { record("onRequestChannelKey", ""); }
-void RecordingHandler::onFirstLocalAudioFrame(int elapsed) { record("onFirstLocalAudioFrame", joinArgs(elapsed)); }
+void RecordingHandler::onFirstLocalAudioFrame(int elapsed) {
+  record("onFirstLocalAudioFrame", joinArgs(elapsed));
+}
 void RecordingHandler::onFirstRemoteAudioFrame(uid_t uid, int elapsed) {
   record("onFirstRemoteAudioFrame", joinArgs(uid, elapsed));
 }
@@ -243,7 +270,8 @@ int RecordingFactory::delivered(size_t index, korsu::media::IVideoFrame* frame, 
     for (int y = 0; y < rows; ++y) {
       const uint8_t* row = plane + static_cast<size_t>(y) * record.stride[p];
       record.planes[p].insert(record.planes[p].end(), row, row + columns);
-      if (p == 0) record.padding.insert(record.padding.end(), row + columns, row + record.stride[0]);
+      if (p == 0)
+        record.padding.insert(record.padding.end(), row + columns, row + record.stride[0]);
     }
   }
   uint32_t checksum = 2166136261u;  // FNV-1a over the three packed planes
@@ -295,7 +323,8 @@ std::vector<RendererRecord> RecordingFactory::all() const {
 
 int RecordingFactory::frameCount(void* view) const {
   int count = 0;
-  for (const RendererRecord& record : renderers(view)) count += static_cast<int>(record.frames.size());
+  for (const RendererRecord& record : renderers(view))
+    count += static_cast<int>(record.frames.size());
   return count;
 }
 

@@ -51,7 +51,8 @@ class RecordingHandler : public korsu::rtc::IRtcEngineEventHandler {
   void onNetworkQuality(korsu::rtc::uid_t uid, int txQuality, int rxQuality) override;
   void onLastmileQuality(int quality) override;
   void onFirstLocalVideoFrame(int width, int height, int elapsed) override;
-  void onFirstRemoteVideoDecoded(korsu::rtc::uid_t uid, int width, int height, int elapsed) override;
+  void onFirstRemoteVideoDecoded(korsu::rtc::uid_t uid, int width, int height,
+                                 int elapsed) override;
   void onVideoSizeChanged(korsu::rtc::uid_t uid, int width, int height, int rotation) override;
   void onFirstRemoteVideoFrame(korsu::rtc::uid_t uid, int width, int height, int elapsed) override;
   void onUserJoined(korsu::rtc::uid_t uid, int elapsed) override;
@@ -67,7 +68,8 @@ class RecordingHandler : public korsu::rtc::IRtcEngineEventHandler {
   void onConnectionLost() override;
   void onConnectionInterrupted() override;
   void onRefreshRecordingServiceStatus(int status) override;
-  void onStreamMessage(korsu::rtc::uid_t uid, int streamId, const char* data, size_t length) override;
+  void onStreamMessage(korsu::rtc::uid_t uid, int streamId, const char* data,
+                       size_t length) override;
   void onDataChannelError(korsu::rtc::uid_t uid, int streamId, int code, int missed,
                           int cached) override;
   void onMediaEngineLoadSuccess() override;

@@ -26,7 +26,9 @@ class BrowserCallsTest : public ::testing::Test {
     instance_ = host_.CreateInstance({}).instance;
     ASSERT_NE(instance_, 0);
   }
-  PP_Var Str(const std::string& s) { return var_->VarFromUtf8(s.data(), static_cast<uint32_t>(s.size())); }
+  PP_Var Str(const std::string& s) {
+    return var_->VarFromUtf8(s.data(), static_cast<uint32_t>(s.size()));
+  }
 
   wfhost::Host host_;
   PP_Instance instance_ = 0;
@@ -142,7 +144,8 @@ TEST_F(BrowserCallsTest, PostMessageCopiesAtOnceAndIgnoresUnknownInstances) {
   messaging->PostMessage(instance_, message);
   messaging->PostMessage(instance_ + 99, message);
   var_->Release(message);  // the host copied it; the posted value stays
-  EXPECT_THAT(host_.MessagesFrom(instance_), ElementsAre(wfhost::Value::Dict({{"type", "Response"}, {"n", 1}})));
+  EXPECT_THAT(host_.MessagesFrom(instance_),
+              ElementsAre(wfhost::Value::Dict({{"type", "Response"}, {"n", 1}})));
   EXPECT_EQ(host_.PostedMessages().size(), 1u);
   EXPECT_EQ(host_.LiveVarCount(), 0);
   EXPECT_LT(messaging->RegisterMessageHandler(instance_, nullptr, nullptr, 0), 0);

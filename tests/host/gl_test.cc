@@ -49,8 +49,8 @@ struct SwapWait {
   for (int32_t y = 0; y < picture.height; ++y) {
     for (int32_t x = 0; x < picture.width; ++x) {
       if (!wfhost::Near(picture.At(x, y), colour, 1)) {
-        return ::testing::AssertionFailure() << "pixel (" << x << "," << y << ") is " << picture.At(x, y)
-                                             << ", not " << colour;
+        return ::testing::AssertionFailure()
+               << "pixel (" << x << "," << y << ") is " << picture.At(x, y) << ", not " << colour;
       }
     }
   }
@@ -112,8 +112,10 @@ class GlTest : public ::testing::Test {
   wfhost::Host host_;
   PP_Instance instance_ = 0;
   const PPB_Core_1_0* core_ = wfhost::Host::BrowserInterfaceAs<PPB_Core_1_0>("PPB_Core;1.0");
-  const PPB_Instance_1_0* instance_iface_ = wfhost::Host::BrowserInterfaceAs<PPB_Instance_1_0>("PPB_Instance;1.0");
-  const PPB_Graphics3D_1_0* g3d_ = wfhost::Host::BrowserInterfaceAs<PPB_Graphics3D_1_0>("PPB_Graphics3D;1.0");
+  const PPB_Instance_1_0* instance_iface_ =
+      wfhost::Host::BrowserInterfaceAs<PPB_Instance_1_0>("PPB_Instance;1.0");
+  const PPB_Graphics3D_1_0* g3d_ =
+      wfhost::Host::BrowserInterfaceAs<PPB_Graphics3D_1_0>("PPB_Graphics3D;1.0");
   const PPB_OpenGLES2* gl_ = wfhost::Host::BrowserInterfaceAs<PPB_OpenGLES2>("PPB_OpenGLES2;1.0");
 };
 
@@ -151,7 +153,8 @@ TEST_F(GlTest, SwapsTradeBuffersAndKeepTheModulesFramebufferBinding) {
   const struct {
     int32_t width, height;  // 0: no resize before drawing
     Rgba colour;
-  } frames[] = {{0, 0, kRed}, {0, 0, kGreen}, {0, 0, kBlue}, {6, 10, kGreen}, {0, 0, kRed}, {3, 2, kBlue}};
+  } frames[] = {{0, 0, kRed},    {0, 0, kGreen}, {0, 0, kBlue},
+                {6, 10, kGreen}, {0, 0, kRed},   {3, 2, kBlue}};
   int32_t width = 8;
   int32_t height = 4;
   for (const auto& frame : frames) {
@@ -177,8 +180,10 @@ TEST_F(GlTest, SwapsTradeBuffersAndKeepTheModulesFramebufferBinding) {
   gl_->RenderbufferStorage(context, GL_RENDERBUFFER, GL_RGBA4, 3, 2);
   Clear(context, kRed);  // framebuffer 0
   gl_->BindFramebuffer(context, GL_FRAMEBUFFER, own);
-  gl_->FramebufferRenderbuffer(context, GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
-  ASSERT_EQ(gl_->CheckFramebufferStatus(context, GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+  gl_->FramebufferRenderbuffer(context, GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                               colour);
+  ASSERT_EQ(gl_->CheckFramebufferStatus(context, GL_FRAMEBUFFER),
+            static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
   Clear(context, kGreen);
   ASSERT_EQ(SwapAndWait(context), PP_OK);
   EXPECT_TRUE(AllPixels(Presented(instance_), kRed)) << "framebuffer 0 is presented";
@@ -203,7 +208,8 @@ TEST_F(GlTest, PictureRowsRunTopDownAndTheModulesScissorDoesNotClipThePresent) {
   EXPECT_EQ(picture.At(3, 3), kGreen);
   EXPECT_EQ(picture.At(3, 4), kRed);
   EXPECT_EQ(picture.At(3, 7), kRed);
-  EXPECT_EQ(gl_->IsEnabled(context, GL_SCISSOR_TEST), GL_TRUE) << "the module's state is left alone";
+  EXPECT_EQ(gl_->IsEnabled(context, GL_SCISSOR_TEST), GL_TRUE)
+      << "the module's state is left alone";
 }
 
 TEST_F(GlTest, DrawsWithAShaderProgramInTheInitialViewport) {
@@ -280,8 +286,10 @@ TEST_F(GlTest, FramebufferZeroIsTheContextsOwnBuffer) {
   gl_->TexImage2D(context, GL_TEXTURE_2D, 0, GL_RGBA, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   gl_->GenFramebuffers(context, 1, &framebuffer);
   gl_->BindFramebuffer(context, GL_FRAMEBUFFER, framebuffer);
-  gl_->FramebufferTexture2D(context, GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-  EXPECT_EQ(gl_->CheckFramebufferStatus(context, GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+  gl_->FramebufferTexture2D(context, GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture,
+                            0);
+  EXPECT_EQ(gl_->CheckFramebufferStatus(context, GL_FRAMEBUFFER),
+            static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
   GLint bound = -1;
   gl_->GetIntegerv(context, GL_FRAMEBUFFER_BINDING, &bound);
   EXPECT_EQ(bound, static_cast<GLint>(framebuffer));
@@ -290,7 +298,8 @@ TEST_F(GlTest, FramebufferZeroIsTheContextsOwnBuffer) {
   gl_->BindFramebuffer(context, GL_FRAMEBUFFER, 0);
   gl_->GetIntegerv(context, GL_FRAMEBUFFER_BINDING, &bound);
   EXPECT_EQ(bound, 0) << "the module sees its default framebuffer as 0";
-  EXPECT_EQ(gl_->CheckFramebufferStatus(context, GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+  EXPECT_EQ(gl_->CheckFramebufferStatus(context, GL_FRAMEBUFFER),
+            static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
   Clear(context, kRed);
   uint8_t pixel[4] = {};
   gl_->ReadPixels(context, 2, 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
@@ -416,7 +425,8 @@ TEST_F(GlTest, CallsOffTheMainThreadAreRefusedAndCounted) {
   EXPECT_EQ(error, 0u);
   EXPECT_EQ(swap, PP_ERROR_WRONG_THREAD);
   EXPECT_EQ(host_.ThreadViolationCount(), 4);
-  EXPECT_THAT(host_.ThreadViolations(), ElementsAre("ClearColor", "Clear", "GetError", "PPB_Graphics3D.SwapBuffers"));
+  EXPECT_THAT(host_.ThreadViolations(),
+              ElementsAre("ClearColor", "Clear", "GetError", "PPB_Graphics3D.SwapBuffers"));
   EXPECT_EQ(SwapAndWait(context), PP_OK);
   if (wfhost::PixelsAvailable()) {
     EXPECT_TRUE(AllPixels(Presented(instance_), kRed)) << "nothing from the other thread was drawn";
@@ -431,7 +441,8 @@ TEST_F(GlTest, RecordsCallsAndTracksTextureState) {
   gl_->GenTextures(context, 1, &texture);
   gl_->BindTexture(context, GL_TEXTURE_2D, texture);
   gl_->PixelStorei(context, GL_UNPACK_ALIGNMENT, 1);
-  gl_->TexImage2D(context, GL_TEXTURE_2D, 0, GL_LUMINANCE, 7, 3, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, nullptr);
+  gl_->TexImage2D(context, GL_TEXTURE_2D, 0, GL_LUMINANCE, 7, 3, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE,
+                  nullptr);
   const uint8_t row[7] = {};
   gl_->TexSubImage2D(context, GL_TEXTURE_2D, 0, 1, 2, 5, 1, GL_LUMINANCE, GL_UNSIGNED_BYTE, row);
   gl_->Uniform1f(context, 3, 0.5f);
@@ -441,10 +452,12 @@ TEST_F(GlTest, RecordsCallsAndTracksTextureState) {
   const std::vector<wfhost::GlCall> calls = host_.GlCalls();
   std::vector<std::string> names;
   for (const wfhost::GlCall& call : calls) names.push_back(call.name);
-  EXPECT_THAT(names, ElementsAre("GenTextures", "BindTexture", "PixelStorei", "TexImage2D", "TexSubImage2D", "Uniform1f"));
+  EXPECT_THAT(names, ElementsAre("GenTextures", "BindTexture", "PixelStorei", "TexImage2D",
+                                 "TexSubImage2D", "Uniform1f"));
   for (const wfhost::GlCall& call : calls) EXPECT_EQ(call.context, context);
   ASSERT_EQ(calls.size(), 6u);
-  EXPECT_THAT(calls[3].args, ElementsAre(GL_TEXTURE_2D, 0, GL_LUMINANCE, 7, 3, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, 0));
+  EXPECT_THAT(calls[3].args, ElementsAre(GL_TEXTURE_2D, 0, GL_LUMINANCE, 7, 3, 0, GL_LUMINANCE,
+                                         GL_UNSIGNED_BYTE, 0));
   EXPECT_EQ(calls[4].args.size(), 9u);
   EXPECT_EQ(calls[4].IntArg(3), 2) << "yoffset";
   EXPECT_EQ(calls[4].IntArg(4), 5) << "width";
@@ -509,9 +522,11 @@ TEST_F(GlTest, BindGraphicsRules) {
   const PP_Resource theirs = g3d_->Create(other, 0, nullptr);
   ASSERT_NE(mine, 0);
   ASSERT_NE(theirs, 0);
-  EXPECT_EQ(instance_iface_->BindGraphics(instance_, theirs), PP_FALSE) << "made for another instance";
+  EXPECT_EQ(instance_iface_->BindGraphics(instance_, theirs), PP_FALSE)
+      << "made for another instance";
   EXPECT_EQ(instance_iface_->BindGraphics(instance_, mine), PP_TRUE);
-  EXPECT_EQ(instance_iface_->BindGraphics(instance_, mine), PP_TRUE) << "binding again changes nothing";
+  EXPECT_EQ(instance_iface_->BindGraphics(instance_, mine), PP_TRUE)
+      << "binding again changes nothing";
   EXPECT_EQ(host_.BoundContext(instance_), mine);
   EXPECT_EQ(instance_iface_->IsFullFrame(instance_), PP_FALSE);
 
@@ -557,7 +572,7 @@ TEST_F(GlTest, CapturesEveryCompletedSwapWhenAsked) {
 
 TEST_F(GlTest, ResizeKeepsThePresentedPictureUntilTheNextSwap) {
   WF_SKIP_WITHOUT_PIXELS();
-  const int32_t attributes[] = {PP_GRAPHICS3DATTRIB_WIDTH, 16, PP_GRAPHICS3DATTRIB_HEIGHT, 16,
+  const int32_t attributes[] = {PP_GRAPHICS3DATTRIB_WIDTH,      16, PP_GRAPHICS3DATTRIB_HEIGHT, 16,
                                 PP_GRAPHICS3DATTRIB_DEPTH_SIZE, 24, PP_GRAPHICS3DATTRIB_NONE};
   const PP_Resource context = g3d_->Create(instance_, 0, attributes);
   ASSERT_NE(context, 0);

@@ -54,7 +54,8 @@ TEST(Interfaces, EveryNameIsServedWithEverySlotFilled) {
     const void* table = wfhost::Host::GetBrowserInterface(name.c_str());
     ASSERT_NE(table, nullptr) << name;
     const auto* slots = static_cast<void* const*>(table);
-    for (size_t i = 0; i < bytes / sizeof(void*); ++i) EXPECT_NE(slots[i], nullptr) << name << " slot " << i;
+    for (size_t i = 0; i < bytes / sizeof(void*); ++i)
+      EXPECT_NE(slots[i], nullptr) << name << " slot " << i;
   }
   EXPECT_THAT(wfhost::Host::ServedInterfaceNames(), UnorderedElementsAreArray(names));
   EXPECT_TRUE(host.UnknownInterfaces().empty());
@@ -62,12 +63,14 @@ TEST(Interfaces, EveryNameIsServedWithEverySlotFilled) {
 
 TEST(Interfaces, NamesMatchExactlyAndUnknownOnesAreRecorded) {
   wfhost::Host host;
-  for (const char* name : {"PPB_Var;1.3", "ppb_core;1.0", "PPB_Core;1.0 ", "PPB_Core", "PPB_OpenGLES2InstancedArrays;1.0"}) {
+  for (const char* name : {"PPB_Var;1.3", "ppb_core;1.0", "PPB_Core;1.0 ", "PPB_Core",
+                           "PPB_OpenGLES2InstancedArrays;1.0"}) {
     EXPECT_EQ(wfhost::Host::GetBrowserInterface(name), nullptr) << name;
   }
   EXPECT_EQ(wfhost::Host::GetBrowserInterface(nullptr), nullptr);
-  EXPECT_THAT(host.UnknownInterfaces(), ElementsAre("PPB_Var;1.3", "ppb_core;1.0", "PPB_Core;1.0 ", "PPB_Core",
-                                                    "PPB_OpenGLES2InstancedArrays;1.0"));
+  EXPECT_THAT(host.UnknownInterfaces(),
+              ElementsAre("PPB_Var;1.3", "ppb_core;1.0", "PPB_Core;1.0 ", "PPB_Core",
+                          "PPB_OpenGLES2InstancedArrays;1.0"));
 }
 
 TEST(Interfaces, WithholdingOneVersionLeavesTheOthers) {

@@ -54,7 +54,8 @@ TEST_F(MainLoopTest, DelaysAndOrder) {
   Call(0, 1);
   Call(0, 2);
   host_.RunUntilIdle();
-  EXPECT_EQ(recorded_.results, (std::vector<int32_t>{1, 2})) << "same delay: posting order; later ones wait";
+  EXPECT_EQ(recorded_.results, (std::vector<int32_t>{1, 2}))
+      << "same delay: posting order; later ones wait";
   ASSERT_TRUE(host_.RunUntil([&] { return Count() == 3; }, 5s));
   EXPECT_GE(Clock::now() - start, 60ms);
   EXPECT_EQ(recorded_.results.back(), 3);

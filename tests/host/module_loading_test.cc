@@ -51,12 +51,23 @@ TEST_P(LoadFailureTest, AnswersAClearMessageAndStaysUsable) {
 INSTANTIATE_TEST_SUITE_P(
     Modules, LoadFailureTest,
     ::testing::Values(
-        LoadFailure{"Missing", "/nonexistent/folder/wrenfeather.node",
-                    {"cannot load module", "/nonexistent/folder/wrenfeather.node", kNoSuchFile}, {}},
-        LoadFailure{"NotAModule", WF_NO_EXPORTS_MODULE, {"does not export", "PPP_InitializeModule", "PPP_GetInterface"}, {}},
-        LoadFailure{"HalfAModule", WF_HALF_MODULE, {"does not export PPP_GetInterface"}, {"PPP_InitializeModule"}},
-        LoadFailure{"InitFails", WF_INIT_FAILS_MODULE, {"PPP_InitializeModule", "answered -7"}, {}}),
-    [](const ::testing::TestParamInfo<LoadFailure>& param) { return std::string(param.param.label); });
+        LoadFailure{"Missing",
+                    "/nonexistent/folder/wrenfeather.node",
+                    {"cannot load module", "/nonexistent/folder/wrenfeather.node", kNoSuchFile},
+                    {}},
+        LoadFailure{"NotAModule",
+                    WF_NO_EXPORTS_MODULE,
+                    {"does not export", "PPP_InitializeModule", "PPP_GetInterface"},
+                    {}},
+        LoadFailure{"HalfAModule",
+                    WF_HALF_MODULE,
+                    {"does not export PPP_GetInterface"},
+                    {"PPP_InitializeModule"}},
+        LoadFailure{
+            "InitFails", WF_INIT_FAILS_MODULE, {"PPP_InitializeModule", "answered -7"}, {}}),
+    [](const ::testing::TestParamInfo<LoadFailure>& param) {
+      return std::string(param.param.label);
+    });
 
 TEST(ModuleLoading, InitializeFailureSkipsShutdownAndSuccessfulUnloadCallsIt) {
   wfhost::Host host;

@@ -41,7 +41,8 @@ class ProbeModuleTest : public ::testing::Test {
 };
 
 TEST_F(ProbeModuleTest, CreateAndDestroyAnInstance) {
-  const wfhost::CreateInstanceResult r = host_.CreateInstance({{"channel", "room 1"}, {"logging", "true"}, {"channel", "room 2"}});
+  const wfhost::CreateInstanceResult r =
+      host_.CreateInstance({{"channel", "room 1"}, {"logging", "true"}, {"channel", "room 2"}});
   ASSERT_TRUE(r.created) << r.error;
   EXPECT_NE(r.instance, 0);
   EXPECT_TRUE(host_.IsLiveInstance(r.instance));
@@ -72,7 +73,8 @@ TEST_F(ProbeModuleTest, ViewChangesReachTheModule) {
   host_.ChangeView(instance, 640, 480, 2.0f, 1.5f);
   EXPECT_THAT(ConsoleTexts(), ElementsAre("DidChangeView 640x480 scale=2.00 css=1.50"));
   EXPECT_THAT(host_.MessagesFrom(instance),
-              ElementsAre(Value::Dict({{"type", "view"}, {"width", 640}, {"height", 480}, {"deviceScale", 2.0}})));
+              ElementsAre(Value::Dict(
+                  {{"type", "view"}, {"width", 640}, {"height", 480}, {"deviceScale", 2.0}})));
   EXPECT_EQ(host_.LiveResourceCount(), 0) << "the view died after the call";
 }
 
@@ -80,9 +82,10 @@ TEST_F(ProbeModuleTest, PageMessagesRoundTrip) {
   const PP_Instance instance = Create();
   std::vector<wfhost::PostedMessage> heard;
   host_.SetMessageListener([&heard](const wfhost::PostedMessage& m) { heard.push_back(m); });
-  const Value request = Value::Dict({{"type", "echo"},
-                                     {"value", Value::Dict({{"command", "GetAllDevices"},
-                                                            {"list", Value::Array({1, 2.5, "three", true})}})}});
+  const Value request =
+      Value::Dict({{"type", "echo"},
+                   {"value", Value::Dict({{"command", "GetAllDevices"},
+                                          {"list", Value::Array({1, 2.5, "three", true})}})}});
   ASSERT_TRUE(host_.PostMessageToInstance(instance, request));
   ASSERT_TRUE(host_.PostMessageToInstance(instance, "plain string"));
   const std::vector<Value> messages = host_.MessagesFrom(instance);
@@ -126,9 +129,15 @@ TEST_F(ProbeModuleTest, DrawsSwapsAndSurvivesContextLoss) {
   const PP_Instance instance = Create();
   host_.ChangeView(instance, 32, 16);
   host_.ClearPostedMessages();
-  ASSERT_TRUE(host_.PostMessageToInstance(instance, Value::Dict({{"type", "draw"}, {"r", 0}, {"g", 1}, {"b", 0}})));
-  ASSERT_TRUE(host_.RunUntil([&] { return host_.CompletedSwapCount(instance) == 1 && !host_.MessagesFrom(instance).empty(); }, 5s));
-  EXPECT_THAT(host_.MessagesFrom(instance), ElementsAre(Value::Dict({{"type", "swapped"}, {"result", 0}})));
+  ASSERT_TRUE(host_.PostMessageToInstance(
+      instance, Value::Dict({{"type", "draw"}, {"r", 0}, {"g", 1}, {"b", 0}})));
+  ASSERT_TRUE(host_.RunUntil(
+      [&] {
+        return host_.CompletedSwapCount(instance) == 1 && !host_.MessagesFrom(instance).empty();
+      },
+      5s));
+  EXPECT_THAT(host_.MessagesFrom(instance),
+              ElementsAre(Value::Dict({{"type", "swapped"}, {"result", 0}})));
   const std::optional<wfhost::Picture> picture = host_.ReadPresentedPicture(instance);
   ASSERT_TRUE(picture.has_value());
   if (wfhost::PixelsAvailable()) {  // the GL recorder draws none

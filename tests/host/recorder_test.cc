@@ -53,8 +53,10 @@ class RecorderTest : public ::testing::Test {
   PP_Instance instance_ = 0;
   PP_Resource context_ = 0;
   const PPB_Core_1_0* core_ = wfhost::Host::BrowserInterfaceAs<PPB_Core_1_0>("PPB_Core;1.0");
-  const PPB_Instance_1_0* instance_iface_ = wfhost::Host::BrowserInterfaceAs<PPB_Instance_1_0>("PPB_Instance;1.0");
-  const PPB_Graphics3D_1_0* g3d_ = wfhost::Host::BrowserInterfaceAs<PPB_Graphics3D_1_0>("PPB_Graphics3D;1.0");
+  const PPB_Instance_1_0* instance_iface_ =
+      wfhost::Host::BrowserInterfaceAs<PPB_Instance_1_0>("PPB_Instance;1.0");
+  const PPB_Graphics3D_1_0* g3d_ =
+      wfhost::Host::BrowserInterfaceAs<PPB_Graphics3D_1_0>("PPB_Graphics3D;1.0");
   const PPB_OpenGLES2* gl_ = wfhost::Host::BrowserInterfaceAs<PPB_OpenGLES2>("PPB_OpenGLES2;1.0");
 };
 
@@ -115,7 +117,8 @@ TEST_F(RecorderTest, ObjectNamesBindingsAndDeletionFollowGl) {
   EXPECT_EQ(Integer(context_, GL_TEXTURE_BINDING_2D), static_cast<GLint>(textures[0]));
   EXPECT_EQ(Integer(context_, GL_ACTIVE_TEXTURE), GL_TEXTURE0);
   gl_->ActiveTexture(context_, GL_TEXTURE2);
-  EXPECT_EQ(Integer(context_, GL_TEXTURE_BINDING_2D), static_cast<GLint>(textures[1])) << "bindings are per unit";
+  EXPECT_EQ(Integer(context_, GL_TEXTURE_BINDING_2D), static_cast<GLint>(textures[1]))
+      << "bindings are per unit";
 
   // Deleting a bound texture unbinds it; its name is gone for the host too.
   gl_->DeleteTextures(context_, 1, &textures[1]);
@@ -140,12 +143,14 @@ TEST_F(RecorderTest, ObjectNamesBindingsAndDeletionFollowGl) {
   GLuint framebuffer = 0;
   gl_->GenFramebuffers(context_, 1, &framebuffer);
   gl_->BindFramebuffer(context_, GL_FRAMEBUFFER, framebuffer);
-  gl_->FramebufferTexture2D(context_, GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textures[0], 0);
+  gl_->FramebufferTexture2D(context_, GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                            textures[0], 0);
   GLint attached = 0;
   gl_->GetFramebufferAttachmentParameteriv(context_, GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
                                            GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &attached);
   EXPECT_EQ(attached, static_cast<GLint>(textures[0]));
-  EXPECT_EQ(gl_->CheckFramebufferStatus(context_, GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+  EXPECT_EQ(gl_->CheckFramebufferStatus(context_, GL_FRAMEBUFFER),
+            static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
   EXPECT_EQ(Integer(context_, GL_FRAMEBUFFER_BINDING), static_cast<GLint>(framebuffer));
   gl_->DeleteFramebuffers(context_, 1, &framebuffer);
   EXPECT_EQ(Integer(context_, GL_FRAMEBUFFER_BINDING), 0) << "back to the context's own buffer";
@@ -227,7 +232,8 @@ TEST_F(RecorderTest, ShadersCompileProgramsLinkAndLocationsStayPut) {
   const GLint u = gl_->GetUniformLocation(context_, program, "uTexture");
   EXPECT_GE(y, 0);
   EXPECT_NE(y, u);
-  EXPECT_EQ(gl_->GetUniformLocation(context_, program, "yTexture"), y) << "the same name, the same place";
+  EXPECT_EQ(gl_->GetUniformLocation(context_, program, "yTexture"), y)
+      << "the same name, the same place";
   gl_->UseProgram(context_, program);
   gl_->Uniform1i(context_, u, 2);
   GLint value = 0;
@@ -242,7 +248,8 @@ TEST_F(RecorderTest, ShadersCompileProgramsLinkAndLocationsStayPut) {
   EXPECT_EQ(gl_->IsProgram(context_, program), GL_TRUE);
   gl_->UseProgram(context_, 0);
   EXPECT_EQ(gl_->IsProgram(context_, program), GL_FALSE);
-  EXPECT_EQ(gl_->IsShader(context_, vertex), GL_FALSE) << "went with the program it was attached to";
+  EXPECT_EQ(gl_->IsShader(context_, vertex), GL_FALSE)
+      << "went with the program it was attached to";
   EXPECT_EQ(gl_->IsShader(context_, fragment), GL_TRUE) << "never deleted";
 }
 
@@ -252,7 +259,8 @@ TEST_F(RecorderTest, UploadsAreTrackedAndPicturesAreEmpty) {
   GLuint texture = 0;
   gl_->GenTextures(context_, 1, &texture);
   gl_->BindTexture(context_, GL_TEXTURE_2D, texture);
-  gl_->TexImage2D(context_, GL_TEXTURE_2D, 0, GL_LUMINANCE, 7, 3, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, nullptr);
+  gl_->TexImage2D(context_, GL_TEXTURE_2D, 0, GL_LUMINANCE, 7, 3, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE,
+                  nullptr);
   const std::optional<wfhost::TextureImage> image = host_.TextureImageOf(context_, texture);
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(image->width, 7);
@@ -275,7 +283,8 @@ TEST_F(RecorderTest, UploadsAreTrackedAndPicturesAreEmpty) {
 
   bool done = false;
   const PP_CompletionCallback callback = PP_MakeCompletionCallback(
-      [](void* user_data, int32_t result) { *static_cast<bool*>(user_data) = result == PP_OK; }, &done);
+      [](void* user_data, int32_t result) { *static_cast<bool*>(user_data) = result == PP_OK; },
+      &done);
   EXPECT_EQ(g3d_->SwapBuffers(context_, callback), PP_OK_COMPLETIONPENDING);
   ASSERT_TRUE(host_.RunUntil([&] { return done; }, 5s));
   EXPECT_EQ(host_.CompletedSwapCount(instance_), 1);
@@ -290,8 +299,9 @@ TEST_F(RecorderTest, UploadsAreTrackedAndPicturesAreEmpty) {
     EXPECT_EQ(call.context, context_);
     names.push_back(call.name);
   }
-  EXPECT_THAT(names, ElementsAre("GenTextures", "BindTexture", "TexImage2D", "TexParameteri", "GetTexParameteriv",
-                                 "GetTexParameteriv", "ClearColor", "Clear", "ReadPixels", "GetString"));
+  EXPECT_THAT(names, ElementsAre("GenTextures", "BindTexture", "TexImage2D", "TexParameteri",
+                                 "GetTexParameteriv", "GetTexParameteriv", "ClearColor", "Clear",
+                                 "ReadPixels", "GetString"));
   core_->ReleaseResource(context_);
 }
 

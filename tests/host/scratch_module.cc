@@ -22,7 +22,8 @@ void DidChangeFocus(PP_Instance, PP_Bool) {}
 PP_Bool HandleDocumentLoad(PP_Instance, PP_Resource) { return PP_FALSE; }
 void ContextLost(PP_Instance) { ++g_counts.contexts_lost; }
 
-const PPP_Instance_1_1 kInstance = {&DidCreate, &DidDestroy, &DidChangeView, &DidChangeFocus, &HandleDocumentLoad};
+const PPP_Instance_1_1 kInstance = {&DidCreate, &DidDestroy, &DidChangeView, &DidChangeFocus,
+                                    &HandleDocumentLoad};
 const PPP_Graphics3D_1_0 kGraphics3D = {&ContextLost};
 
 int32_t Initialize(PP_Module, PPB_GetInterface) {

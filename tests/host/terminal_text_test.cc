@@ -13,14 +13,17 @@ TEST(TerminalTextTest, ControlsAreShownNotObeyed) {
     std::string shown;
   };
   const Case cases[] = {
-      {"plain text, UTF-8 \xc3\xa9 and \xe2\x82\xac", "plain text, UTF-8 \xc3\xa9 and \xe2\x82\xac"},
+      {"plain text, UTF-8 \xc3\xa9 and \xe2\x82\xac",
+       "plain text, UTF-8 \xc3\xa9 and \xe2\x82\xac"},
       {"tab\tkept", "tab\tkept"},
       {"\x1b]0;retitled\x07\x1b[2J", "\\x1b]0;retitled\\x07\\x1b[2J"},  // retitle, bell, clear
       {"line\nforged", "line\\x0aforged"},
       {"over\rwritten", "over\\x0dwritten"},
       {std::string("nul\0byte", 8), "nul\\x00byte"},
       {"del\x7f", "del\\x7f"},
-      {"csi\xc2\x9b" "2J", "csi\\u009b2J"},     // U+009B, the one-byte CSI of 8-bit terminals
+      {"csi\xc2\x9b"
+       "2J",
+       "csi\\u009b2J"},  // U+009B, the one-byte CSI of 8-bit terminals
       {"\xc2\x80 and \xc2\x9f", "\\u0080 and \\u009f"},
       {"\xc2\xa0 is no control", "\xc2\xa0 is no control"},  // U+00A0 stays
       {"cut \xc2", "cut \xc2"},

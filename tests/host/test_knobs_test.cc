@@ -24,7 +24,7 @@ TEST(TestKnobs, OfferedTablesStandInUntilWithdrawnAndWithholdingWins) {
   const void* own_console = Ask("PPB_Console;1.0");
   const int console_stand_in = 0;
   const int query_table = 0;
-  knobs.OfferInterface("PPB_Console;1.0", &console_stand_in);  // a name the host serves
+  knobs.OfferInterface("PPB_Console;1.0", &console_stand_in);    // a name the host serves
   knobs.OfferInterface("PPB_OpenGLES2Query;1.0", &query_table);  // one it does not
   EXPECT_EQ(Ask("PPB_Console;1.0"), &console_stand_in);
   EXPECT_EQ(Ask("PPB_OpenGLES2Query;1.0"), &query_table);

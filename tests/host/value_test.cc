@@ -72,8 +72,9 @@ TEST(Value, RoundTripsThroughTheVarStore) {
   wfhost::Host host;
   const Value original = Value::Dict({
       {"type", "Response"},
-      {"devices", Value::Array({Value::Dict({{"id", "cam0"}, {"name", "Camera \xE2\x80\x94 front"}}),
-                                Value::Dict({{"id", std::string("nul\0byte", 8)}})})},
+      {"devices",
+       Value::Array({Value::Dict({{"id", "cam0"}, {"name", "Camera \xE2\x80\x94 front"}}),
+                     Value::Dict({{"id", std::string("nul\0byte", 8)}})})},
       {"volume", 0.25},
       {"count", 2},
       {"ok", false},

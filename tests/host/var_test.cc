@@ -16,7 +16,9 @@ namespace {
 
 class VarTest : public ::testing::Test {
  protected:
-  PP_Var Str(const std::string& s) { return var_->VarFromUtf8(s.data(), static_cast<uint32_t>(s.size())); }
+  PP_Var Str(const std::string& s) {
+    return var_->VarFromUtf8(s.data(), static_cast<uint32_t>(s.size()));
+  }
   std::string Text(PP_Var v) {
     uint32_t length = 0;
     const char* data = var_->VarToUtf8(v, &length);
@@ -25,7 +27,8 @@ class VarTest : public ::testing::Test {
 
   wfhost::Host host_;
   const PPB_Var_1_2* var_ = wfhost::Host::BrowserInterfaceAs<PPB_Var_1_2>("PPB_Var;1.2");
-  const PPB_VarArray_1_0* array_ = wfhost::Host::BrowserInterfaceAs<PPB_VarArray_1_0>("PPB_VarArray;1.0");
+  const PPB_VarArray_1_0* array_ =
+      wfhost::Host::BrowserInterfaceAs<PPB_VarArray_1_0>("PPB_VarArray;1.0");
   const PPB_VarDictionary_1_0* dict_ =
       wfhost::Host::BrowserInterfaceAs<PPB_VarDictionary_1_0>("PPB_VarDictionary;1.0");
 };

@@ -57,7 +57,8 @@ CommandResult RunHostCommand(const std::vector<std::string>& args, const std::st
   if (pid == 0) {
     const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || err < 0 || chdir(folder.c_str()) != 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
+    if (out < 0 || err < 0 || chdir(folder.c_str()) != 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+      _exit(126);
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -84,8 +85,9 @@ CommandResult RunHostCommand(const std::vector<std::string>& args, const std::st
   return result;
 }
 
-BackgroundCommand::BackgroundCommand(const std::vector<std::string>& args, const std::string& folder,
-                                     const std::vector<std::string>& env, int stdout_fd) {
+BackgroundCommand::BackgroundCommand(const std::vector<std::string>& args,
+                                     const std::string& folder, const std::vector<std::string>& env,
+                                     int stdout_fd) {
   std::vector<std::string> argv_storage = {WF_HOST_COMMAND};
   argv_storage.insert(argv_storage.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -97,7 +99,8 @@ BackgroundCommand::BackgroundCommand(const std::vector<std::string>& args, const
     for (std::string& entry : env_storage) putenv(entry.data());
     const int null_fd = open("/dev/null", O_WRONLY);
     const int out = stdout_fd >= 0 ? stdout_fd : null_fd;
-    if (null_fd < 0 || chdir(folder.c_str()) != 0 || dup2(out, 1) < 0 || dup2(null_fd, 2) < 0) _exit(126);
+    if (null_fd < 0 || chdir(folder.c_str()) != 0 || dup2(out, 1) < 0 || dup2(null_fd, 2) < 0)
+      _exit(126);
     // A test runner may have left these ignored; the command must see them as a shell gives them.
     signal(SIGINT, SIG_DFL);
     signal(SIGTERM, SIG_DFL);

@@ -41,23 +41,30 @@ TEST(HostCommandLimits, PageTextReachesTheTerminalEscaped) {
   TempFolder folder;
   // A command name that would retitle the terminal, ring it and clear it, then a C1 CSI.
   const std::string requests =
-      folder.Write("requests.json", R"([{"type": "Request", "command": "\u001b]0;owned\u0007\u001b[2J\u009b2J"}])");
+      folder.Write("requests.json",
+                   R"([{"type": "Request", "command": "\u001b]0;owned\u0007\u001b[2J\u009b2J"}])");
   const CommandResult result = RunHostCommand(
-      {"--requests", requests, "--no-picture", "--seconds", "0", "--logging", "off", "--no-user"}, folder.path());
+      {"--requests", requests, "--no-picture", "--seconds", "0", "--logging", "off", "--no-user"},
+      folder.path());
   ASSERT_EQ(0, result.status) << result.out << result.err;
-  EXPECT_EQ(std::string::npos, result.out.find('\033')) << "an escape character reached the terminal";
+  EXPECT_EQ(std::string::npos, result.out.find('\033'))
+      << "an escape character reached the terminal";
   EXPECT_EQ(std::string::npos, result.out.find('\a'));
   EXPECT_EQ(std::string::npos, result.out.find("\xc2\x9b"));
-  EXPECT_NE(std::string::npos, result.out.find("\\x1b]0;owned\\x07\\x1b[2J\\u009b2J")) << result.out;
+  EXPECT_NE(std::string::npos, result.out.find("\\x1b]0;owned\\x07\\x1b[2J\\u009b2J"))
+      << result.out;
 }
 
 TEST(HostCommandLimits, APictureThatCannotBeWrittenFails) {
   WF_SKIP_WITHOUT_PIXELS();  // a picture must have been presented for the write to be tried
   TempFolder folder;
-  const CommandResult result =
-      RunHostCommand({"--picture", "/dev/full", "--seconds", "0.5", "--logging", "off", "--no-user"}, folder.path());
+  const CommandResult result = RunHostCommand(
+      {"--picture", "/dev/full", "--seconds", "0.5", "--logging", "off", "--no-user"},
+      folder.path());
   EXPECT_EQ(1, result.status) << result.out << result.err;
-  EXPECT_NE(std::string::npos, result.err.find("picture /dev/full not written: cannot write /dev/full")) << result.err;
+  EXPECT_NE(std::string::npos,
+            result.err.find("picture /dev/full not written: cannot write /dev/full"))
+      << result.err;
   EXPECT_EQ(std::string::npos, result.out.find("-- picture: /dev/full")) << result.out;
 }
 
@@ -70,15 +77,16 @@ TEST(HostCommandLimits, TheStagingFolderGoesOnEveryEnd) {
     int signal_number;  // 0: runs to its end
     int status;
   };
-  std::vector<Case> cases = {{0, 0}, {SIGINT, 128 + SIGINT}, {SIGTERM, 128 + SIGTERM}, {SIGHUP, 128 + SIGHUP}};
+  std::vector<Case> cases = {
+      {0, 0}, {SIGINT, 128 + SIGINT}, {SIGTERM, 128 + SIGTERM}, {SIGHUP, 128 + SIGHUP}};
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   // A crash, as a signal from outside: under a sanitizer its own handler reports it instead.
   cases.push_back({SIGSEGV, 128 + SIGSEGV});
 #endif
   for (const Case& c : cases) {
     SCOPED_TRACE("signal " + std::to_string(c.signal_number));
-    BackgroundCommand command({"--engine", WF_ENGINE_FILE, "--seconds", c.signal_number ? "30" : "0.2", "--no-picture",
-                               "--logging", "off"},
+    BackgroundCommand command({"--engine", WF_ENGINE_FILE, "--seconds",
+                               c.signal_number ? "30" : "0.2", "--no-picture", "--logging", "off"},
                               folder.path(), {"TMPDIR=" + temp});
     // Sent once the folder is there, while the call runs.
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -87,7 +95,8 @@ TEST(HostCommandLimits, TheStagingFolderGoesOnEveryEnd) {
     }
     if (c.signal_number) {
       ASSERT_EQ(1u, StagingFolders(temp).size());
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the module is loaded from it by now
+      std::this_thread::sleep_for(
+          std::chrono::milliseconds(300));  // the module is loaded from it by now
       command.Signal(c.signal_number);
     }
     int status = -1;
@@ -113,8 +122,9 @@ TEST(HostCommandLimits, LeftOverStagingFoldersAreRemovedAtTheNextStart) {
     std::filesystem::create_symlink(WF_ENGINE_FILE, staging + "/libKORSURTC.so");
     std::filesystem::create_symlink(WF_HOST_COMMAND, staging + "/wrenfeather.node");
   }
-  BackgroundCommand command({"--engine", WF_ENGINE_FILE, "--seconds", "0", "--no-picture", "--logging", "off"},
-                            folder.path(), {"TMPDIR=" + temp});
+  BackgroundCommand command(
+      {"--engine", WF_ENGINE_FILE, "--seconds", "0", "--no-picture", "--logging", "off"},
+      folder.path(), {"TMPDIR=" + temp});
   int status = -1;
   ASSERT_TRUE(command.Wait(20, &status));
   EXPECT_EQ(0, status);
@@ -134,7 +144,8 @@ int HttpStatus(int port, const std::string& path, const std::string& host) {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   int status = 0;
   if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-    const std::string request = "GET " + path + " HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n";
+    const std::string request =
+        "GET " + path + " HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n";
     if (write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
       char reply[64] = {0};
       if (read(fd, reply, sizeof reply - 1) > 12) status = std::atoi(reply + 9);  // "HTTP/1.1 200"
@@ -166,7 +177,8 @@ TEST(HostCommandLimits, ServeKeepsAnsweringWhileItsOutputIsNotRead) {
   const int port = std::stoi(match[1]);
   // Each refusal prints a line of about 100 bytes: far more than the pipe holds.
   const std::string host = "127.0.0.1:" + std::to_string(port);
-  for (int i = 0; i < 2000; ++i) ASSERT_EQ(403, HttpStatus(port, "/refused-" + std::to_string(i), "elsewhere.example")) << i;
+  for (int i = 0; i < 2000; ++i)
+    ASSERT_EQ(403, HttpStatus(port, "/refused-" + std::to_string(i), "elsewhere.example")) << i;
   EXPECT_EQ(200, HttpStatus(port, "/_wrenfeather/status", host));
   serve.Signal(SIGTERM);
   int status = -1;
@@ -177,9 +189,11 @@ TEST(HostCommandLimits, ServeKeepsAnsweringWhileItsOutputIsNotRead) {
 
 TEST(HostCommandLimits, ServeRefusesAMissingScriptsFolder) {
   TempFolder folder;
-  const CommandResult result = RunHostCommand({"serve", folder.path(), "--web", "/nonexistent", "--no-peer"}, folder.path());
+  const CommandResult result =
+      RunHostCommand({"serve", folder.path(), "--web", "/nonexistent", "--no-peer"}, folder.path());
   EXPECT_EQ(1, result.status);
-  EXPECT_NE(std::string::npos, result.err.find("(--web) '/nonexistent' does not exist")) << result.err;
+  EXPECT_NE(std::string::npos, result.err.find("(--web) '/nonexistent' does not exist"))
+      << result.err;
 }
 
 }  // namespace

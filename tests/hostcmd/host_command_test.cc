@@ -69,7 +69,8 @@ struct Progress {
 };
 
 Progress LastProgress(const std::string& out) {
-  static const std::regex line(R"(^ *[0-9]+\.[0-9]s  local ([0-9]+)  remote ([0-9]+)  pictures ([0-9]+)  [0-9.]+ fps$)");
+  static const std::regex line(
+      R"(^ *[0-9]+\.[0-9]s  local ([0-9]+)  remote ([0-9]+)  pictures ([0-9]+)  [0-9.]+ fps$)");
   Progress progress;
   for (const std::string& text : Lines(out)) {
     std::smatch match;
@@ -96,7 +97,8 @@ TEST(HostCommand, DemoWithoutArgumentsWritesBothPictures) {
 
   // The console as it came, with levels; the remote user's join among it.
   EXPECT_NE(std::string::npos, result.out.find("\n[log] User joined: (")) << result.out;
-  EXPECT_NE(std::string::npos, result.out.find("\n[log] Channel (wrenfeather-demo) joined.")) << result.out;
+  EXPECT_NE(std::string::npos, result.out.find("\n[log] Channel (wrenfeather-demo) joined."))
+      << result.out;
   // Piped: no colour, no carriage returns, one progress line a second over three seconds.
   EXPECT_EQ(std::string::npos, result.out.find('\033'));
   EXPECT_EQ(std::string::npos, result.out.find('\r'));
@@ -121,13 +123,16 @@ TEST(HostCommand, RequestFileResponsesArePrintedAsJson) {
     {"type": "Request", "command": "GetAllDevices"}
   ])");
   const CommandResult result = RunHostCommand(
-      {"--requests", requests, "--no-picture", "--seconds", "0", "--logging", "off", "--no-user"}, folder.path());
+      {"--requests", requests, "--no-picture", "--seconds", "0", "--logging", "off", "--no-user"},
+      folder.path());
   ASSERT_EQ(0, result.status) << result.out << result.err;
 
   char current_camera[512] = {0};
-  ASSERT_GT(korsurtc_current_device(KORSURTC_DEVICE_VIDEO, current_camera, sizeof current_camera), 0);
+  ASSERT_GT(korsurtc_current_device(KORSURTC_DEVICE_VIDEO, current_camera, sizeof current_camera),
+            0);
   const std::map<int, Json> expected = {
-      {1, {{"type", "Response"}, {"command", "GetCurrentVideoDevice"}, {"deviceId", current_camera}}},
+      {1,
+       {{"type", "Response"}, {"command", "GetCurrentVideoDevice"}, {"deviceId", current_camera}}},
       {2, {{"type", "Response"}, {"command", "SetPlaybackDeviceVolume"}, {"result", true}}},
       {3, {{"type", "Response"}, {"command", "GetPlaybackDeviceVolume"}, {"volume", 128 / 255.0}}},
       {4, {{"type", "Response"}, {"command", "SetCurrentVideoDevice"}, {"result", false}}},
@@ -153,9 +158,12 @@ TEST(HostCommand, RequestFileResponsesArePrintedAsJson) {
   }
   // The malformed requests' faults come on the console, at error level, in order.
   const size_t missing_id = result.out.find(
-      "[error] Invalid command: SetCurrentRecordingDevice without specificing a deviceId.\nresponse 5: none");
-  const size_t no_command = result.out.find("[error] Invalid message: no command.\nresponse 6: none");
-  const size_t not_object = result.out.find("[error] Invalid message: not object.\nresponse 7: none");
+      "[error] Invalid command: SetCurrentRecordingDevice without specificing a "
+      "deviceId.\nresponse 5: none");
+  const size_t no_command =
+      result.out.find("[error] Invalid message: no command.\nresponse 6: none");
+  const size_t not_object =
+      result.out.find("[error] Invalid message: not object.\nresponse 7: none");
   EXPECT_NE(std::string::npos, missing_id) << result.out;
   EXPECT_LT(missing_id, no_command);
   EXPECT_LT(no_command, not_object);
@@ -175,12 +183,16 @@ TEST(HostCommand, SeveralElementsInTwoChannels) {
   TempFolder folder;
   const CommandResult result = RunHostCommand(
       {"--element", "channel=first", "--element", "channel=second,size=320x240,scale=2", "--user",
-       "channel=second,pattern=7", "--user", "channel=first,pattern=3", "--logging", "off", "--seconds", "1.5",
-       "--snapshot", "1", "--picture", "call.png", "--app-id", "hostcmd-app"},
+       "channel=second,pattern=7", "--user", "channel=first,pattern=3", "--logging", "off",
+       "--seconds", "1.5", "--snapshot", "1", "--picture", "call.png", "--app-id", "hostcmd-app"},
       folder.path());
   ASSERT_EQ(0, result.status) << result.out << result.err;
-  EXPECT_NE(std::string::npos, result.out.find("element 1 started engine 1 with appId \"hostcmd-app\"")) << result.out;
-  EXPECT_NE(std::string::npos, result.out.find("element 2 started engine 2 with appId \"hostcmd-app\"")) << result.out;
+  EXPECT_NE(std::string::npos,
+            result.out.find("element 1 started engine 1 with appId \"hostcmd-app\""))
+      << result.out;
+  EXPECT_NE(std::string::npos,
+            result.out.find("element 2 started engine 2 with appId \"hostcmd-app\""))
+      << result.out;
   // Each element shows its own channel's user above its own engine's camera (engines 1 and 2
   // show patterns 1 and 2).
   ExpectHalves(folder.File("call.png"), 3, 1);
@@ -211,7 +223,8 @@ TEST(HostCommand, AnotherEngineFileIsTheOneTheModuleRunsWith) {
     ASSERT_EQ(0, result.status) << result.out << result.err;
     const std::string engine_line = "-- engine: " + RealPath(c.engine);
     EXPECT_NE(std::string::npos, result.out.find(engine_line)) << result.out;
-    EXPECT_EQ(!c.has_control, result.out.find("no control interface") != std::string::npos) << result.out;
+    EXPECT_EQ(!c.has_control, result.out.find("no control interface") != std::string::npos)
+        << result.out;
     // Without the control interface there is no simulated user, so the upper half stays black.
     ExpectHalves(folder.File("wrenfeather-demo.png"), c.has_control ? 5 : 0, 1);
   }
@@ -232,7 +245,9 @@ TEST(HostCommand, BadOptionsAndFilesFailWithOneMessage) {
     in.read(&head[0], static_cast<std::streamsize>(head.size()));
     folder.Write(name, head);
   };
-  cut_copy(std::string(WF_HOST_COMMAND).substr(0, std::string(WF_HOST_COMMAND).rfind('/')) + "/wrenfeather.node", "cut.node");
+  cut_copy(std::string(WF_HOST_COMMAND).substr(0, std::string(WF_HOST_COMMAND).rfind('/')) +
+               "/wrenfeather.node",
+           "cut.node");
   cut_copy(WF_ENGINE_FILE, "cut.so");
   std::filesystem::create_directory(folder.File("a-folder.y4m"));
   ASSERT_EQ(0, mkfifo(folder.File("fifo.y4m").c_str(), 0600));  // nobody writes it
@@ -260,13 +275,17 @@ TEST(HostCommand, BadOptionsAndFilesFailWithOneMessage) {
       {{"--engine", "missing.so"}, "missing.so", 1},
       {{"--engine", "not-a-module.node"}, "not-a-module.node", 1},
       {{"--channel", ""}, "refused element 1", 3},
-      {{"--channel=", "--no-picture"}, "refused element 1", 3},  // an empty value, not the next word
+      {{"--channel=", "--no-picture"},
+       "refused element 1",
+       3},  // an empty value, not the next word
       {{"--requests", "overflow.json"}, "number overflow parsing '1e400'", 2},
       {{"--requests", "deep.json"}, "nested deeper than 64", 2},
       {{"--requests", "/dev/zero"}, "larger than 64 MiB", 2},
       {{"--module", "cut.node"}, "cut.node is cut short", 1},
       {{"--engine", "cut.so"}, "cut.so is cut short", 1},
-      {{"--size", "8192x8192", "--scale", "8"}, "65536x65536 device pixels; the host draws at most 8192", 2},
+      {{"--size", "8192x8192", "--scale", "8"},
+       "65536x65536 device pixels; the host draws at most 8192",
+       2},
       {{"--element", "size=4096x4096,scale=4"}, "16384x16384 device pixels", 2},
       {{"--size", " 640x480"}, "--size", 2},
       {{"--size", "+640x+480"}, "--size", 2},

@@ -35,12 +35,14 @@ TEST_F(EntryPointsTest, InterfacesExistOnlyWhileTheModuleDoes) {
 TEST_F(EntryPointsTest, NamesMatchExactly) {
   StartModule();
   const char* const near_misses[] = {
-      "PPP_Instance;1.0",    "PPP_Instance;1.2",    "ppp_instance;1.1",
-      "PPP_INSTANCE;1.1",    "PPP_Instance;1.1 ",   " PPP_Instance;1.1",
-      "PPP_Instance",        "PPP_Instance;1",      "PPP_Messaging;1.1",
-      "PPP_messaging;1.0",   "PPP_InputEvent;0.2",  "PPP_InputEvent;1.0",
-      "PPP_Graphics3D;1.0",  "PPP_Graphics_3D;1.0",  // no renderer has registered it
-      "PPB_Instance;1.0",    "",
+      "PPP_Instance;1.0",   "PPP_Instance;1.2",
+      "ppp_instance;1.1",   "PPP_INSTANCE;1.1",
+      "PPP_Instance;1.1 ",  " PPP_Instance;1.1",
+      "PPP_Instance",       "PPP_Instance;1",
+      "PPP_Messaging;1.1",  "PPP_messaging;1.0",
+      "PPP_InputEvent;0.2", "PPP_InputEvent;1.0",
+      "PPP_Graphics3D;1.0", "PPP_Graphics_3D;1.0",  // no renderer has registered it
+      "PPB_Instance;1.0",   "",
   };
   for (const char* name : near_misses) {
     EXPECT_EQ(PPP_GetInterface(name), nullptr) << '"' << name << '"';
@@ -50,8 +52,7 @@ TEST_F(EntryPointsTest, NamesMatchExactly) {
 
 TEST_F(EntryPointsTest, HostWithoutCoreGetsFailedAndNoModule) {
   host_.WithholdInterface("PPB_Core;1.0");
-  EXPECT_EQ(PPP_InitializeModule(ModuleSession::kModuleId, Getter()),
-            PP_ERROR_FAILED);
+  EXPECT_EQ(PPP_InitializeModule(ModuleSession::kModuleId, Getter()), PP_ERROR_FAILED);
   EXPECT_EQ(pp::Module::Get(), nullptr);
   EXPECT_EQ(PPP_GetInterface("PPP_Instance;1.1"), nullptr);
 }

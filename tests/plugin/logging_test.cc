@@ -14,11 +14,11 @@
 namespace wf_test {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using corvale::LogError;
 using corvale::LogVerbose;
 using corvale::LogWarning;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 class LoggingTest : public PluginTest {
  protected:
@@ -82,8 +82,8 @@ TEST_F(LoggingTest, LongLinesAreCutAfter1023Characters) {
 // line reaches the console as valid UTF-8 within the 1023-byte limit.
 TEST_F(LoggingTest, LinesAreValidUtf8WithinTheLimit) {
   Create(1, {});
-  const std::string euro = "\xE2\x82\xAC";         // U+20AC, three bytes
-  const std::string fffd = "\xEF\xBF\xBD";         // U+FFFD
+  const std::string euro = "\xE2\x82\xAC";  // U+20AC, three bytes
+  const std::string fffd = "\xEF\xBF\xBD";  // U+FFFD
   const std::string pad1022(1022, 'a');
   const std::string pad1021(1021, 'a');
   const struct {

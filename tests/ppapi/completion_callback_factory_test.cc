@@ -44,8 +44,8 @@ class Target {
 
   void OnResult(int32_t result) { calls.push_back("result " + std::to_string(result)); }
   void OnThree(int32_t result, int number, const std::string& text, double fraction) {
-    calls.push_back("three " + std::to_string(result) + " " + std::to_string(number) + " " +
-                    text + " " + std::to_string(fraction));
+    calls.push_back("three " + std::to_string(result) + " " + std::to_string(number) + " " + text +
+                    " " + std::to_string(fraction));
   }
   void OnPayload(int32_t result, OwnedPayload payload) {
     calls.push_back("payload " + std::to_string(result) + " " + std::to_string(payload.value()));
@@ -87,8 +87,8 @@ TEST_F(CompletionCallbackFactoryTest, RunsTheMethodWithResultAndBoundArguments) 
   Post(payload, 3);
   EXPECT_TRUE(target.calls.empty());
   EXPECT_EQ(RunPendingCallbacks(), 3u);
-  EXPECT_EQ(target.calls, (std::vector<std::string>{"result 1", "three -2 7 seven 0.500000",
-                                                    "payload 3 9"}));
+  EXPECT_EQ(target.calls,
+            (std::vector<std::string>{"result 1", "three -2 7 seven 0.500000", "payload 3 9"}));
   EXPECT_EQ(released, 1);
 }
 

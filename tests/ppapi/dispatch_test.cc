@@ -44,8 +44,7 @@ TEST_F(DispatchTest, RefusedModuleLeavesNothingBehind) {
     } else {
       host_.RestoreInterface("PPB_Core;1.0");
     }
-    EXPECT_EQ(PPP_InitializeModule(ModuleSession::kModuleId, Getter()),
-              PP_ERROR_FAILED);
+    EXPECT_EQ(PPP_InitializeModule(ModuleSession::kModuleId, Getter()), PP_ERROR_FAILED);
     EXPECT_EQ(pp::Module::Get(), nullptr);
     EXPECT_EQ(PPP_GetInterface("PPP_Instance;1.1"), nullptr);
   }
@@ -63,9 +62,8 @@ TEST_F(DispatchTest, InstanceIsInTheTableDuringInitAndOutOfItDuringDestruction) 
   StartModule();
   ASSERT_TRUE(ModuleSession::Create(5, {{"a", "1"}, {"b", "2"}}));
   ModuleSession::Destroy(5);
-  EXPECT_THAT(TestModuleState::Get().events,
-              ElementsAre("init 5 argc=2", "attr a=1", "attr b=2", "in-table-during-init 5",
-                          "destroy 5"));
+  EXPECT_THAT(TestModuleState::Get().events, ElementsAre("init 5 argc=2", "attr a=1", "attr b=2",
+                                                         "in-table-during-init 5", "destroy 5"));
   EXPECT_EQ(pp::Module::Get()->InstanceForPPInstance(5), nullptr);
 }
 
@@ -89,7 +87,8 @@ TEST_F(DispatchTest, UnknownHandlesAreIgnored) {
   StartModule();
   ASSERT_TRUE(ModuleSession::Create(8));
   const auto* instance = ModuleSession::InstanceInterface();
-  const auto* input = static_cast<const PPP_InputEvent_0_1*>(PPP_GetInterface("PPP_InputEvent;0.1"));
+  const auto* input =
+      static_cast<const PPP_InputEvent_0_1*>(PPP_GetInterface("PPP_InputEvent;0.1"));
   const PP_Resource view = NewView({{1, 2}, {30, 40}}, {{0, 0}, {30, 40}}, 2.0f, 1.0f, {0, 0});
   instance->DidChangeView(99, view);
   instance->DidChangeFocus(99, PP_TRUE);

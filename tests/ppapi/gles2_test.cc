@@ -42,8 +42,8 @@ PPB_OpenGLES2 MakeRecordingTable() {
   table.GetString = [](PP_Resource, GLenum) -> const GLubyte* { return kVersion; };
   table.Uniform4f = [](PP_Resource context, GLint location, GLfloat x, GLfloat y, GLfloat z,
                        GLfloat w) {
-    Record("Uniform4f " + std::to_string(context) + " " + std::to_string(location) + " " +
-           N(x) + " " + N(y) + " " + N(z) + " " + N(w));
+    Record("Uniform4f " + std::to_string(context) + " " + std::to_string(location) + " " + N(x) +
+           " " + N(y) + " " + N(z) + " " + N(w));
   };
   table.TexImage2D = [](PP_Resource context, GLenum target, GLint level, GLint internalformat,
                         GLsizei width, GLsizei height, GLint border, GLenum format, GLenum type,
@@ -145,8 +145,7 @@ TEST_F(Gles2Test, CallsForwardWithTheCurrentContext) {
   glClear(GL_COLOR_BUFFER_BIT);
   glViewport(1, 2, 300, 400);
   glUniform4f(5, 0.25f, 0.5f, 0.75f, 1.0f);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, 16, 8, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE,
-               "pixels");
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, 16, 8, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, "pixels");
   EXPECT_EQ(glGetError(), 0x0500u + 9);
   EXPECT_EQ(glCreateShader(GL_VERTEX_SHADER), GLuint{GL_VERTEX_SHADER + 1});
   EXPECT_EQ(glIsTexture(3), 1);

@@ -103,8 +103,7 @@ TEST_F(Graphics3DTest, WithoutTheInterfacesEveryCallFails) {
   EXPECT_EQ(context.GetAttribs(attributes), PP_ERROR_NOINTERFACE);
   EXPECT_EQ(context.SetAttribs(attributes), PP_ERROR_NOINTERFACE);
   EXPECT_EQ(context.ResizeBuffers(10, 10), PP_ERROR_NOINTERFACE);
-  EXPECT_EQ(context.SwapBuffers(pp::CompletionCallback(&CountRun, &runs)),
-            PP_ERROR_NOINTERFACE);
+  EXPECT_EQ(context.SwapBuffers(pp::CompletionCallback(&CountRun, &runs)), PP_ERROR_NOINTERFACE);
   EXPECT_EQ(host_.PendingTaskCount(), 0u);  // the callback never runs
   EXPECT_FALSE(InstanceFor(one)->BindGraphics(context));
   EXPECT_FALSE(InstanceFor(one)->IsFullFrame());

@@ -20,12 +20,12 @@ struct TestModuleState {
   bool create_instance_returns_null = false;
   bool instance_init_result = true;
 
-  bool module_get_seen_in_init = false;   // Module::Get() was non-null inside Module::Init
-  std::vector<std::string> events;        // "init 5", "in-table-during-init 5", ...
-  std::vector<std::string> messages;      // message text per HandleMessage
-  std::vector<pp::Rect> view_rects;       // DidChangeView(position) as seen
-  std::vector<float> view_scales;         // View::GetDeviceScale as seen
-  std::vector<bool> focus;                // DidChangeFocus arguments
+  bool module_get_seen_in_init = false;  // Module::Get() was non-null inside Module::Init
+  std::vector<std::string> events;       // "init 5", "in-table-during-init 5", ...
+  std::vector<std::string> messages;     // message text per HandleMessage
+  std::vector<pp::Rect> view_rects;      // DidChangeView(position) as seen
+  std::vector<float> view_scales;        // View::GetDeviceScale as seen
+  std::vector<bool> focus;               // DidChangeFocus arguments
   // Runs inside Init, with the instance, for tests that need to act during Init.
   std::function<void(pp::Instance*)> during_init;
 

@@ -172,8 +172,7 @@ TEST_F(VarTest, FallsBackToOlderVarInterfaces) {
     }
     if (c.module_id_passed) {
       // 1.0's VarFromUtf8 takes the module first.
-      EXPECT_THAT(knobs_.Var10ModuleArguments(),
-                  ::testing::ElementsAre(ModuleSession::kModuleId));
+      EXPECT_THAT(knobs_.Var10ModuleArguments(), ::testing::ElementsAre(ModuleSession::kModuleId));
     } else {
       EXPECT_TRUE(knobs_.Var10ModuleArguments().empty());
     }
@@ -189,7 +188,7 @@ TEST_F(VarTest, WithoutAnyVarInterfaceCountedValuesBecomeNull) {
   EXPECT_TRUE(pp::Var("text").is_null());
   const PP_Var host_string = NewString("host");
   EXPECT_TRUE(pp::Var(host_string).is_null());  // its reference could not be taken
-  EXPECT_EQ(pp::Var(int32_t{4}).AsInt(), 4);   // scalars need no interface
+  EXPECT_EQ(pp::Var(int32_t{4}).AsInt(), 4);    // scalars need no interface
   EXPECT_EQ(knobs_.VarRefCount(host_string), 1);
   // Give the host's own reference back under a module that can.
   StopModule();

@@ -92,8 +92,7 @@ TEST_F(BacklogTest, BeyondTheBoundTheOldestGoAndTheNewestAreDrawn) {
     EXPECT_EQ(Calls("TexSubImage2D").size(), 3u * kBound) << "one FrameDelivered per kept copy";
     EXPECT_EQ(numbered.TotalLive(), 1);
     EXPECT_EQ(numbered.LiveOf(kBound + c.beyond - 1), 1) << "the newest is held";
-    EXPECT_EQ(Lines(PP_LOGLEVEL_WARNING),
-              std::vector<std::string>{ReleasedLine(c.beyond, c.name)});
+    EXPECT_EQ(Lines(PP_LOGLEVEL_WARNING), std::vector<std::string>{ReleasedLine(c.beyond, c.name)});
     if (c.stream == LOCAL_STREAM && pixels()) {
       EXPECT_TRUE(wfhost::Near(Picture().At(160, 360),
                                Yuv601ToRgb(NumberedFrames::Colour(kBound + c.beyond - 1)), 2));
@@ -148,9 +147,8 @@ TEST_F(BacklogTest, ConcurrentDeliveriesKeepEachStreamWithinTheBound) {
   EXPECT_EQ(counters_->live(), 2) << "one held copy per stream";
   const int released = kThreads * kPerThread / 2 - kBound;
   // The streams' first callbacks run in whichever order the threads posted them.
-  EXPECT_EQ(SortedWarnings(),
-            (std::vector<std::string>{ReleasedLine(released, "local"),
-                                      ReleasedLine(released, "remote")}));
+  EXPECT_EQ(SortedWarnings(), (std::vector<std::string>{ReleasedLine(released, "local"),
+                                                        ReleasedLine(released, "remote")}));
 }
 
 }  // namespace

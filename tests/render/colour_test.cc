@@ -34,8 +34,8 @@ TEST_F(ColourTest, ColourBarsMatchTheCpuConversionAndSwappedChromaDoesNot) {
     std::vector<wfhost::Rgba> expected;
     for (int bar = 0; bar < 8; ++bar) {
       const int x = bar * kBarWidth + kBarWidth / 2;
-      expected.push_back(Yuv601ToRgb({frame->Sample(0, x, 0), frame->Sample(1, x / 2, 0),
-                                      frame->Sample(2, x / 2, 0)}));
+      expected.push_back(Yuv601ToRgb(
+          {frame->Sample(0, x, 0), frame->Sample(1, x / 2, 0), frame->Sample(2, x / 2, 0)}));
       // The reference itself lands on the nominal bar colour.
       ASSERT_TRUE(wfhost::Near(expected.back(), kBars[bar], 2)) << expected.back();
     }
@@ -53,8 +53,7 @@ TEST_F(ColourTest, ColourBarsMatchTheCpuConversionAndSwappedChromaDoesNot) {
       const bool near = wfhost::Near(shown, expected[bar], kTolerance);
       matching += near ? 1 : 0;
       if (c.expectMatch) {
-        EXPECT_TRUE(near) << "bar " << bar << ": shown " << shown << ", expected "
-                          << expected[bar];
+        EXPECT_TRUE(near) << "bar " << bar << ": shown " << shown << ", expected " << expected[bar];
       }
     }
     if (c.expectMatch) {

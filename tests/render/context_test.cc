@@ -53,11 +53,11 @@ TEST_F(ContextTest, LossBeforeAnyFrameGivesANewContextAndAnEmptyBlackArea) {
       }
     }
   }
-  EXPECT_EQ(Lines(PP_LOGLEVEL_LOG),
-            (std::vector<std::string>{"VideoRenderer::Graphics3DContextLost() called.",
-                                      "VideoRenderer::InitGL() called.",
-                                      "VideoRenderer::CreateTextures() called.",
-                                      "VideoRenderer::CreateTextures() called."}));
+  EXPECT_EQ(
+      Lines(PP_LOGLEVEL_LOG),
+      (std::vector<std::string>{
+          "VideoRenderer::Graphics3DContextLost() called.", "VideoRenderer::InitGL() called.",
+          "VideoRenderer::CreateTextures() called.", "VideoRenderer::CreateTextures() called."}));
   EXPECT_TRUE(Lines(PP_LOGLEVEL_ERROR).empty());
 }
 
@@ -69,7 +69,8 @@ TEST_F(ContextTest, LossAfterFramesRebuildsTexturesAndTheNextFramesShowAgain) {
     ASSERT_TRUE(RemoteShown());
   }
   const std::array<float, 8> localQuad = VideoRendererTestPeer::Positions(*renderer_, LOCAL_STREAM);
-  const std::array<float, 8> remoteQuad = VideoRendererTestPeer::Positions(*renderer_, REMOTE_STREAM);
+  const std::array<float, 8> remoteQuad =
+      VideoRendererTestPeer::Positions(*renderer_, REMOTE_STREAM);
 
   ASSERT_TRUE(host_->LoseContext(instance_));
   Settle();
@@ -80,7 +81,8 @@ TEST_F(ContextTest, LossAfterFramesRebuildsTexturesAndTheNextFramesShowAgain) {
     int w, h;
   } streams[] = {{LOCAL_STREAM, 640, 480}, {REMOTE_STREAM, 320, 240}};
   for (const auto& s : streams) {
-    const VideoRendererTestPeer::Textures t = VideoRendererTestPeer::TexturesOf(*renderer_, s.stream);
+    const VideoRendererTestPeer::Textures t =
+        VideoRendererTestPeer::TexturesOf(*renderer_, s.stream);
     ASSERT_TRUE(host_->TextureImageOf(context, t.y).has_value());
     EXPECT_EQ(host_->TextureImageOf(context, t.y)->width, s.w);
     EXPECT_EQ(host_->TextureImageOf(context, t.v)->height, s.h / 2);

@@ -37,13 +37,15 @@ TEST_F(HandoffTest, DeliveriesUpToTheBoundEachRunOnceAndOneCopyIsHeld) {
   host_->SetGlRecording(true);
   host_->ClearGlCalls();
   OnEngineThread([&] {
-    for (int i = 0; i < kBound; ++i) EXPECT_EQ(renderer_->DeliverFrame(REMOTE_STREAM, 0, false, frame_.get()), 0);
+    for (int i = 0; i < kBound; ++i)
+      EXPECT_EQ(renderer_->DeliverFrame(REMOTE_STREAM, 0, false, frame_.get()), 0);
   });
   EXPECT_EQ(counters_->copies.load(), kBound);
   EXPECT_EQ(counters_->released.load(), 0);
   EXPECT_TRUE(Calls("TexSubImage2D").empty()) << "nothing ran on the engine thread";
   Settle();
-  EXPECT_EQ(Calls("TexSubImage2D").size(), 3u * kBound) << "one FrameDelivered run per frame, three planes each";
+  EXPECT_EQ(Calls("TexSubImage2D").size(), 3u * kBound)
+      << "one FrameDelivered run per frame, three planes each";
   EXPECT_EQ(counters_->released.load(), kBound - 1);
   EXPECT_EQ(counters_->live(), 1);
   EXPECT_TRUE(Lines(PP_LOGLEVEL_WARNING).empty());
@@ -124,7 +126,7 @@ TEST_F(HandoffTest, TheLastShareDroppedOnAnEngineThreadEndsTheRendererOnTheMainT
 
 TEST_F(HandoffTest, ProxiesForwardAndTheLastReleaseEndsTheRenderer) {
   std::weak_ptr<VideoRenderer> watch = renderer_;
-  RenderProxy* first = new RenderProxy(LOCAL_STREAM, renderer_);   // the engine owns these
+  RenderProxy* first = new RenderProxy(LOCAL_STREAM, renderer_);  // the engine owns these
   RenderProxy* second = new RenderProxy(LOCAL_STREAM, renderer_);
   renderer_.reset();  // the instance lets go first
   OnEngineThread([&] {

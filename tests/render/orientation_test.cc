@@ -30,17 +30,17 @@ struct Case {
 // At 90 the picture turns a quarter turn clockwise (the frame's top row runs down the right
 // edge); mirroring flips the picture along the frame's own horizontal axis.
 const Case kCases[] = {
-    {0, false, {TL, TR, BL, BR}},    {0, true, {TR, TL, BR, BL}},
-    {90, false, {BL, TL, BR, TR}},   {90, true, {BR, TR, BL, TL}},
-    {180, false, {BR, BL, TR, TL}},  {180, true, {BL, BR, TL, TR}},
-    {270, false, {TR, BR, TL, BL}},  {270, true, {TL, BL, TR, BR}},
-    {-90, false, {TR, BR, TL, BL}},  {-90, true, {TL, BL, TR, BR}},
+    {0, false, {TL, TR, BL, BR}},   {0, true, {TR, TL, BR, BL}},    {90, false, {BL, TL, BR, TR}},
+    {90, true, {BR, TR, BL, TL}},   {180, false, {BR, BL, TR, TL}}, {180, true, {BL, BR, TL, TR}},
+    {270, false, {TR, BR, TL, BL}}, {270, true, {TL, BL, TR, BR}},  {-90, false, {TR, BR, TL, BL}},
+    {-90, true, {TL, BL, TR, BR}},
 };
 
 class OrientationTest : public RenderTest {
  protected:
   void Check(TestFrame& frame, const Case& c) {
-    SCOPED_TRACE(::testing::Message() << "rotation " << c.rotation << (c.mirrored ? " mirrored" : ""));
+    SCOPED_TRACE(::testing::Message()
+                 << "rotation " << c.rotation << (c.mirrored ? " mirrored" : ""));
     ASSERT_EQ(Deliver(LOCAL_STREAM, frame, c.rotation, c.mirrored), 0);
     Settle();
     const wfhost::Picture picture = Picture();
@@ -51,9 +51,10 @@ class OrientationTest : public RenderTest {
     const int x0 = (640 - w) / 2;
     const int y0 = 480 + (480 - h) / 2;
     const int inset = 3;
-    const wfhost::Rgba corners[4] = {
-        picture.At(x0 + inset, y0 + inset), picture.At(x0 + w - 1 - inset, y0 + inset),
-        picture.At(x0 + inset, y0 + h - 1 - inset), picture.At(x0 + w - 1 - inset, y0 + h - 1 - inset)};
+    const wfhost::Rgba corners[4] = {picture.At(x0 + inset, y0 + inset),
+                                     picture.At(x0 + w - 1 - inset, y0 + inset),
+                                     picture.At(x0 + inset, y0 + h - 1 - inset),
+                                     picture.At(x0 + w - 1 - inset, y0 + h - 1 - inset)};
     for (int i = 0; i < 4; ++i) {
       EXPECT_EQ(kCornerNames[Classify(corners[i])], std::string(kCornerNames[c.shown[i]]))
           << "at the picture's " << kCornerNames[i] << ": " << corners[i];

@@ -76,9 +76,9 @@ TEST_F(PlacementTest, QuadsAndPixelsFollowTheFitting) {
       {1280, 720, 0, 0, 180, LOCAL_STREAM, {-0.25f, 0.25f, -0.16666667f, -0.8333333f}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.frameWidth << "x" << c.frameHeight << " rotation "
-                                      << c.rotation << " stream " << corvale::StreamName(c.stream)
-                                      << " in " << c.viewWidth << "x" << c.viewHeight);
+    SCOPED_TRACE(::testing::Message()
+                 << c.frameWidth << "x" << c.frameHeight << " rotation " << c.rotation << " stream "
+                 << corvale::StreamName(c.stream) << " in " << c.viewWidth << "x" << c.viewHeight);
     renderer_.reset();  // one renderer per instance at a time
     renderer_ = VideoRenderer::Create(instanceObject());
     renderer_->SetPositionSize(c.viewWidth, c.viewHeight, 1.0f);
@@ -122,7 +122,8 @@ TEST_F(PlacementTest, PicturesFollowAViewChangeWithTheirNextFrame) {
   ASSERT_EQ(Deliver(REMOTE_STREAM, *frame), 0);
   ASSERT_EQ(Deliver(LOCAL_STREAM, *frame), 0);
   Settle();
-  EXPECT_FLOAT_EQ(EdgesOf(VideoRendererTestPeer::Positions(*renderer_, LOCAL_STREAM)).left, -0.375f);
+  EXPECT_FLOAT_EQ(EdgesOf(VideoRendererTestPeer::Positions(*renderer_, LOCAL_STREAM)).left,
+                  -0.375f);
 
   renderer_->SetPositionSize(400, 720, 1.0f);
   ASSERT_EQ(Deliver(REMOTE_STREAM, *frame), 0);  // same size and rotation as before
@@ -152,8 +153,10 @@ TEST_F(PlacementTest, BuffersAreSizedInDevicePixelsAndTheEngineToldTheAreas) {
                         {640, 480, 1.0f, 640, 480}};
   RecordingObserver localObserver;
   RecordingObserver remoteObserver;
-  renderer_->SetRenderContext(LOCAL_STREAM, ContextWith(&localObserver, reinterpret_cast<void*>(-1)));
-  renderer_->SetRenderContext(REMOTE_STREAM, ContextWith(&remoteObserver, reinterpret_cast<void*>(-2)));
+  renderer_->SetRenderContext(LOCAL_STREAM,
+                              ContextWith(&localObserver, reinterpret_cast<void*>(-1)));
+  renderer_->SetRenderContext(REMOTE_STREAM,
+                              ContextWith(&remoteObserver, reinterpret_cast<void*>(-2)));
   host_->SetGlRecording(true);
   TestFrame::Ptr frame = Frame(320, 240);
   for (const Case& c : cases) {
@@ -166,7 +169,8 @@ TEST_F(PlacementTest, BuffersAreSizedInDevicePixelsAndTheEngineToldTheAreas) {
     EXPECT_EQ(host_->ContextSize(context).height, c.bufferHeight);
     const std::vector<wfhost::GlCall> viewports = Calls("Viewport");
     ASSERT_EQ(viewports.size(), 1u);
-    EXPECT_EQ(viewports[0].args, (std::vector<double>{0, 0, double(c.bufferWidth), double(c.bufferHeight)}));
+    EXPECT_EQ(viewports[0].args,
+              (std::vector<double>{0, 0, double(c.bufferWidth), double(c.bufferHeight)}));
     const std::pair<int, int> area(c.width, c.height / 2);
     ASSERT_FALSE(localObserver.sizes.empty());
     ASSERT_FALSE(remoteObserver.sizes.empty());
@@ -205,8 +209,7 @@ class ReplacingObserver final : public korsu::media::IVideoSizeObserver {
     std::future<void> replaced = std::async(std::launch::async, [this] {
       renderer_.SetRenderContext(LOCAL_STREAM, ContextWith(nullptr, reinterpret_cast<void*>(-1)));
     });
-    replacedDuringCall =
-        replaced.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    replacedDuringCall = replaced.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
   }
   int calls = 0;
   bool replacedDuringCall = false;

@@ -50,7 +50,7 @@ TEST_F(ProgramTest, EachDrawPassesMatrixUnitsLayoutAndIndices) {
 
   const std::vector<wfhost::GlCall> matrices = Calls("UniformMatrix3fv");
   ASSERT_EQ(matrices.size(), 2u);
-  const float listed[9] = {1.1643828f, 1.1643828f, 1.1643828f, 0.0f, -0.39176172f,
+  const float listed[9] = {1.1643828f, 1.1643828f, 1.1643828f,   0.0f, -0.39176172f,
                            2.0172343f, 1.5960274f, -0.81296873f, 0.0f};
   for (const wfhost::GlCall& call : matrices) {
     EXPECT_EQ(call.IntArg(1), 1);

@@ -76,8 +76,8 @@ int RenderTest::Deliver(StreamIndex stream, TestFrame& frame, int rotation, bool
   return Deliver(*renderer_, stream, frame, rotation, mirrored);
 }
 
-int RenderTest::Deliver(VideoRenderer& renderer, StreamIndex stream, TestFrame& frame,
-                        int rotation, bool mirrored) {
+int RenderTest::Deliver(VideoRenderer& renderer, StreamIndex stream, TestFrame& frame, int rotation,
+                        bool mirrored) {
   int result = 1;
   std::thread engine([&] { result = renderer.DeliverFrame(stream, rotation, mirrored, &frame); });
   engine.join();
@@ -85,7 +85,8 @@ int RenderTest::Deliver(VideoRenderer& renderer, StreamIndex stream, TestFrame& 
 }
 
 wfhost::Picture RenderTest::Picture(PP_Instance instance) {
-  std::optional<wfhost::Picture> picture = host_->ReadPresentedPicture(instance ? instance : instance_);
+  std::optional<wfhost::Picture> picture =
+      host_->ReadPresentedPicture(instance ? instance : instance_);
   EXPECT_TRUE(picture.has_value()) << "no context bound";
   // An empty picture would pass every "is black" and "is not black" check against nothing.
   EXPECT_TRUE(picture && !picture->empty()) << "nothing was presented";

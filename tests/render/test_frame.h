@@ -15,8 +15,8 @@ namespace wf_test {
 
 // Shared by a frame and all its copies.
 struct FrameCounters {
-  std::atomic<int> copies{0};     // copies made by copyFrame
-  std::atomic<int> released{0};   // copies ended with release()
+  std::atomic<int> copies{0};    // copies made by copyFrame
+  std::atomic<int> released{0};  // copies ended with release()
   std::atomic<bool> failCopy{false};
   int live() const { return copies.load() - released.load(); }
 };

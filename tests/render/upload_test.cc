@@ -41,8 +41,9 @@ TEST_F(UploadTest, PlanesOfAnySizeAndStrideArriveIntact) {
     TestFrame::Ptr frame = TestFrame::Make(c.width, c.height, c.yStride, c.chromaStride, counters_);
     const int cw = c.width / 2;
     const int ch = c.height / 2;
-    frame->Fill(Luma, [&](int cx, int) { return static_cast<uint8_t>(40 + cx * 160 / (cw - 1)); },
-                [&](int, int cy) { return static_cast<uint8_t>(40 + cy * 160 / (ch - 1)); });
+    frame->Fill(
+        Luma, [&](int cx, int) { return static_cast<uint8_t>(40 + cx * 160 / (cw - 1)); },
+        [&](int, int cy) { return static_cast<uint8_t>(40 + cy * 160 / (ch - 1)); });
     host_->ClearGlCalls();
     ASSERT_EQ(Deliver(LOCAL_STREAM, *frame), 0);
     Settle();
@@ -53,7 +54,8 @@ TEST_F(UploadTest, PlanesOfAnySizeAndStrideArriveIntact) {
     const struct {
       GLuint id;
       int w, h;
-    } expectedTextures[] = {{textures.y, c.width, c.height}, {textures.u, cw, ch}, {textures.v, cw, ch}};
+    } expectedTextures[] = {
+        {textures.y, c.width, c.height}, {textures.u, cw, ch}, {textures.v, cw, ch}};
     for (const auto& t : expectedTextures) {
       const std::optional<wfhost::TextureImage> image = host_->TextureImageOf(context, t.id);
       ASSERT_TRUE(image.has_value());
@@ -72,7 +74,9 @@ TEST_F(UploadTest, PlanesOfAnySizeAndStrideArriveIntact) {
     }
     const struct {
       int unit, w, h, stride;
-    } planes[] = {{0, c.width, c.height, c.yStride}, {1, cw, ch, c.chromaStride}, {2, cw, ch, c.chromaStride}};
+    } planes[] = {{0, c.width, c.height, c.yStride},
+                  {1, cw, ch, c.chromaStride},
+                  {2, cw, ch, c.chromaStride}};
     for (const auto& p : planes) {
       SCOPED_TRACE(::testing::Message() << "unit " << p.unit);
       const std::vector<wfhost::GlCall>& calls = uploads[p.unit];
@@ -103,8 +107,8 @@ TEST_F(UploadTest, PlanesOfAnySizeAndStrideArriveIntact) {
       for (int x = 0; x < c.width; ++x) {
         const int cx = std::min(x * cw / c.width, cw - 1);
         const int cy = std::min(y * ch / c.height, ch - 1);
-        const wfhost::Rgba expected =
-            Yuv601ToRgb({frame->Sample(0, x, y), frame->Sample(1, cx, cy), frame->Sample(2, cx, cy)});
+        const wfhost::Rgba expected = Yuv601ToRgb(
+            {frame->Sample(0, x, y), frame->Sample(1, cx, cy), frame->Sample(2, cx, cy)});
         const wfhost::Rgba shown = picture.At(x, c.height + y);
         if (!wfhost::Near(shown, expected, 4)) {
           if (mismatches++ == 0) {
@@ -142,9 +146,9 @@ TEST_F(UploadTest, FirstFrameLogsItsSizeAndAnUnchangedFrameOnlyUploadsAndDraws) 
   ASSERT_EQ(Deliver(LOCAL_STREAM, *frame), 0);
   Settle();
   const std::vector<std::string> lines = Lines(PP_LOGLEVEL_LOG);
-  const std::vector<std::string> sizeLines = {"VideoRenderer::FrameDelivered(): frame size updated.",
-                                              "previous: width: (0), height: (0).",
-                                              "currently: width: (640), height: (480)."};
+  const std::vector<std::string> sizeLines = {
+      "VideoRenderer::FrameDelivered(): frame size updated.", "previous: width: (0), height: (0).",
+      "currently: width: (640), height: (480)."};
   auto at = std::search(lines.begin(), lines.end(), sizeLines.begin(), sizeLines.end());
   EXPECT_NE(at, lines.end()) << ::testing::PrintToString(lines);
 

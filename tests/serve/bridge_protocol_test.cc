@@ -22,7 +22,8 @@ TEST(BridgeProtocolTest, CreateKeepsAttributesInElementOrderWithRepeats) {
       &m, &error))
       << error;
   EXPECT_EQ(m.op, ClientMessage::Op::kCreate);
-  const wfhost::Attributes expected = {{"channel", "a"}, {"type", "application/x-wrenfeather"}, {"channel", "b"}};
+  const wfhost::Attributes expected = {
+      {"channel", "a"}, {"type", "application/x-wrenfeather"}, {"channel", "b"}};
   EXPECT_EQ(m.attributes, expected);
   EXPECT_EQ(m.view.width, 640);
   EXPECT_EQ(m.view.height, 480);
@@ -32,21 +33,26 @@ TEST(BridgeProtocolTest, CreateKeepsAttributesInElementOrderWithRepeats) {
 TEST(BridgeProtocolTest, ViewMessageAndAck) {
   ClientMessage m;
   std::string error;
-  ASSERT_TRUE(ParseClientMessage(R"({"op":"view","width":0,"height":10,"scale":1.25})", &m, &error)) << error;
+  ASSERT_TRUE(ParseClientMessage(R"({"op":"view","width":0,"height":10,"scale":1.25})", &m, &error))
+      << error;
   EXPECT_EQ(m.op, ClientMessage::Op::kView);
   EXPECT_EQ(m.view.width, 0);
   EXPECT_FLOAT_EQ(m.view.scale, 1.25f);
-  ASSERT_TRUE(ParseClientMessage(R"({"op":"message","value":{"type":"Request","volume":["d",0.5]}})", &m, &error)) << error;
+  ASSERT_TRUE(ParseClientMessage(
+      R"({"op":"message","value":{"type":"Request","volume":["d",0.5]}})", &m, &error))
+      << error;
   EXPECT_EQ(m.op, ClientMessage::Op::kMessage);
   EXPECT_EQ(m.value, Value::Dict({{"type", "Request"}, {"volume", 0.5}}));
   ASSERT_TRUE(ParseClientMessage(R"({"op":"ack","sequence":12})", &m, &error)) << error;
   EXPECT_EQ(m.op, ClientMessage::Op::kAck);
   EXPECT_EQ(m.sequence, 12u);
-  ASSERT_TRUE(ParseClientMessage(R"({"op":"scenario","id":7,"action":{"do":"addUser","pattern":3}})", &m, &error))
+  ASSERT_TRUE(ParseClientMessage(
+      R"({"op":"scenario","id":7,"action":{"do":"addUser","pattern":3}})", &m, &error))
       << error;
   EXPECT_EQ(m.op, ClientMessage::Op::kScenario);
   EXPECT_EQ(m.sequence, 7u);
-  EXPECT_EQ(nlohmann::json::parse(m.action), nlohmann::json::parse(R"({"do":"addUser","pattern":3})"));
+  EXPECT_EQ(nlohmann::json::parse(m.action),
+            nlohmann::json::parse(R"({"do":"addUser","pattern":3})"));
 }
 
 // Command-line specs become the actions a page would send.
@@ -80,9 +86,12 @@ TEST(BridgeProtocolTest, WhatTheBridgeDoesNotSpeakIsRefusedWithAReason) {
       {R"({"op":3})", "no \"op\""},
       {R"({"op":"destroy"})", "unknown op \"destroy\""},
       {R"({"op":"create","width":1,"height":1,"scale":1})", "\"attributes\" must be"},
-      {R"({"op":"create","attributes":{"channel":"x"},"width":1,"height":1,"scale":1})", "\"attributes\" must be"},
-      {R"({"op":"create","attributes":[["channel"]],"width":1,"height":1,"scale":1})", "[name, value] pair"},
-      {R"({"op":"create","attributes":[["channel",5]],"width":1,"height":1,"scale":1})", "[name, value] pair"},
+      {R"({"op":"create","attributes":{"channel":"x"},"width":1,"height":1,"scale":1})",
+       "\"attributes\" must be"},
+      {R"({"op":"create","attributes":[["channel"]],"width":1,"height":1,"scale":1})",
+       "[name, value] pair"},
+      {R"({"op":"create","attributes":[["channel",5]],"width":1,"height":1,"scale":1})",
+       "[name, value] pair"},
       {R"({"op":"create","attributes":[],"height":1,"scale":1})", "\"width\" must be"},
       {R"({"op":"view","width":-1,"height":1,"scale":1})", "\"width\" must be"},
       {R"({"op":"view","width":1.5,"height":1,"scale":1})", "\"width\" must be"},
@@ -105,7 +114,8 @@ TEST(BridgeProtocolTest, WhatTheBridgeDoesNotSpeakIsRefusedWithAReason) {
     EXPECT_THAT(error, HasSubstr(c.second)) << c.first;
   }
   std::string too_many = R"({"op":"create","width":1,"height":1,"scale":1,"attributes":[)";
-  for (size_t i = 0; i <= wfserve::kMaxAttributes; ++i) too_many += std::string(i ? "," : "") + R"(["a","b"])";
+  for (size_t i = 0; i <= wfserve::kMaxAttributes; ++i)
+    too_many += std::string(i ? "," : "") + R"(["a","b"])";
   too_many += "]}";
   ClientMessage m;
   std::string error;
@@ -114,13 +124,17 @@ TEST(BridgeProtocolTest, WhatTheBridgeDoesNotSpeakIsRefusedWithAReason) {
 
 TEST(BridgeProtocolTest, HostMessages) {
   using Json = nlohmann::json;
-  EXPECT_EQ(Json::parse(wfserve::CreatedMessage(65537)), Json({{"op", "created"}, {"instance", 65537}}));
+  EXPECT_EQ(Json::parse(wfserve::CreatedMessage(65537)),
+            Json({{"op", "created"}, {"instance", 65537}}));
   EXPECT_EQ(Json::parse(wfserve::PageMessage(Value::Dict({{"volume", 1.0}}))),
             Json::parse(R"({"op":"message","value":{"volume":["d",1.0]}})"));
-  const std::pair<PP_LogLevel, const char*> levels[] = {
-      {PP_LOGLEVEL_LOG, "log"}, {PP_LOGLEVEL_WARNING, "warn"}, {PP_LOGLEVEL_ERROR, "error"}, {PP_LOGLEVEL_TIP, "info"}};
+  const std::pair<PP_LogLevel, const char*> levels[] = {{PP_LOGLEVEL_LOG, "log"},
+                                                        {PP_LOGLEVEL_WARNING, "warn"},
+                                                        {PP_LOGLEVEL_ERROR, "error"},
+                                                        {PP_LOGLEVEL_TIP, "info"}};
   for (const auto& l : levels) {
-    EXPECT_EQ(Json::parse(wfserve::ConsoleMessage(l.first, "t")), Json({{"op", "console"}, {"level", l.second}, {"text", "t"}}));
+    EXPECT_EQ(Json::parse(wfserve::ConsoleMessage(l.first, "t")),
+              Json({{"op", "console"}, {"level", l.second}, {"text", "t"}}));
   }
   EXPECT_EQ(Json::parse(wfserve::ScenarioResultMessage(3, true, R"({"uid":1001})")),
             Json::parse(R"({"op":"scenario","id":3,"ok":true,"result":{"uid":1001}})"));

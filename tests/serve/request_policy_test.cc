@@ -21,22 +21,29 @@ TEST(OriginPolicyTest, OnlyTheServedHostAndOrigin) {
   const wfserve::OriginPolicy policy(8123);
   EXPECT_EQ(policy.origin(), "http://127.0.0.1:8123");
   const std::pair<const char*, bool> hosts[] = {
-      {"127.0.0.1:8123", true}, {"localhost:8123", false}, {"127.0.0.1:8124", false},
+      {"127.0.0.1:8123", true}, {"localhost:8123", false},    {"127.0.0.1:8124", false},
       {"127.0.0.1", false},     {"evil.example:8123", false}, {"", false},
   };
   for (const auto& h : hosts) EXPECT_EQ(policy.HostAllowed(h.first), h.second) << h.first;
 
   const std::pair<const char*, bool> origins[] = {
-      {"http://127.0.0.1:8123", true},   {"HTTP://127.0.0.1:8123", true},  {"http://localhost:8123", false},
-      {"https://127.0.0.1:8123", false}, {"http://127.0.0.1:81234", false}, {"http://evil.example", false},
-      {"null", false},                   {"http://127.0.0.1:8123/", false},
+      {"http://127.0.0.1:8123", true},
+      {"HTTP://127.0.0.1:8123", true},
+      {"http://localhost:8123", false},
+      {"https://127.0.0.1:8123", false},
+      {"http://127.0.0.1:81234", false},
+      {"http://evil.example", false},
+      {"null", false},
+      {"http://127.0.0.1:8123/", false},
   };
   for (const auto& o : origins) {
     EXPECT_EQ(policy.OriginAllowed(std::string_view(o.first)), o.second) << o.first;
     EXPECT_EQ(policy.WebSocketOriginAllowed(std::string_view(o.first)), o.second) << o.first;
   }
-  EXPECT_TRUE(policy.OriginAllowed(std::nullopt)) << "same-origin GETs and navigations carry no Origin";
-  EXPECT_FALSE(policy.WebSocketOriginAllowed(std::nullopt)) << "a browser always sends Origin on a WebSocket";
+  EXPECT_TRUE(policy.OriginAllowed(std::nullopt))
+      << "same-origin GETs and navigations carry no Origin";
+  EXPECT_FALSE(policy.WebSocketOriginAllowed(std::nullopt))
+      << "a browser always sends Origin on a WebSocket";
 }
 
 TEST(PercentDecodeTest, DecodesOnceAndRefusesBrokenEscapes) {
@@ -143,7 +150,8 @@ TEST_F(ResolveTest, PathsMapUnderTheRootOrAreRefused) {
   };
   for (const Case& c : cases) {
     const wfserve::OpenedFile result = Resolve(c.target);
-    EXPECT_EQ(static_cast<int>(result.verdict), static_cast<int>(c.verdict)) << c.target << ": " << result.reason;
+    EXPECT_EQ(static_cast<int>(result.verdict), static_cast<int>(c.verdict))
+        << c.target << ": " << result.reason;
     if (c.verdict == Verdict::kFile) {
       EXPECT_TRUE(SameFile(result.handle, root_ / c.file)) << c.target;
     } else {

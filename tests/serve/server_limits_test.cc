@@ -135,7 +135,8 @@ Reply RawRequest(uint16_t port, const std::string& text) {
 }
 
 std::string Get(uint16_t port, const std::string& path) {
-  return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nConnection: close\r\n\r\n";
+  return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+         "\r\nConnection: close\r\n\r\n";
 }
 
 class ServerLimitsTest : public ::testing::Test {
@@ -216,7 +217,8 @@ TEST_F(ServerLimitsTest, TheLargestPictureFitsTheQueue) {
   int code = -1;
   const std::string got = page.Read(&code);
   ASSERT_EQ(got.size(), picture.size()) << "closed with " << code;
-  EXPECT_TRUE(std::equal(picture.begin(), picture.end(), reinterpret_cast<const uint8_t*>(got.data())));
+  EXPECT_TRUE(
+      std::equal(picture.begin(), picture.end(), reinterpret_cast<const uint8_t*>(got.data())));
   EXPECT_EQ(page.Read(&code), "{\"op\":\"console\"}");
 }
 
@@ -273,7 +275,8 @@ TEST_F(ServerLimitsTest, AFolderSwappedForALinkOutNeverServesOutside) {
   }
   done = true;
   swapper.join();
-  std::printf("%d requests: %d inside, %d refused, %d outside, %d other\n", requests, inside, refused, outside, other);
+  std::printf("%d requests: %d inside, %d refused, %d outside, %d other\n", requests, inside,
+              refused, outside, other);
   EXPECT_EQ(outside, 0);
   EXPECT_EQ(other, 0);
   EXPECT_EQ(inside + refused, requests);
@@ -322,13 +325,15 @@ TEST_F(ServerLimitsTest, RunningOutOfDescriptorsBacksOff) {
     clients.back().open(tcp::v4());  // the descriptors exist before the limit is lowered
   }
   int in_use = 0;
-  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) in_use += entry.path().filename() != "";
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd"))
+    in_use += entry.path().filename() != "";
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
   rlimit low = saved;
   low.rlim_cur = static_cast<rlim_t>(in_use + 1);  // one more for the server: the rest fail
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
-  for (tcp::socket& client : clients) client.connect(tcp::endpoint(net::ip::make_address_v4("127.0.0.1"), port));
+  for (tcp::socket& client : clients)
+    client.connect(tcp::endpoint(net::ip::make_address_v4("127.0.0.1"), port));
   std::this_thread::sleep_for(500ms);
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
   clients.clear();
@@ -386,7 +391,10 @@ TEST_F(ServerLimitsTest, RepeatedHostOrOriginHeadersAreRefused) {
       {host + origin + "Origin: http://evil.example\r\n", 400},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(RawRequest(port, "GET / HTTP/1.1\r\n" + c.headers + "Connection: close\r\n\r\n").status, c.status) << c.headers;
+    EXPECT_EQ(
+        RawRequest(port, "GET / HTTP/1.1\r\n" + c.headers + "Connection: close\r\n\r\n").status,
+        c.status)
+        << c.headers;
   }
 }
 

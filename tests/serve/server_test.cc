@@ -38,7 +38,8 @@ class PageSocket {
   explicit PageSocket(uint16_t port, const std::string& origin = "") : ws_(ioc_) {
     tcp::resolver resolver(ioc_);
     net::connect(beast::get_lowest_layer(ws_), resolver.resolve("127.0.0.1", std::to_string(port)));
-    const std::string allowed = origin.empty() ? "http://127.0.0.1:" + std::to_string(port) : origin;
+    const std::string allowed =
+        origin.empty() ? "http://127.0.0.1:" + std::to_string(port) : origin;
     ws_.set_option(websocket::stream_base::decorator(
         [allowed](websocket::request_type& req) { req.set(beast::http::field::origin, allowed); }));
     ws_.handshake("127.0.0.1:" + std::to_string(port), "/_wrenfeather/bridge");
@@ -55,7 +56,9 @@ class PageSocket {
   void Create(const wfhost::Attributes& attributes, int width = 64, int height = 48) {
     Json pairs = Json::array();
     for (const auto& a : attributes) pairs.push_back({a.first, a.second});
-    Send(Json{{"op", "create"}, {"attributes", pairs}, {"width", width}, {"height", height}, {"scale", 1}}.dump());
+    Send(Json{
+        {"op", "create"}, {"attributes", pairs}, {"width", width}, {"height", height}, {"scale", 1}}
+             .dump());
   }
   // The next message: a text one parsed, or a binary one as {"binary": size} with its bytes kept.
   // {"closed": code} once the host closed the socket.
@@ -75,14 +78,17 @@ class PageSocket {
   Json ReadUntil(const std::string& op) {
     for (;;) {
       Json m = Read();
-      if (m.contains("closed") || (m.contains("op") && m["op"] == op) || (op == "binary" && m.contains("binary"))) return m;
+      if (m.contains("closed") || (m.contains("op") && m["op"] == op) ||
+          (op == "binary" && m.contains("binary")))
+        return m;
     }
   }
   // Reads until the module posts a dictionary of this "type" (the probe also posts views).
   Json ReadPosted(const std::string& type) {
     for (;;) {
       Json m = ReadUntil("message");
-      if (m.contains("closed") || (m["value"].is_object() && m["value"].value("type", "") == type)) return m;
+      if (m.contains("closed") || (m["value"].is_object() && m["value"].value("type", "") == type))
+        return m;
     }
   }
   void Close() { ws_.close(websocket::close_code::normal); }
@@ -124,14 +130,21 @@ class ServerTest : public ::testing::Test {
   auto AsPage(F page) {
     auto done = std::async(std::launch::async, page);
     while (done.wait_for(0ms) != std::future_status::ready) {
-      host_.RunUntil([&] { return done.wait_for(0ms) == std::future_status::ready || hub_->PicturesDue(); }, 50ms);
+      host_.RunUntil(
+          [&] { return done.wait_for(0ms) == std::future_status::ready || hub_->PicturesDue(); },
+          50ms);
       hub_->SendPictures();
     }
     return done.get();
   }
 
   bool NothingLeft() {
-    return host_.RunUntil([&] { return host_.LiveInstanceCount() == 0 && host_.LiveVarCount() == 0 && host_.LiveResourceCount() == 0; }, 5s);
+    return host_.RunUntil(
+        [&] {
+          return host_.LiveInstanceCount() == 0 && host_.LiveVarCount() == 0 &&
+                 host_.LiveResourceCount() == 0;
+        },
+        5s);
   }
 
   wfhost::Host host_;
@@ -152,13 +165,15 @@ TEST_F(ServerTest, AnElementLivesForItsConnection) {
     PageSocket page(port);
     page.Create({{"channel", "room"}, {"id", "e1"}});
     for (Json m = page.Read(); !m.contains("closed"); m = page.Read()) {
-      if (m["op"] == "console") s.console.push_back(m["level"].get<std::string>() + " " + m["text"].get<std::string>());
+      if (m["op"] == "console")
+        s.console.push_back(m["level"].get<std::string>() + " " + m["text"].get<std::string>());
       if (m["op"] == "created") {
         s.created = m;
         break;
       }
     }
-    page.Send(R"({"op":"message","value":{"type":"echo","value":["a",1,["d",1.0],["u"],{"k":"v\u00e9"}]}})");
+    page.Send(
+        R"({"op":"message","value":{"type":"echo","value":["a",1,["d",1.0],["u"],{"k":"v\u00e9"}]}})");
     s.echo = page.ReadPosted("echo");
     page.Send(R"({"op":"message","value":{"type":"draw","r":0,"g":1,"b":0}})");
     page.ReadUntil("binary");
@@ -169,10 +184,12 @@ TEST_F(ServerTest, AnElementLivesForItsConnection) {
     page.Close();
     return s;
   });
-  EXPECT_THAT(seen.console, ::testing::ElementsAre("log DidCreate 2", "log attr channel=room", "log attr id=e1"))
+  EXPECT_THAT(seen.console,
+              ::testing::ElementsAre("log DidCreate 2", "log attr channel=room", "log attr id=e1"))
       << "lines written during creation reach the element that is being made";
   EXPECT_EQ(seen.created["op"], "created");
-  EXPECT_EQ(seen.echo["value"], Json::parse(R"({"type":"echo","value":["a",1,["d",1.0],["u"],{"k":"v\u00e9"}]})"));
+  EXPECT_EQ(seen.echo["value"],
+            Json::parse(R"({"type":"echo","value":["a",1,["d",1.0],["u"],{"k":"v\u00e9"}]})"));
   EXPECT_EQ(seen.picture_header, Json::array({64, 48, 1}));
   EXPECT_EQ(seen.pixel, (std::vector<uint8_t>{0, 255, 0, 255}));
   EXPECT_TRUE(NothingLeft());

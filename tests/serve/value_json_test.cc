@@ -43,9 +43,11 @@ TEST(ValueJsonTest, EachTypeHasOneWireFormAndComesBackAsItself) {
       {"empty array", Value::Array(), R"(["a"])"},
       {"nested", Value::Array({Value::Array({1, 2.5}), Value::Dict({{"k", Value::Undefined()}})}),
        R"(["a",["a",1,["d",2.5]],{"k":["u"]}])"},
-      {"dictionary keeps key order", Value::Dict({{"type", "Response"}, {"command", "X"}, {"a", 1}}),
+      {"dictionary keeps key order",
+       Value::Dict({{"type", "Response"}, {"command", "X"}, {"a", 1}}),
        R"({"type":"Response","command":"X","a":1})"},
-      {"a key that looks like a tag", Value::Dict({{"d", 1}, {"u", Value::Null()}}), R"({"d":1,"u":null})"},
+      {"a key that looks like a tag", Value::Dict({{"d", 1}, {"u", Value::Null()}}),
+       R"({"d":1,"u":null})"},
       {"array buffer", Value::ArrayBuffer({0x00, 0xFF, 0x10, 0x80}), R"(["b","AP8QgA=="])"},
       {"empty array buffer", Value::ArrayBuffer({}), R"(["b",""])"},
   };
@@ -76,8 +78,11 @@ TEST(ValueJsonTest, NaNTravelsAsItsName) {
 
 TEST(ValueJsonTest, PageDoublesReadAsDoublesWhateverTheirJsonSpelling) {
   // A page's JSON.stringify writes 2 for 2.0 and 1e+21 for large numbers.
-  const std::pair<const char*, double> cases[] = {{R"(["d",2])", 2.0}, {R"(["d",1e+21])", 1e21}, {R"(["d",-3])", -3.0},
-                                                  {R"(["d",9007199254740993])", 9007199254740992.0}};
+  const std::pair<const char*, double> cases[] = {
+      {R"(["d",2])", 2.0},
+      {R"(["d",1e+21])", 1e21},
+      {R"(["d",-3])", -3.0},
+      {R"(["d",9007199254740993])", 9007199254740992.0}};
   for (const auto& c : cases) {
     Value back;
     std::string error;
@@ -88,7 +93,8 @@ TEST(ValueJsonTest, PageDoublesReadAsDoublesWhateverTheirJsonSpelling) {
 }
 
 TEST(ValueJsonTest, ModuleStringsThatAreNotUtf8StillMakeValidJson) {
-  const std::string text = ValueToJson(Value(std::string("ok \xFF\xFE end"))).dump(-1, ' ', false, Json::error_handler_t::replace);
+  const std::string text = ValueToJson(Value(std::string("ok \xFF\xFE end")))
+                               .dump(-1, ' ', false, Json::error_handler_t::replace);
   EXPECT_EQ(text, "\"ok \xEF\xBF\xBD\xEF\xBF\xBD end\"");
 }
 

@@ -94,20 +94,25 @@ void DeliverOne(std::mt19937& random) {
     static_cast<void>(korsurtc_wait_idle(KORSURTC_LATEST_ENGINE, 100));
   }
   // Answers an error while no engine or renderer is there: that is part of the load.
-  static_cast<void>(korsurtc_deliver_frame(
-      KORSURTC_LATEST_ENGINE, local ? KORSURTC_STREAM_LOCAL : KORSURTC_STREAM_REMOTE, kDrawnUid,
-      &desc));
+  static_cast<void>(korsurtc_deliver_frame(KORSURTC_LATEST_ENGINE,
+                                           local ? KORSURTC_STREAM_LOCAL : KORSURTC_STREAM_REMOTE,
+                                           kDrawnUid, &desc));
   std::this_thread::sleep_for(std::chrono::microseconds(Pick(random, 0, 1000)));
 }
 
 // Events as the engine sends them; remote video decoded binds the user's video to the remote
 // view, so the engine asks the factory for renderers.
 void FireOne(std::mt19937& random) {
-  static const char* const kEvents[] = {"onUserJoined",  "onUserOffline",
-                                        "onFirstRemoteVideoDecoded", "onFirstRemoteVideoDecoded",
-                                        "onError",       "onWarning",
-                                        "onConnectionLost", "onAudioVolumeIndication",
-                                        "onVideoSizeChanged", "onFirstRemoteVideoFrame"};
+  static const char* const kEvents[] = {"onUserJoined",
+                                        "onUserOffline",
+                                        "onFirstRemoteVideoDecoded",
+                                        "onFirstRemoteVideoDecoded",
+                                        "onError",
+                                        "onWarning",
+                                        "onConnectionLost",
+                                        "onAudioVolumeIndication",
+                                        "onVideoSizeChanged",
+                                        "onFirstRemoteVideoFrame"};
   const char* event = kEvents[Pick(random, 0, static_cast<int>(std::size(kEvents)) - 1)];
   const int64_t ints[] = {Pick(random, 1, 4), Pick(random, 16, 640), Pick(random, 16, 480), 0};
   const char* const strings[] = {"stress text"};
@@ -115,8 +120,8 @@ void FireOne(std::mt19937& random) {
   if (std::strcmp(event, "onFirstRemoteVideoDecoded") == 0) {
     // The injected user leaves again: an offline event right after a binding, and the latest
     // bound user handed back to the one bound before, under load.
-    static_cast<void>(korsurtc_inject_event(KORSURTC_LATEST_ENGINE, "onUserOffline", ints, 2,
-                                            nullptr, 0));
+    static_cast<void>(
+        korsurtc_inject_event(KORSURTC_LATEST_ENGINE, "onUserOffline", ints, 2, nullptr, 0));
   }
   std::this_thread::sleep_for(std::chrono::microseconds(Pick(random, 0, 500)));
 }
@@ -136,11 +141,18 @@ void ChurnUsers(std::mt19937& random) {
 }
 
 Value Request(std::mt19937& random) {
-  static const char* const kCommands[] = {
-      "GetAllDevices",           "GetCurrentRecordingDevice", "GetCurrentPlaybackDevice",
-      "GetCurrentVideoDevice",   "GetRecordingDeviceVolume",  "GetPlaybackDeviceVolume",
-      "SetCurrentRecordingDevice", "SetCurrentPlaybackDevice", "SetCurrentVideoDevice",
-      "SetRecordingDeviceVolume", "SetPlaybackDeviceVolume",  "NoSuchCommand"};
+  static const char* const kCommands[] = {"GetAllDevices",
+                                          "GetCurrentRecordingDevice",
+                                          "GetCurrentPlaybackDevice",
+                                          "GetCurrentVideoDevice",
+                                          "GetRecordingDeviceVolume",
+                                          "GetPlaybackDeviceVolume",
+                                          "SetCurrentRecordingDevice",
+                                          "SetCurrentPlaybackDevice",
+                                          "SetCurrentVideoDevice",
+                                          "SetRecordingDeviceVolume",
+                                          "SetPlaybackDeviceVolume",
+                                          "NoSuchCommand"};
   const char* command = kCommands[Pick(random, 0, static_cast<int>(std::size(kCommands)) - 1)];
   switch (Pick(random, 0, 5)) {
     case 0:
@@ -184,7 +196,8 @@ class TeardownStressTest : public ::testing::Test {
 
 TEST_F(TeardownStressTest, NothingIsLeftAfterRoundsOfCreateAndDestroyUnderLoad) {
   const int64_t rounds = EnvNumber("WRENFEATHER_STRESS_ROUNDS", 200);
-  const auto deadline = Clock::now() + std::chrono::seconds(EnvNumber("WRENFEATHER_STRESS_SECONDS", 120));
+  const auto deadline =
+      Clock::now() + std::chrono::seconds(EnvNumber("WRENFEATHER_STRESS_SECONDS", 120));
   const unsigned seed = static_cast<unsigned>(
       EnvNumber("WRENFEATHER_STRESS_SEED", static_cast<int64_t>(std::random_device()())));
   std::printf("stress: %lld rounds asked, seed %u\n", static_cast<long long>(rounds), seed);
@@ -243,7 +256,8 @@ TEST_F(TeardownStressTest, NothingIsLeftAfterRoundsOfCreateAndDestroyUnderLoad) 
     requests += posted;
     host_->DestroyInstance(instance);
     host_->RunUntilIdle();
-    ASSERT_EQ(korsurtc_engine_count(), 0) << "round " << done << ": the engine outlived its element";
+    ASSERT_EQ(korsurtc_engine_count(), 0)
+        << "round " << done << ": the engine outlived its element";
     ASSERT_EQ(host_->ThreadViolationCount(), 0) << "round " << done;
   }
   for (std::unique_ptr<Load>& load : loads) {
@@ -261,11 +275,12 @@ TEST_F(TeardownStressTest, NothingIsLeftAfterRoundsOfCreateAndDestroyUnderLoad) 
       }
     }
   }
-  std::printf("stress: %lld rounds done, %lld requests, %lld contexts lost, %lld local and "
-              "%lld remote frames taken, %lld remote renderers\n",
-              static_cast<long long>(done), static_cast<long long>(requests),
-              static_cast<long long>(losses), static_cast<long long>(frames[0]),
-              static_cast<long long>(frames[1]), static_cast<long long>(remoteRenderers));
+  std::printf(
+      "stress: %lld rounds done, %lld requests, %lld contexts lost, %lld local and "
+      "%lld remote frames taken, %lld remote renderers\n",
+      static_cast<long long>(done), static_cast<long long>(requests),
+      static_cast<long long>(losses), static_cast<long long>(frames[0]),
+      static_cast<long long>(frames[1]), static_cast<long long>(remoteRenderers));
   EXPECT_GT(done, 0);
   EXPECT_GT(frames[0], 0);
   EXPECT_GT(frames[1], 0);

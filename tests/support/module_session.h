@@ -94,8 +94,8 @@ class HostedModuleTest : public ::testing::Test {
 
   // A view resource with one reference for the test. It reports itself visible, full-screen
   // and on a hidden page: the opposite of what the wrappers answer without a View interface.
-  PP_Resource NewView(const PP_Rect& rect, const PP_Rect& clip, float device_scale,
-                      float css_scale, const PP_Point& scroll) {
+  PP_Resource NewView(const PP_Rect& rect, const PP_Rect& clip, float device_scale, float css_scale,
+                      const PP_Point& scroll) {
     wfhost::ViewState view;
     view.rect = rect;
     view.clip = clip;

@@ -8,13 +8,13 @@
 
 #include "wfhost/host.h"
 
-#define WF_NO_PIXELS_REASON                                   \
+#define WF_NO_PIXELS_REASON                                      \
   "the GLES2 interface is the GL recorder, which draws nothing " \
   "(WFHOST_GL=recorder, or no GL context: see stderr)"
 
 // Ends the test as skipped when a default Host draws no pixels.
-#define WF_SKIP_WITHOUT_PIXELS()                                   \
-  do {                                                             \
+#define WF_SKIP_WITHOUT_PIXELS()                                           \
+  do {                                                                     \
     if (!::wfhost::PixelsAvailable()) GTEST_SKIP() << WF_NO_PIXELS_REASON; \
   } while (0)
 

@@ -28,9 +28,11 @@
 
 // Engine records.
 static_assert(sizeof(korsu::media::VideoRenderContext) == 32, "VideoRenderContext");
-static_assert(offsetof(korsu::media::VideoRenderContext, sizeObserver) == 0, "VideoRenderContext.sizeObserver");
+static_assert(offsetof(korsu::media::VideoRenderContext, sizeObserver) == 0,
+              "VideoRenderContext.sizeObserver");
 static_assert(offsetof(korsu::media::VideoRenderContext, view) == 4, "VideoRenderContext.view");
-static_assert(offsetof(korsu::media::VideoRenderContext, reserved) == 8, "VideoRenderContext: 24 copied bytes");
+static_assert(offsetof(korsu::media::VideoRenderContext, reserved) == 8,
+              "VideoRenderContext: 24 copied bytes");
 static_assert(sizeof(korsu::rtc::RenderCanvas) == 16, "RenderCanvas");
 
 // PPAPI values passed by value.

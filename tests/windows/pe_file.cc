@@ -81,7 +81,8 @@ std::optional<PeFile> ReadPeFile(const std::string& path, std::string* error) {
   };
   std::ifstream in(path, std::ios::binary);
   if (!in) return fail("cannot open");
-  Bytes file{std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())};
+  Bytes file{
+      std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())};
 
   if (file.U16(0) != 0x5A4D) return fail("no MZ header");
   const size_t pe = file.U32(0x3C);
@@ -124,10 +125,12 @@ std::optional<PeFile> ReadPeFile(const std::string& path, std::string* error) {
     const size_t functions = at(file.U32(e + 28));
     const size_t names = name_count ? at(file.U32(e + 32)) : 0;
     const size_t name_ordinals = name_count ? at(file.U32(e + 36)) : 0;
-    if (function_count > file.size() / 4 || name_count > file.size() / 4) return fail("export counts too large");
+    if (function_count > file.size() / 4 || name_count > file.size() / 4)
+      return fail("export counts too large");
     std::map<uint32_t, std::string> name_of;  // function index -> name
     for (uint32_t i = 0; i < name_count; ++i) {
-      name_of[file.U16(name_ordinals + 2 * size_t(i))] = file.Text(at(file.U32(names + 4 * size_t(i))));
+      name_of[file.U16(name_ordinals + 2 * size_t(i))] =
+          file.Text(at(file.U32(names + 4 * size_t(i))));
     }
     for (uint32_t i = 0; i < function_count; ++i) {
       if (file.U32(functions + 4 * size_t(i)) == 0) continue;  // a gap in the ordinals
@@ -154,7 +157,8 @@ std::optional<PeFile> ReadPeFile(const std::string& path, std::string* error) {
         if (entry & by_ordinal) {
           dll.ordinals.insert(static_cast<uint32_t>(entry & 0xFFFF));
         } else {
-          dll.names.insert(file.Text(at(static_cast<uint32_t>(entry & 0x7FFFFFFF)) + 2));  // after the hint
+          dll.names.insert(
+              file.Text(at(static_cast<uint32_t>(entry & 0x7FFFFFFF)) + 2));  // after the hint
         }
       }
     }

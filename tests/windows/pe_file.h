@@ -25,10 +25,10 @@ struct PeImports {
 };
 
 struct PeFile {
-  uint16_t machine = 0;          // 0x14c: i386
-  uint16_t characteristics = 0;  // 0x2000: a DLL
-  bool pe32_plus = false;        // a 64-bit image
-  std::string export_dll_name;   // the export directory's own name of the DLL
+  uint16_t machine = 0;                      // 0x14c: i386
+  uint16_t characteristics = 0;              // 0x2000: a DLL
+  bool pe32_plus = false;                    // a 64-bit image
+  std::string export_dll_name;               // the export directory's own name of the DLL
   std::vector<PeExport> exports;             // by ordinal, ascending
   std::map<std::string, PeImports> imports;  // by DLL name as written in the file
 

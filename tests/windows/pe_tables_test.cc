@@ -25,16 +25,17 @@ using wf_test::PeFile;
 constexpr uint16_t kI386 = 0x14c;
 
 std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   return text;
 }
 
 // DLLs every Windows has. The mingw-w64 runtimes (libstdc++-6, libgcc_s_dw2-1,
 // libwinpthread-1) are not among them.
 bool IsSystemDll(const std::string& name) {
-  static const char* const kSystem[] = {"kernel32.dll", "msvcrt.dll", "user32.dll", "advapi32.dll",
-                                        "ws2_32.dll",   "mswsock.dll", "ntdll.dll", "ole32.dll",
-                                        "shell32.dll",  "gdi32.dll",   "opengl32.dll"};
+  static const char* const kSystem[] = {
+      "kernel32.dll", "msvcrt.dll", "user32.dll",  "advapi32.dll", "ws2_32.dll",  "mswsock.dll",
+      "ntdll.dll",    "ole32.dll",  "shell32.dll", "gdi32.dll",    "opengl32.dll"};
   const std::string lower = Lower(name);
   return std::find(std::begin(kSystem), std::end(kSystem), lower) != std::end(kSystem) ||
          lower.rfind("api-ms-win-", 0) == 0;
@@ -105,7 +106,8 @@ TEST(PeTables, TheModuleExportsExactlyTheThreeEntryPointsByName) {
   EXPECT_FALSE(module.pe32_plus);
   EXPECT_TRUE(module.is_dll());
   // No ordinal-only export, no decoration (a stdcall name would read _PPP_GetInterface@4).
-  EXPECT_THAT(ExportNames(module), ElementsAre("PPP_GetInterface", "PPP_InitializeModule", "PPP_ShutdownModule"));
+  EXPECT_THAT(ExportNames(module),
+              ElementsAre("PPP_GetInterface", "PPP_InitializeModule", "PPP_ShutdownModule"));
 }
 
 TEST(PeTables, TheModuleImportsTheEngineByOrdinalsOneAndThreeOnly) {
@@ -114,9 +116,11 @@ TEST(PeTables, TheModuleImportsTheEngineByOrdinalsOneAndThreeOnly) {
                              [](const auto& kv) { return Lower(kv.first) == "korsurtc.dll"; });
   ASSERT_NE(engine, module.imports.end()) << "wrenfeather.node does not import KORSURTC.dll";
   EXPECT_EQ(engine->first, "KORSURTC.dll");
-  EXPECT_THAT(engine->second.ordinals, ElementsAre(1u, 3u));  // createRtcEngine, getErrorDescription
+  EXPECT_THAT(engine->second.ordinals,
+              ElementsAre(1u, 3u));  // createRtcEngine, getErrorDescription
   EXPECT_THAT(engine->second.names, IsEmpty());
-  EXPECT_THAT(ForeignImports(module), IsEmpty()) << "a runtime DLL would have to ship beside the module";
+  EXPECT_THAT(ForeignImports(module), IsEmpty())
+      << "a runtime DLL would have to ship beside the module";
 }
 
 TEST(PeTables, TheEngineExportsItsTwoFunctionsAtOrdinalsOneAndThreeWithoutNames) {
@@ -132,12 +136,14 @@ TEST(PeTables, TheEngineExportsItsTwoFunctionsAtOrdinalsOneAndThreeWithoutNames)
   const std::vector<std::string> names = ExportNames(engine);
   EXPECT_THAT(names, ::testing::Not(::testing::Contains("createRtcEngine")));
   EXPECT_THAT(names, ::testing::Not(::testing::Contains("getErrorDescription")));
-  EXPECT_THAT(names, ::testing::Contains("korsurtc_reset")) << "the control interface is exported by name";
+  EXPECT_THAT(names, ::testing::Contains("korsurtc_reset"))
+      << "the control interface is exported by name";
   // Exactly what KORSURTC.def lists: the control interface by name, nothing more or less.
   const DefExports def = ReadDef(WF_ENGINE_DEF);
   EXPECT_THAT(def.unnamed, ElementsAre(1u, 3u));
   std::vector<std::string> named;
-  std::copy_if(names.begin(), names.end(), std::back_inserter(named), [](const std::string& n) { return !n.empty(); });
+  std::copy_if(names.begin(), names.end(), std::back_inserter(named),
+               [](const std::string& n) { return !n.empty(); });
   EXPECT_EQ(named, def.named);
   EXPECT_EQ(named.size() + unnamed.size(), engine.exports.size());
   // The engine layer (built without any runtime) needs its core beside it and nothing else.
@@ -147,7 +153,8 @@ TEST(PeTables, TheEngineExportsItsTwoFunctionsAtOrdinalsOneAndThreeWithoutNames)
 }
 
 TEST(PeTables, EveryShippedBinaryNeedsOnlyWindowsOwnDlls) {
-  for (const char* path : {WF_MODULE_FILE, WF_ENGINE_CORE_FILE, WF_HOST_COMMAND_FILE, WF_CHAIN_MODULE_FILE}) {
+  for (const char* path :
+       {WF_MODULE_FILE, WF_ENGINE_CORE_FILE, WF_HOST_COMMAND_FILE, WF_CHAIN_MODULE_FILE}) {
     SCOPED_TRACE(path);
     const PeFile pe = Read(path);
     EXPECT_EQ(pe.machine, kI386);

@@ -35,7 +35,8 @@ const std::map<std::string, long>& MicrosoftOffsets() {
 
 TEST(VtableOffsets, EveryBoundaryOperationSitsInTheMicrosoftAbisSlot) {
   const std::map<std::string, long> ours = {WF_BOUNDARY_OPERATIONS(WF_OFFSET)};
-  ASSERT_EQ(MicrosoftOffsets().size(), ours.size()) << "the probe did not give every operation's offset";
+  ASSERT_EQ(MicrosoftOffsets().size(), ours.size())
+      << "the probe did not give every operation's offset";
   for (const auto& [operation, offset] : ours) {
     SCOPED_TRACE(operation);
     const auto microsoft = MicrosoftOffsets().find(operation);

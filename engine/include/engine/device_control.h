@@ -29,7 +29,7 @@ class IDeviceList {
 
 class IAudioDeviceControl {
  public:
-  virtual IDeviceList* enumeratePlaybackDevices() = 0;   // null when there is nothing to list
+  virtual IDeviceList* enumeratePlaybackDevices() = 0;  // null when there is nothing to list
   virtual IDeviceList* enumerateRecordingDevices() = 0;
   virtual int setPlaybackDevice(const char deviceId[MAX_DEVICE_ID_LENGTH]) = 0;
   virtual int getPlaybackDevice(char deviceId[MAX_DEVICE_ID_LENGTH]) = 0;

@@ -62,18 +62,23 @@ class IRtcEngineEventHandler {
   virtual void onWarning(int /*warn*/, const char* /*msg*/) {}
   virtual void onError(int /*err*/, const char* /*msg*/) {}
   virtual void onAudioQuality(uid_t /*uid*/, int /*quality*/, int /*delay*/, int /*lost*/) {}
-  virtual void onAudioVolumeIndication(const AudioVolumeInfo* /*speakers*/, unsigned int /*speakerNumber*/, int /*totalVolume*/) {}
+  virtual void onAudioVolumeIndication(const AudioVolumeInfo* /*speakers*/,
+                                       unsigned int /*speakerNumber*/, int /*totalVolume*/) {}
   virtual void onLeaveChannel(const RtcStats* /*stats*/) {}
   virtual void onRtcStats(const RtcStats* /*stats*/) {}
-  virtual void onAudioDeviceStateChanged(const char* /*deviceId*/, int /*deviceType*/, int /*deviceState*/) {}
+  virtual void onAudioDeviceStateChanged(const char* /*deviceId*/, int /*deviceType*/,
+                                         int /*deviceState*/) {}
   virtual void onAudioMixingFinished() {}
-  virtual void onVideoDeviceStateChanged(const char* /*deviceId*/, int /*deviceType*/, int /*deviceState*/) {}
+  virtual void onVideoDeviceStateChanged(const char* /*deviceId*/, int /*deviceType*/,
+                                         int /*deviceState*/) {}
   virtual void onNetworkQuality(uid_t /*uid*/, int /*txQuality*/, int /*rxQuality*/) {}
   virtual void onLastmileQuality(int /*quality*/) {}
   virtual void onFirstLocalVideoFrame(int /*width*/, int /*height*/, int /*elapsed*/) {}
-  virtual void onFirstRemoteVideoDecoded(uid_t /*uid*/, int /*width*/, int /*height*/, int /*elapsed*/) {}
+  virtual void onFirstRemoteVideoDecoded(uid_t /*uid*/, int /*width*/, int /*height*/,
+                                         int /*elapsed*/) {}
   virtual void onVideoSizeChanged(uid_t /*uid*/, int /*width*/, int /*height*/, int /*rotation*/) {}
-  virtual void onFirstRemoteVideoFrame(uid_t /*uid*/, int /*width*/, int /*height*/, int /*elapsed*/) {}
+  virtual void onFirstRemoteVideoFrame(uid_t /*uid*/, int /*width*/, int /*height*/,
+                                       int /*elapsed*/) {}
   virtual void onUserJoined(uid_t /*uid*/, int /*elapsed*/) {}
   virtual void onUserOffline(uid_t /*uid*/, int /*reason*/) {}
   virtual void onUserMuteAudio(uid_t /*uid*/, bool /*muted*/) {}
@@ -87,8 +92,10 @@ class IRtcEngineEventHandler {
   virtual void onConnectionLost() {}
   virtual void onConnectionInterrupted() {}
   virtual void onRefreshRecordingServiceStatus(int /*status*/) {}
-  virtual void onStreamMessage(uid_t /*uid*/, int /*streamId*/, const char* /*data*/, size_t /*length*/) {}
-  virtual void onDataChannelError(uid_t /*uid*/, int /*streamId*/, int /*code*/, int /*missed*/, int /*cached*/) {}
+  virtual void onStreamMessage(uid_t /*uid*/, int /*streamId*/, const char* /*data*/,
+                               size_t /*length*/) {}
+  virtual void onDataChannelError(uid_t /*uid*/, int /*streamId*/, int /*code*/, int /*missed*/,
+                                  int /*cached*/) {}
   virtual void onMediaEngineLoadSuccess() {}
   virtual void onMediaEngineStartCallSuccess() {}
   virtual void onRequestChannelKey() {}

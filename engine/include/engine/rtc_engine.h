@@ -33,7 +33,7 @@ struct EngineInitContext {
 };
 
 struct RenderCanvas {
-  view_t view;         // null, LOCAL_VIEW or REMOTE_VIEW
+  view_t view;  // null, LOCAL_VIEW or REMOTE_VIEW
   int renderMode;
   uid_t uid;
   uintptr_t reserved;  // pointer-sized, 0

@@ -31,8 +31,8 @@
 namespace korsu {
 namespace rtc {
 
-typedef unsigned int uid_t;   // 32-bit user id
-typedef void* view_t;         // pointer-sized opaque view handle
+typedef unsigned int uid_t;  // 32-bit user id
+typedef void* view_t;        // pointer-sized opaque view handle
 
 static_assert(sizeof(uid_t) == 4, "user ids are 32-bit");
 

@@ -119,7 +119,8 @@ class Host {
   // (named), PPP_InitializeModule answered non-zero (the code), a module is already loaded.
   Status LoadModule(const std::string& path);
   // The same for entry points linked into this program; `name` is used in messages.
-  Status LoadModule(const ModuleEntryPoints& entry_points, const std::string& name = "in-process module");
+  Status LoadModule(const ModuleEntryPoints& entry_points,
+                    const std::string& name = "in-process module");
   // Destroys live instances (DidDestroy), drops queued main-thread tasks (they may point into
   // the module), calls PPP_ShutdownModule if exported, then unloads the file. No-op without a
   // module.
@@ -174,7 +175,8 @@ class Host {
   // Tasks keep queueing and run once the stall is over. Any thread.
   void StallMainThread(std::chrono::milliseconds duration);
   // Queues a task for the main loop (any thread), like CallOnMainThread.
-  void PostTask(std::function<void()> task, std::chrono::milliseconds delay = std::chrono::milliseconds(0));
+  void PostTask(std::function<void()> task,
+                std::chrono::milliseconds delay = std::chrono::milliseconds(0));
   size_t PendingTaskCount() const;  // any thread
   bool IsMainThread() const;        // any thread
 
@@ -186,7 +188,7 @@ class Host {
   // Queues the completion of the instance's pending swap (it runs on the next loop turn).
   // Answers whether one was pending. Main thread.
   bool CompletePendingSwap(PP_Instance instance);
-  bool SwapPending(PP_Instance instance) const;      // any thread
+  bool SwapPending(PP_Instance instance) const;  // any thread
   // Swaps completed with PP_OK on contexts the instance created. Any thread.
   int64_t CompletedSwapCount(PP_Instance instance) const;
   // Reads the instance's bound context's presented picture (RGBA, top row first). nullopt when
@@ -196,17 +198,17 @@ class Host {
   // The same for any live context, bound or not.
   std::optional<Picture> ReadContextPicture(PP_Resource context);
   // While on, every completed swap of the instance's contexts reads its picture into a list.
-  void SetPictureCapture(PP_Instance instance, bool on);        // main thread
+  void SetPictureCapture(PP_Instance instance, bool on);            // main thread
   std::vector<Picture> TakeCapturedPictures(PP_Instance instance);  // main thread
   // Pixel read-backs done so far (proves that a swap reads no pixels by itself); with kRecorder
   // the read-backs asked for, each giving an empty picture. Any thread.
   int64_t PixelReadbackCount() const;
 
   // ---- Graphics: contexts and GL state (any thread unless noted) ----
-  PP_Resource BoundContext(PP_Instance instance) const;     // 0 when none
+  PP_Resource BoundContext(PP_Instance instance) const;  // 0 when none
   std::vector<PP_Resource> LiveContexts() const;
   bool IsContextLost(PP_Resource context) const;
-  PP_Size ContextSize(PP_Resource context) const;           // as ResizeBuffers last set it
+  PP_Size ContextSize(PP_Resource context) const;  // as ResizeBuffers last set it
   // Level 0 of `texture` as last given to TexImage2D on that context.
   std::optional<TextureImage> TextureImageOf(PP_Resource context, uint32_t texture) const;
   // Texture names generated and not yet deleted on that context, ascending.

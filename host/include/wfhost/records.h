@@ -33,12 +33,12 @@ struct PostedMessage {
 
 // One module call through PPB_OpenGLES2 that the host served (recording must be on).
 struct GlCall {
-  std::string name;             // the GL name without "gl": "TexImage2D", "Clear"
+  std::string name;  // the GL name without "gl": "TexImage2D", "Clear"
   PP_Resource context = 0;
-  std::vector<double> args;     // the GL arguments after the context, in order; integers, enums,
-                                // floats and pointers (as addresses) are all exact in a double
-  std::string text;             // ShaderSource's joined text; the name given to
-                                // GetUniformLocation, GetAttribLocation, BindAttribLocation
+  std::vector<double> args;  // the GL arguments after the context, in order; integers, enums,
+                             // floats and pointers (as addresses) are all exact in a double
+  std::string text;          // ShaderSource's joined text; the name given to
+                             // GetUniformLocation, GetAttribLocation, BindAttribLocation
 
   int64_t IntArg(size_t i) const { return i < args.size() ? static_cast<int64_t>(args[i]) : 0; }
 };

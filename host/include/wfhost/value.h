@@ -18,7 +18,17 @@ namespace wfhost {
 
 class Value {
  public:
-  enum class Type { kUndefined, kNull, kBool, kInt32, kDouble, kString, kArray, kDictionary, kArrayBuffer };
+  enum class Type {
+    kUndefined,
+    kNull,
+    kBool,
+    kInt32,
+    kDouble,
+    kString,
+    kArray,
+    kDictionary,
+    kArrayBuffer
+  };
 
   using Items = std::vector<Value>;
   using Entry = std::pair<std::string, Value>;
@@ -58,11 +68,11 @@ class Value {
 
   // Readers answer a neutral value (false, 0, empty) for another type.
   bool AsBool() const;
-  int32_t AsInt() const;      // int32 as is, double truncated toward zero (0 for NaN/out of range)
-  double AsDouble() const;    // double or int32
+  int32_t AsInt() const;    // int32 as is, double truncated toward zero (0 for NaN/out of range)
+  double AsDouble() const;  // double or int32
   const std::string& AsString() const;
-  const Bytes& AsBytes() const;  // array buffer contents
-  const Items& items() const;    // array elements (empty for other types)
+  const Bytes& AsBytes() const;    // array buffer contents
+  const Items& items() const;      // array elements (empty for other types)
   const Entries& entries() const;  // dictionary entries in insertion order
 
   // Arrays: element count; dictionaries: entry count; otherwise 0.

@@ -24,7 +24,8 @@ std::string RefusalReason(const wfhost::Attributes& attributes) {
 
 }  // namespace
 
-BridgeHub::BridgeHub(wfhost::Host& host, HubOptions options) : host_(host), options_(std::move(options)) {
+BridgeHub::BridgeHub(wfhost::Host& host, HubOptions options)
+    : host_(host), options_(std::move(options)) {
   host_.SetConsoleListener([this](const wfhost::ConsoleEntry& entry) {
     if (options_.console) options_.console(entry);
     if (std::shared_ptr<Connection> connection = RouteOf(entry.instance)) {
@@ -46,7 +47,9 @@ BridgeHub::~BridgeHub() {
 // ---- Network thread: hand everything to the main loop, in order ----
 
 void BridgeHub::OnOpen(ConnectionId id, std::shared_ptr<Connection> connection) {
-  host_.PostTask([this, id, connection = std::move(connection)]() mutable { Open(id, std::move(connection)); });
+  host_.PostTask([this, id, connection = std::move(connection)]() mutable {
+    Open(id, std::move(connection));
+  });
 }
 
 void BridgeHub::OnText(ConnectionId id, std::string text) {
@@ -91,17 +94,21 @@ void BridgeHub::Handle(ConnectionId id, const std::string& text) {
     host_.ChangeView(element.instance, message.view.width, message.view.height, message.view.scale);
   } else if (message.op == ClientMessage::Op::kMessage) {
     if (!host_.PostMessageToInstance(element.instance, message.value)) {
-      connection->SendText(ConsoleMessage(PP_LOGLEVEL_ERROR, "wrenfeather-host: the module takes no page messages"));
+      connection->SendText(
+          ConsoleMessage(PP_LOGLEVEL_ERROR, "wrenfeather-host: the module takes no page messages"));
     }
   } else if (message.op == ClientMessage::Op::kScenario) {
     std::string result = "this host plays no scenarios (no simulated engine control; --no-peer?)";
-    const bool ok = options_.observer != nullptr &&
-                    options_.observer->Scenario(element.instance, element.attributes, message.action, &result);
+    const bool ok =
+        options_.observer != nullptr &&
+        options_.observer->Scenario(element.instance, element.attributes, message.action, &result);
     connection->SendText(ScenarioResultMessage(message.sequence, ok, result));
-    Log("element " + std::to_string(id) + ": scenario " + message.action + (ok ? ": " + result : ": refused: " + result));
+    Log("element " + std::to_string(id) + ": scenario " + message.action +
+        (ok ? ": " + result : ": refused: " + result));
   } else if (message.op == ClientMessage::Op::kAck) {
     if (!element.picture_in_flight || message.sequence != element.sequence) {
-      ProtocolError(id, "\"ack\" of picture " + std::to_string(message.sequence) + ", which is not in flight");
+      ProtocolError(id, "\"ack\" of picture " + std::to_string(message.sequence) +
+                            ", which is not in flight");
     } else {
       element.picture_in_flight = false;
     }
@@ -130,8 +137,9 @@ void BridgeHub::Create(ConnectionId id, Element& element, const ClientMessage& m
     if (result.created) routes_[result.instance] = element.connection;
   }
   if (!result.created) {
-    const std::string reason =
-        result.instance == 0 ? result.error : "the module refused the element (" + RefusalReason(message.attributes) + ")";
+    const std::string reason = result.instance == 0 ? result.error
+                                                    : "the module refused the element (" +
+                                                          RefusalReason(message.attributes) + ")";
     element.connection->SendText(RefusedMessage(reason));
     element.connection->Close(kCloseNormal, "refused");
     End(id, "refused: " + reason);
@@ -141,7 +149,8 @@ void BridgeHub::Create(ConnectionId id, Element& element, const ClientMessage& m
   element.attributes = message.attributes;
   ++element_count_;
   element.connection->SendText(CreatedMessage(result.instance));
-  Log("element " + std::to_string(id) + ": instance " + std::to_string(result.instance) + " created");
+  Log("element " + std::to_string(id) + ": instance " + std::to_string(result.instance) +
+      " created");
   if (options_.observer) options_.observer->ElementStarted(result.instance, element.attributes);
   host_.ChangeView(result.instance, message.view.width, message.view.height, message.view.scale);
 }
@@ -167,7 +176,8 @@ void BridgeHub::End(ConnectionId id, const std::string& why) {
     host_.DestroyInstance(element.instance);
     --element_count_;
     if (options_.observer) options_.observer->ElementEnded(element.instance, element.attributes);
-    Log("element " + std::to_string(id) + ": instance " + std::to_string(element.instance) + " destroyed (" + why + ")");
+    Log("element " + std::to_string(id) + ": instance " + std::to_string(element.instance) +
+        " destroyed (" + why + ")");
   } else {
     Log("element " + std::to_string(id) + " ended without an instance (" + why + ")");
   }
@@ -176,7 +186,9 @@ void BridgeHub::End(ConnectionId id, const std::string& why) {
 bool BridgeHub::PicturesDue() const {
   for (const auto& entry : elements_) {
     const Element& e = entry.second;
-    if (e.instance != 0 && !e.picture_in_flight && host_.CompletedSwapCount(e.instance) != e.swaps_shown) return true;
+    if (e.instance != 0 && !e.picture_in_flight &&
+        host_.CompletedSwapCount(e.instance) != e.swaps_shown)
+      return true;
   }
   return false;
 }

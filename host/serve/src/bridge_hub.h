@@ -39,7 +39,7 @@ struct HubOptions {
   int max_elements = 16;                        // live instances at once
   std::function<void(const std::string&)> log;  // one line per element event; any thread
   std::function<void(const wfhost::ConsoleEntry&)> console;  // each console line too; any thread
-  ElementObserver* observer = nullptr;          // not owned; may be null
+  ElementObserver* observer = nullptr;                       // not owned; may be null
 };
 
 class BridgeHub : public BridgeSink {
@@ -74,7 +74,7 @@ class BridgeHub : public BridgeSink {
     bool create_seen = false;
     int64_t swaps_shown = 0;  // CompletedSwapCount when the last picture was read
     bool picture_in_flight = false;
-    uint32_t sequence = 0;    // of the last picture sent
+    uint32_t sequence = 0;  // of the last picture sent
   };
 
   // Main thread.

@@ -14,8 +14,10 @@ using Json = nlohmann::ordered_json;
 
 bool ReadSize(const Json& object, const char* key, int32_t* out, std::string* error) {
   const auto it = object.find(key);
-  if (it == object.end() || !it->is_number_integer() || it->get<int64_t>() < 0 || it->get<int64_t>() > kMaxDevicePixels) {
-    *error = std::string("\"") + key + "\" must be an integer from 0 to " + std::to_string(kMaxDevicePixels);
+  if (it == object.end() || !it->is_number_integer() || it->get<int64_t>() < 0 ||
+      it->get<int64_t>() > kMaxDevicePixels) {
+    *error = std::string("\"") + key + "\" must be an integer from 0 to " +
+             std::to_string(kMaxDevicePixels);
     return false;
   }
   *out = static_cast<int32_t>(it->get<int64_t>());
@@ -23,15 +25,19 @@ bool ReadSize(const Json& object, const char* key, int32_t* out, std::string* er
 }
 
 bool ReadView(const Json& object, ElementView* view, std::string* error) {
-  if (!ReadSize(object, "width", &view->width, error) || !ReadSize(object, "height", &view->height, error)) return false;
+  if (!ReadSize(object, "width", &view->width, error) ||
+      !ReadSize(object, "height", &view->height, error))
+    return false;
   const auto it = object.find("scale");
   const double scale = it != object.end() && it->is_number() ? it->get<double>() : 0.0;
   if (!(scale >= 0.25 && scale <= 8.0)) {
     *error = "\"scale\" must be a number from 0.25 to 8";
     return false;
   }
-  if (std::ceil(view->width * scale) > kMaxDevicePixels || std::ceil(view->height * scale) > kMaxDevicePixels) {
-    *error = "the element is larger than " + std::to_string(kMaxDevicePixels) + " device pixels on a side";
+  if (std::ceil(view->width * scale) > kMaxDevicePixels ||
+      std::ceil(view->height * scale) > kMaxDevicePixels) {
+    *error = "the element is larger than " + std::to_string(kMaxDevicePixels) +
+             " device pixels on a side";
     return false;
   }
   view->scale = static_cast<float>(scale);
@@ -41,7 +47,8 @@ bool ReadView(const Json& object, ElementView* view, std::string* error) {
 bool ReadAttributes(const Json& object, wfhost::Attributes* attributes, std::string* error) {
   const auto it = object.find("attributes");
   if (it == object.end() || !it->is_array() || it->size() > kMaxAttributes) {
-    *error = "\"attributes\" must be an array of at most " + std::to_string(kMaxAttributes) + " [name, value] pairs";
+    *error = "\"attributes\" must be an array of at most " + std::to_string(kMaxAttributes) +
+             " [name, value] pairs";
     return false;
   }
   for (const Json& pair : *it) {
@@ -101,7 +108,8 @@ bool ParseClientMessage(std::string_view text, ClientMessage* message, std::stri
   *message = ClientMessage();
   if (name == "create") {
     message->op = ClientMessage::Op::kCreate;
-    return ReadAttributes(json, &message->attributes, error) && ReadView(json, &message->view, error);
+    return ReadAttributes(json, &message->attributes, error) &&
+           ReadView(json, &message->view, error);
   }
   if (name == "view") {
     message->op = ClientMessage::Op::kView;
@@ -130,7 +138,8 @@ bool ParseClientMessage(std::string_view text, ClientMessage* message, std::stri
     message->op = ClientMessage::Op::kScenario;
     const auto id = json.find("id");
     const auto action = json.find("action");
-    if (id == json.end() || !id->is_number_unsigned() || action == json.end() || !action->is_object()) {
+    if (id == json.end() || !id->is_number_unsigned() || action == json.end() ||
+        !action->is_object()) {
       *error = "\"scenario\" wants an \"id\" and an \"action\" object";
       return false;
     }
@@ -142,17 +151,25 @@ bool ParseClientMessage(std::string_view text, ClientMessage* message, std::stri
   return false;
 }
 
-std::string CreatedMessage(PP_Instance instance) { return Dump({{"op", "created"}, {"instance", instance}}); }
+std::string CreatedMessage(PP_Instance instance) {
+  return Dump({{"op", "created"}, {"instance", instance}});
+}
 
-std::string RefusedMessage(const std::string& reason) { return Dump({{"op", "refused"}, {"reason", reason}}); }
+std::string RefusedMessage(const std::string& reason) {
+  return Dump({{"op", "refused"}, {"reason", reason}});
+}
 
-std::string PageMessage(const wfhost::Value& value) { return Dump({{"op", "message"}, {"value", ValueToJson(value)}}); }
+std::string PageMessage(const wfhost::Value& value) {
+  return Dump({{"op", "message"}, {"value", ValueToJson(value)}});
+}
 
 std::string ConsoleMessage(PP_LogLevel level, const std::string& text) {
   return Dump({{"op", "console"}, {"level", LevelName(level)}, {"text", text}});
 }
 
-std::string ErrorMessage(const std::string& text) { return Dump({{"op", "error"}, {"text", text}}); }
+std::string ErrorMessage(const std::string& text) {
+  return Dump({{"op", "error"}, {"text", text}});
+}
 
 std::string ScenarioResultMessage(uint64_t id, bool ok, const std::string& result_or_error) {
   if (!ok) return Dump({{"op", "scenario"}, {"id", id}, {"ok", false}, {"error", result_or_error}});
@@ -196,13 +213,16 @@ bool SpecToJson(const std::string& spec, std::string* json, std::string* error) 
 }
 
 std::vector<uint8_t> PictureMessage(const wfhost::Picture& picture, uint64_t sequence) {
-  const size_t pixels = picture.empty() ? 0 : static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) * 4;
+  const size_t pixels = picture.empty() ? 0
+                                        : static_cast<size_t>(picture.width) *
+                                              static_cast<size_t>(picture.height) * 4;
   std::vector<uint8_t> out(kPictureHeaderSize + pixels);
   PutUint32(out.data(), kPictureMagic);
   PutUint32(out.data() + 4, picture.empty() ? 0 : static_cast<uint32_t>(picture.width));
   PutUint32(out.data() + 8, picture.empty() ? 0 : static_cast<uint32_t>(picture.height));
   PutUint32(out.data() + 12, static_cast<uint32_t>(sequence));
-  if (pixels > 0 && picture.rgba.size() >= pixels) std::memcpy(out.data() + kPictureHeaderSize, picture.rgba.data(), pixels);
+  if (pixels > 0 && picture.rgba.size() >= pixels)
+    std::memcpy(out.data() + kPictureHeaderSize, picture.rgba.data(), pixels);
   return out;
 }
 

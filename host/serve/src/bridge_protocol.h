@@ -41,11 +41,12 @@ constexpr size_t kPictureHeaderSize = 16;
 // Largest context side in device pixels a page may ask for.
 constexpr int32_t kMaxDevicePixels = 4096;
 // The picture message of the largest element: header and RGBA.
-constexpr size_t kLargestPictureBytes = kPictureHeaderSize + size_t{kMaxDevicePixels} * size_t{kMaxDevicePixels} * 4;
+constexpr size_t kLargestPictureBytes =
+    kPictureHeaderSize + size_t{kMaxDevicePixels} * size_t{kMaxDevicePixels} * 4;
 constexpr size_t kMaxAttributes = 256;
 
 struct ElementView {
-  int32_t width = 0;   // CSS pixels
+  int32_t width = 0;  // CSS pixels
   int32_t height = 0;
   float scale = 1.0f;  // device pixels per CSS pixel
 };

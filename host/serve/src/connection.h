@@ -23,7 +23,8 @@ class Connection {
   // Sends what is queued, then the close frame with this code and reason.
   virtual void Close(uint16_t code, std::string reason) = 0;
   // The bridge is done with one message that OnText handed it. A connection stops reading while
-  // too many are waiting, so a page that floods the module is slowed down, not buffered without end.
+  // too many are waiting, so a page that floods the module is slowed down, not buffered without
+  // end.
   virtual void MessageHandled() = 0;
 };
 

@@ -38,12 +38,14 @@ constexpr std::string_view kPrefix = "/_wrenfeather/";
 constexpr std::string_view kBridgePath = "/_wrenfeather/bridge";
 constexpr std::string_view kStatusPath = "/_wrenfeather/status";
 // The only files served from the assets folder.
-constexpr std::string_view kAssets[] = {"wrenfeather-bridge.js", "wrenfeather-values.js", "wrenfeather-client.js"};
+constexpr std::string_view kAssets[] = {"wrenfeather-bridge.js", "wrenfeather-values.js",
+                                        "wrenfeather-client.js"};
 
 constexpr size_t kMaxMessageBytes = size_t{1} << 20;    // one page message, as JSON
 constexpr int kMaxWaitingMessages = 256;                // handed to the bridge, not yet handled
 constexpr std::chrono::milliseconds kCloseGrace(1000);  // for close handshakes at Stop
-constexpr std::chrono::milliseconds kAcceptBackOff(100);  // after a failed accept (no descriptors left)
+constexpr std::chrono::milliseconds kAcceptBackOff(
+    100);  // after a failed accept (no descriptors left)
 
 std::string Seconds(std::chrono::milliseconds duration) {
   const double seconds = std::chrono::duration<double>(duration).count();
@@ -53,9 +55,12 @@ std::string Seconds(std::chrono::milliseconds duration) {
   return text + " s";
 }
 
-std::string_view PathOf(std::string_view target) { return target.substr(0, target.find_first_of("?#")); }
+std::string_view PathOf(std::string_view target) {
+  return target.substr(0, target.find_first_of("?#"));
+}
 
-std::optional<std::string_view> HeaderOf(const http::request<http::string_body>& req, http::field field) {
+std::optional<std::string_view> HeaderOf(const http::request<http::string_body>& req,
+                                         http::field field) {
   const auto it = req.find(field);
   if (it == req.end()) return std::nullopt;
   return std::string_view(it->value().data(), it->value().size());
@@ -98,7 +103,10 @@ struct ServerState {
 class WsSession : public Connection, public std::enable_shared_from_this<WsSession> {
  public:
   WsSession(std::shared_ptr<ServerState> state, ConnectionId id, tcp::socket socket)
-      : state_(std::move(state)), id_(id), ws_(std::move(socket)), create_deadline_(ws_.get_executor()) {
+      : state_(std::move(state)),
+        id_(id),
+        ws_(std::move(socket)),
+        create_deadline_(ws_.get_executor()) {
     ++state_->connections;
   }
   ~WsSession() override { --state_->connections; }
@@ -106,21 +114,26 @@ class WsSession : public Connection, public std::enable_shared_from_this<WsSessi
   void Accept(http::request<http::string_body> request) {
     beast::get_lowest_layer(ws_).expires_never();
     // Pings after half the idle time, so a page that vanished without a close is noticed.
-    websocket::stream_base::timeout timeout = websocket::stream_base::timeout::suggested(beast::role_type::server);
+    websocket::stream_base::timeout timeout =
+        websocket::stream_base::timeout::suggested(beast::role_type::server);
     timeout.idle_timeout = std::chrono::seconds(30);
     timeout.keep_alive_pings = true;
     ws_.set_option(timeout);
     ws_.read_message_max(kMaxMessageBytes);
-    ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) { self->OnAccept(ec); });
+    ws_.async_accept(request,
+                     [self = shared_from_this()](beast::error_code ec) { self->OnAccept(ec); });
   }
 
   // Connection (any thread).
   void SendText(std::string text) override { Queue(Outgoing{false, std::move(text), {}}); }
-  void SendBinary(std::vector<uint8_t> bytes) override { Queue(Outgoing{true, {}, std::move(bytes)}); }
+  void SendBinary(std::vector<uint8_t> bytes) override {
+    Queue(Outgoing{true, {}, std::move(bytes)});
+  }
   void Close(uint16_t code, std::string reason) override {
-    net::post(ws_.get_executor(), [self = shared_from_this(), code, reason = std::move(reason)]() mutable {
-      self->StartClose(code, std::move(reason));
-    });
+    net::post(ws_.get_executor(),
+              [self = shared_from_this(), code, reason = std::move(reason)]() mutable {
+                self->StartClose(code, std::move(reason));
+              });
   }
   void MessageHandled() override {
     net::post(ws_.get_executor(), [self = shared_from_this()] {
@@ -134,7 +147,8 @@ class WsSession : public Connection, public std::enable_shared_from_this<WsSessi
 
   // Network thread: the server is going down.
   void Shutdown() {
-    StartClose(static_cast<uint16_t>(websocket::close_code::going_away), "the host is shutting down");
+    StartClose(static_cast<uint16_t>(websocket::close_code::going_away),
+               "the host is shutting down");
     grace_.emplace(ws_.get_executor(), kCloseGrace);
     grace_->async_wait([self = shared_from_this()](beast::error_code ec) {
       if (ec) return;  // cancelled: the close handshake finished in time
@@ -175,7 +189,8 @@ class WsSession : public Connection, public std::enable_shared_from_this<WsSessi
     create_deadline_.expires_after(state_->config.create_timeout);
     create_deadline_.async_wait([self = shared_from_this()](beast::error_code wait_ec) {
       if (wait_ec || self->first_message_seen_) return;
-      const std::string why = "no \"create\" within " + Seconds(self->state_->config.create_timeout);
+      const std::string why =
+          "no \"create\" within " + Seconds(self->state_->config.create_timeout);
       self->state_->Log("bridge connection " + std::to_string(self->id_) + " closed: " + why);
       self->StartClose(static_cast<uint16_t>(websocket::close_code::policy_error), why);
     });
@@ -184,14 +199,16 @@ class WsSession : public Connection, public std::enable_shared_from_this<WsSessi
 
   void Read() {
     if (finished_) return;
-    ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, size_t) { self->OnRead(ec); });
+    ws_.async_read(buffer_,
+                   [self = shared_from_this()](beast::error_code ec, size_t) { self->OnRead(ec); });
   }
 
   void OnRead(beast::error_code ec) {
     if (ec) {
       if (ec == websocket::error::closed) {
         const websocket::close_reason& reason = ws_.reason();
-        Finish("closed by the page (" + std::to_string(reason.code) + (reason.reason.empty() ? "" : " " + std::string(reason.reason.c_str())) + ")");
+        Finish("closed by the page (" + std::to_string(reason.code) +
+               (reason.reason.empty() ? "" : " " + std::string(reason.reason.c_str())) + ")");
       } else if (ec == websocket::error::message_too_big) {
         Finish("a message larger than " + std::to_string(kMaxMessageBytes) + " bytes");
       } else {
@@ -220,18 +237,20 @@ class WsSession : public Connection, public std::enable_shared_from_this<WsSessi
   }
 
   void Queue(Outgoing message) {
-    net::post(ws_.get_executor(), [self = shared_from_this(), message = std::move(message)]() mutable {
-      if (self->finished_ || self->closing_) return;
-      if (self->queued_bytes_ + message.size() > self->state_->config.max_queued_bytes) {
-        // The page stopped reading; holding more would only grow the host.
-        self->DropWaiting();
-        self->StartClose(static_cast<uint16_t>(websocket::close_code::policy_error), "the page does not read its messages");
-        return;
-      }
-      self->queued_bytes_ += message.size();
-      self->queue_.push_back(std::move(message));
-      self->Write();
-    });
+    net::post(ws_.get_executor(),
+              [self = shared_from_this(), message = std::move(message)]() mutable {
+                if (self->finished_ || self->closing_) return;
+                if (self->queued_bytes_ + message.size() > self->state_->config.max_queued_bytes) {
+                  // The page stopped reading; holding more would only grow the host.
+                  self->DropWaiting();
+                  self->StartClose(static_cast<uint16_t>(websocket::close_code::policy_error),
+                                   "the page does not read its messages");
+                  return;
+                }
+                self->queued_bytes_ += message.size();
+                self->queue_.push_back(std::move(message));
+                self->Write();
+              });
   }
 
   // Drops the messages that wait. The one being written stays until its write completes: the
@@ -260,15 +279,17 @@ class WsSession : public Connection, public std::enable_shared_from_this<WsSessi
       if (closing_ && !close_sent_) {
         close_sent_ = true;
         writing_ = true;
-        ws_.async_close(websocket::close_reason(static_cast<websocket::close_code>(close_code_), close_text_),
-                        [self = shared_from_this()](beast::error_code) { self->writing_ = false; });
+        ws_.async_close(
+            websocket::close_reason(static_cast<websocket::close_code>(close_code_), close_text_),
+            [self = shared_from_this()](beast::error_code) { self->writing_ = false; });
       }
       return;
     }
     writing_ = true;
     const Outgoing& front = queue_.front();
     ws_.binary(front.binary);
-    const net::const_buffer data = front.binary ? net::buffer(front.bytes) : net::buffer(front.text);
+    const net::const_buffer data =
+        front.binary ? net::buffer(front.bytes) : net::buffer(front.text);
     ws_.async_write(data, [self = shared_from_this()](beast::error_code ec, size_t) {
       self->writing_ = false;
       if (ec) return;  // the read side sees the failure and finishes
@@ -296,8 +317,9 @@ class WsSession : public Connection, public std::enable_shared_from_this<WsSessi
   std::string close_text_;
   int waiting_ = 0;
   bool read_paused_ = false;
-  std::optional<net::steady_timer> grace_;  // Shutdown: closes the socket if the page does not answer
-  net::steady_timer create_deadline_;        // closes a socket whose first message does not come
+  std::optional<net::steady_timer>
+      grace_;                          // Shutdown: closes the socket if the page does not answer
+  net::steady_timer create_deadline_;  // closes a socket whose first message does not come
   bool first_message_seen_ = false;
 };
 
@@ -331,8 +353,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     parser_->body_limit(64 * 1024);
     // The whole request within the timeout, so a client that trickles its headers is cut.
     stream_.expires_after(state_->config.http_timeout);
-    http::async_read(stream_, buffer_, *parser_,
-                     [self = shared_from_this()](beast::error_code ec, size_t) { self->OnRead(ec); });
+    http::async_read(
+        stream_, buffer_, *parser_,
+        [self = shared_from_this()](beast::error_code ec, size_t) { self->OnRead(ec); });
   }
 
  private:
@@ -347,23 +370,28 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
   void Handle(http::request<http::string_body> req) {
     const std::string target(req.target().data(), req.target().size());
-    const std::string line = std::string(req.method_string().data(), req.method_string().size()) + " " + target;
+    const std::string line =
+        std::string(req.method_string().data(), req.method_string().size()) + " " + target;
     const OriginPolicy& policy = *state_->policy;
     const std::optional<std::string_view> host = HeaderOf(req, http::field::host);
     const std::optional<std::string_view> origin = HeaderOf(req, http::field::origin);
 
     // Two of either would leave the question which one a check read.
     if (req.count(http::field::host) > 1 || req.count(http::field::origin) > 1) {
-      return Refuse(req, http::status::bad_request, line, "the request has more than one Host or Origin header");
+      return Refuse(req, http::status::bad_request, line,
+                    "the request has more than one Host or Origin header");
     }
     if (!host || !policy.HostAllowed(*host)) {
-      return Refuse(req, http::status::forbidden, line, "this server answers only to " + policy.origin() + "/");
+      return Refuse(req, http::status::forbidden, line,
+                    "this server answers only to " + policy.origin() + "/");
     }
     if (websocket::is_upgrade(req)) {
-      if (PathOf(target) != kBridgePath) return Refuse(req, http::status::not_found, line, "no WebSocket here");
+      if (PathOf(target) != kBridgePath)
+        return Refuse(req, http::status::not_found, line, "no WebSocket here");
       if (!policy.WebSocketOriginAllowed(origin)) {
         return Refuse(req, http::status::forbidden, line,
-                      "the bridge takes pages of " + policy.origin() + " only, not " + std::string(origin.value_or("a request without Origin")));
+                      "the bridge takes pages of " + policy.origin() + " only, not " +
+                          std::string(origin.value_or("a request without Origin")));
       }
       const ConnectionId id = state_->next_id++;
       auto session = std::make_shared<WsSession>(state_, id, stream_.release_socket());
@@ -375,18 +403,21 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       return;
     }
     if (!policy.OriginAllowed(origin)) {
-      return Refuse(req, http::status::forbidden, line, "requests from " + std::string(*origin) + " are refused");
+      return Refuse(req, http::status::forbidden, line,
+                    "requests from " + std::string(*origin) + " are refused");
     }
     if (req.method() != http::verb::get && req.method() != http::verb::head) {
       return Refuse(req, http::status::method_not_allowed, line, "only GET and HEAD");
     }
     const std::string_view path = PathOf(target);
     if (path == kStatusPath) {
-      return SendBody(req, http::status::ok, "application/json", state_->config.status ? state_->config.status() : "{}");
+      return SendBody(req, http::status::ok, "application/json",
+                      state_->config.status ? state_->config.status() : "{}");
     }
     if (path.substr(0, kPrefix.size()) == kPrefix) {
       for (std::string_view asset : kAssets) {
-        if (path.substr(kPrefix.size()) == asset) return Answer(req, line, state_->assets.OpenFile(std::string(asset)));
+        if (path.substr(kPrefix.size()) == asset)
+          return Answer(req, line, state_->assets.OpenFile(std::string(asset)));
       }
       return Refuse(req, http::status::not_found, line, "no such file");
     }
@@ -400,7 +431,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     return Answer(req, line, state_->root.OpenFile(result.relative));
   }
 
-  void Answer(const http::request<http::string_body>& req, const std::string& line, OpenedFile file) {
+  void Answer(const http::request<http::string_body>& req, const std::string& line,
+              OpenedFile file) {
     switch (file.verdict) {
       case PathResult::Verdict::kFile:
         return SendFile(req, std::move(file));
@@ -413,16 +445,18 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     }
   }
 
-  void Refuse(const http::request<http::string_body>& req, http::status status, const std::string& line,
-              const std::string& reason) {
+  void Refuse(const http::request<http::string_body>& req, http::status status,
+              const std::string& line, const std::string& reason) {
     // Missing files are ordinary while a page is being written; only refusals are logged.
     if (status != http::status::not_found) {
-      state_->Log("refused " + line + ": " + std::to_string(static_cast<int>(status)) + " " + reason);
+      state_->Log("refused " + line + ": " + std::to_string(static_cast<int>(status)) + " " +
+                  reason);
     }
     SendBody(req, status, "text/plain; charset=utf-8", reason + "\n");
   }
 
-  void SendBody(const http::request<http::string_body>& req, http::status status, std::string_view type, std::string body) {
+  void SendBody(const http::request<http::string_body>& req, http::status status,
+                std::string_view type, std::string body) {
     auto res = std::make_shared<http::response<http::string_body>>(status, req.version());
     res->set(http::field::content_type, type);
     res->set(http::field::cache_control, "no-store");
@@ -465,7 +499,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     const uint64_t size = body.size();
     const std::string_view type = MimeType(file.name);
     if (req.method() == http::verb::head) {
-      auto res = std::make_shared<http::response<http::empty_body>>(http::status::ok, req.version());
+      auto res =
+          std::make_shared<http::response<http::empty_body>>(http::status::ok, req.version());
       res->set(http::field::content_type, type);
       res->set(http::field::cache_control, "no-store");
       res->content_length(size);
@@ -474,7 +509,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       return;
     }
     auto res = std::make_shared<http::response<http::file_body>>(
-        std::piecewise_construct, std::make_tuple(std::move(body)), std::make_tuple(http::status::ok, req.version()));
+        std::piecewise_construct, std::make_tuple(std::move(body)),
+        std::make_tuple(http::status::ok, req.version()));
     res->set(http::field::content_type, type);
     res->set(http::field::cache_control, "no-store");
     res->set("X-Content-Type-Options", "nosniff");
@@ -485,7 +521,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
   template <class Response>
   void Send(std::shared_ptr<Response> res) {
-    using Serializer = http::response_serializer<typename Response::body_type, typename Response::fields_type>;
+    using Serializer =
+        http::response_serializer<typename Response::body_type, typename Response::fields_type>;
     WriteSome(res, std::make_shared<Serializer>(*res));
   }
 
@@ -494,18 +531,20 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   template <class Response, class Serializer>
   void WriteSome(std::shared_ptr<Response> res, std::shared_ptr<Serializer> serializer) {
     stream_.expires_after(state_->config.http_timeout);
-    http::async_write_some(stream_, *serializer, [self = shared_from_this(), res, serializer](beast::error_code ec, size_t) {
-      if (!ec && !serializer->is_done()) {
-        self->WriteSome(res, serializer);
-        return;
-      }
-      if (ec || res->need_eof()) {
-        beast::error_code ignored;
-        self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-        return;
-      }
-      self->Read();
-    });
+    http::async_write_some(
+        stream_, *serializer,
+        [self = shared_from_this(), res, serializer](beast::error_code ec, size_t) {
+          if (!ec && !serializer->is_done()) {
+            self->WriteSome(res, serializer);
+            return;
+          }
+          if (ec || res->need_eof()) {
+            beast::error_code ignored;
+            self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+            return;
+          }
+          self->Read();
+        });
   }
 
   std::shared_ptr<ServerState> state_;
@@ -516,34 +555,37 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 };
 
 void Accept(const std::shared_ptr<ServerState>& state) {
-  state->acceptor->async_accept(net::make_strand(state->ioc), [state](beast::error_code ec, tcp::socket socket) {
-    if (state->stopping) return;
-    if (ec) {
-      // Out of descriptors, most often: the pending connection stays in the backlog, so trying
-      // again at once would spin. Wait a little, say so once.
-      if (!state->accept_trouble_logged) {
-        state->accept_trouble_logged = true;
-        state->Log("cannot accept connections: " + ec.message() + "; trying again every " + Seconds(kAcceptBackOff));
-      }
-      state->accept_back_off.emplace(state->ioc, kAcceptBackOff);
-      state->accept_back_off->async_wait([state](beast::error_code wait_ec) {
-        if (!wait_ec && !state->stopping) Accept(state);
+  state->acceptor->async_accept(
+      net::make_strand(state->ioc), [state](beast::error_code ec, tcp::socket socket) {
+        if (state->stopping) return;
+        if (ec) {
+          // Out of descriptors, most often: the pending connection stays in the backlog, so trying
+          // again at once would spin. Wait a little, say so once.
+          if (!state->accept_trouble_logged) {
+            state->accept_trouble_logged = true;
+            state->Log("cannot accept connections: " + ec.message() + "; trying again every " +
+                       Seconds(kAcceptBackOff));
+          }
+          state->accept_back_off.emplace(state->ioc, kAcceptBackOff);
+          state->accept_back_off->async_wait([state](beast::error_code wait_ec) {
+            if (!wait_ec && !state->stopping) Accept(state);
+          });
+          return;
+        }
+        if (state->connections >= state->config.max_connections) {
+          if (!state->accept_trouble_logged) {
+            state->accept_trouble_logged = true;
+            state->Log("refusing connections: " + std::to_string(state->config.max_connections) +
+                       " are open (the limit)");
+          }
+          beast::error_code ignored;
+          socket.close(ignored);
+        } else {
+          state->accept_trouble_logged = false;
+          std::make_shared<HttpSession>(state, std::move(socket))->Start();
+        }
+        Accept(state);
       });
-      return;
-    }
-    if (state->connections >= state->config.max_connections) {
-      if (!state->accept_trouble_logged) {
-        state->accept_trouble_logged = true;
-        state->Log("refusing connections: " + std::to_string(state->config.max_connections) + " are open (the limit)");
-      }
-      beast::error_code ignored;
-      socket.close(ignored);
-    } else {
-      state->accept_trouble_logged = false;
-      std::make_shared<HttpSession>(state, std::move(socket))->Start();
-    }
-    Accept(state);
-  });
 }
 
 }  // namespace
@@ -569,7 +611,8 @@ bool Server::Start(std::string* error) {
   if (!ec) state_->acceptor->bind(endpoint, ec);
   if (!ec) state_->acceptor->listen(net::socket_base::max_listen_connections, ec);
   if (ec) {
-    *error = "cannot listen on 127.0.0.1:" + std::to_string(state_->config.port) + ": " + ec.message();
+    *error =
+        "cannot listen on 127.0.0.1:" + std::to_string(state_->config.port) + ": " + ec.message();
     return false;
   }
   state_->port = state_->acceptor->local_endpoint().port();
@@ -608,7 +651,8 @@ void Server::Stop() {
   std::atomic<bool> done{false};
   std::thread guard([this, &done] {
     const auto give_up = std::chrono::steady_clock::now() + kCloseGrace * 2;
-    while (!done && std::chrono::steady_clock::now() < give_up) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!done && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (!done) state_->ioc.stop();
   });
   thread_.join();

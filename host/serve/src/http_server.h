@@ -40,7 +40,7 @@ struct ServerConfig {
   // A bridge socket that has not said "create" by then is closed.
   std::chrono::milliseconds create_timeout{10000};
   size_t max_connections = 512;  // HTTP and bridge connections at once; more are closed at once
-  std::function<std::string()> status;         // body of /_wrenfeather/status; any thread
+  std::function<std::string()> status;          // body of /_wrenfeather/status; any thread
   std::function<void(const std::string&)> log;  // one line about a refused request
 };
 

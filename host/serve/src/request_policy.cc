@@ -18,7 +18,8 @@ int HexValue(char c) {
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
          });
 }
 
@@ -34,7 +35,9 @@ PathResult Refuse(PathResult::Verdict verdict, std::string reason) {
 OriginPolicy::OriginPolicy(uint16_t port)
     : host_("127.0.0.1:" + std::to_string(port)), origin_("http://" + host_) {}
 
-bool OriginPolicy::HostAllowed(std::string_view host_header) const { return EqualsIgnoringCase(host_header, host_); }
+bool OriginPolicy::HostAllowed(std::string_view host_header) const {
+  return EqualsIgnoringCase(host_header, host_);
+}
 
 bool OriginPolicy::OriginAllowed(const std::optional<std::string_view>& origin) const {
   return !origin || WebSocketOriginAllowed(origin);
@@ -67,11 +70,14 @@ PathResult MapTarget(std::string_view target) {
   using Verdict = PathResult::Verdict;
   const size_t cut = target.find_first_of("?#");
   const std::string_view raw = target.substr(0, cut);
-  if (raw.empty() || raw.front() != '/') return Refuse(Verdict::kBadRequest, "the path does not start with /");
+  if (raw.empty() || raw.front() != '/')
+    return Refuse(Verdict::kBadRequest, "the path does not start with /");
   const std::optional<std::string> decoded = PercentDecode(raw);
   if (!decoded) return Refuse(Verdict::kBadRequest, "the path has a malformed %-escape");
-  if (decoded->find('\0') != std::string::npos) return Refuse(Verdict::kBadRequest, "the path holds a NUL");
-  if (decoded->find('\\') != std::string::npos) return Refuse(Verdict::kRefused, "the path holds a backslash");
+  if (decoded->find('\0') != std::string::npos)
+    return Refuse(Verdict::kBadRequest, "the path holds a NUL");
+  if (decoded->find('\\') != std::string::npos)
+    return Refuse(Verdict::kRefused, "the path holds a backslash");
 
   // Segments are checked after decoding, so "%2e%2e" and "..%2f" count as "..".
   fs::path relative;
@@ -80,7 +86,8 @@ PathResult MapTarget(std::string_view target) {
     size_t end = decoded->find('/', start);
     if (end == std::string::npos) end = decoded->size();
     const std::string segment = decoded->substr(start, end - start);
-    if (segment == ".." || segment == ".") return Refuse(Verdict::kRefused, "the path has a \".\" or \"..\" segment");
+    if (segment == ".." || segment == ".")
+      return Refuse(Verdict::kRefused, "the path has a \".\" or \"..\" segment");
     if (!segment.empty()) relative /= segment;
     start = end + 1;
   }
@@ -92,15 +99,24 @@ PathResult MapTarget(std::string_view target) {
 
 std::string_view MimeType(const fs::path& file) {
   static const std::pair<const char*, const char*> kTypes[] = {
-      {".html", "text/html; charset=utf-8"},  {".htm", "text/html; charset=utf-8"},
-      {".js", "text/javascript; charset=utf-8"}, {".mjs", "text/javascript; charset=utf-8"},
-      {".css", "text/css; charset=utf-8"},    {".json", "application/json"},
-      {".png", "image/png"},                  {".jpg", "image/jpeg"},
-      {".jpeg", "image/jpeg"},                {".gif", "image/gif"},
-      {".svg", "image/svg+xml"},              {".ico", "image/x-icon"},
-      {".webp", "image/webp"},                {".txt", "text/plain; charset=utf-8"},
-      {".map", "application/json"},           {".wasm", "application/wasm"},
-      {".woff2", "font/woff2"},               {".woff", "font/woff"},
+      {".html", "text/html; charset=utf-8"},
+      {".htm", "text/html; charset=utf-8"},
+      {".js", "text/javascript; charset=utf-8"},
+      {".mjs", "text/javascript; charset=utf-8"},
+      {".css", "text/css; charset=utf-8"},
+      {".json", "application/json"},
+      {".png", "image/png"},
+      {".jpg", "image/jpeg"},
+      {".jpeg", "image/jpeg"},
+      {".gif", "image/gif"},
+      {".svg", "image/svg+xml"},
+      {".ico", "image/x-icon"},
+      {".webp", "image/webp"},
+      {".txt", "text/plain; charset=utf-8"},
+      {".map", "application/json"},
+      {".wasm", "application/wasm"},
+      {".woff2", "font/woff2"},
+      {".woff", "font/woff"},
       {".y4m", "video/x-yuv4mpeg"},
   };
   std::string extension = file.extension().string();

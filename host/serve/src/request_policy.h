@@ -35,7 +35,7 @@ class OriginPolicy {
   bool WebSocketOriginAllowed(const std::optional<std::string_view>& origin) const;
 
  private:
-  std::string host_;    // "127.0.0.1:PORT"
+  std::string host_;  // "127.0.0.1:PORT"
   std::string origin_;
 };
 

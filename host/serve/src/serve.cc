@@ -51,7 +51,8 @@ class Printer {
     std::unique_lock<std::mutex> lock(state_->mu);
     state_->done = true;
     state_->wake.notify_all();
-    state_->drained.wait_for(lock, std::chrono::seconds(1), [this] { return state_->lines.empty() && !state_->writing; });
+    state_->drained.wait_for(lock, std::chrono::seconds(1),
+                             [this] { return state_->lines.empty() && !state_->writing; });
   }
   Printer(const Printer&) = delete;
   Printer& operator=(const Printer&) = delete;
@@ -96,7 +97,8 @@ class Printer {
       }
       std::string text;
       if (state.dropped > 0) {
-        text = "(" + std::to_string(state.dropped) + " lines were dropped while the output was not read)\n";
+        text = "(" + std::to_string(state.dropped) +
+               " lines were dropped while the output was not read)\n";
         state.dropped = 0;
       }
       while (!state.lines.empty()) {
@@ -134,8 +136,12 @@ class Printer {
 
 int RunServe(const ServeOptions& options) {
   Printer printer;
-  const std::filesystem::path web = options.web.empty() ? std::filesystem::path(WFSERVE_DEFAULT_WEB_DIR) : std::filesystem::path(options.web);
-  const std::filesystem::path folder = options.folder.empty() ? std::filesystem::path(web / "demo") : std::filesystem::path(options.folder);
+  const std::filesystem::path web = options.web.empty()
+                                        ? std::filesystem::path(WFSERVE_DEFAULT_WEB_DIR)
+                                        : std::filesystem::path(options.web);
+  const std::filesystem::path folder = options.folder.empty()
+                                           ? std::filesystem::path(web / "demo")
+                                           : std::filesystem::path(options.folder);
 
   wfhost::Host host;
   const wfhost::Status loaded = host.LoadModule(options.module);
@@ -149,12 +155,14 @@ int RunServe(const ServeOptions& options) {
   for (const std::string& spec : options.users) {
     std::string json, error;
     if (!SpecToJson(spec, &json, &error)) {
-      std::fprintf(stderr, "wrenfeather-host serve: --user '%s': %s\n", spec.c_str(), error.c_str());
+      std::fprintf(stderr, "wrenfeather-host serve: --user '%s': %s\n", spec.c_str(),
+                   error.c_str());
       return 2;
     }
     nlohmann::json action = nlohmann::json::parse(json);
     action["do"] = "addUser";
-    if (action.contains("channel") && !action["channel"].is_string()) action["channel"] = action["channel"].dump();
+    if (action.contains("channel") && !action["channel"].is_string())
+      action["channel"] = action["channel"].dump();
     users.push_back(action.dump());
   }
   std::vector<std::string> fails;
@@ -176,14 +184,15 @@ int RunServe(const ServeOptions& options) {
   std::unique_ptr<SimulatedPeers> peers;
   {
     std::string why;
-    peers = SimulatedPeers::Attach([&printer](const std::string& line) { printer.Line(line); }, options.simulated_peer,
-                                   users, &why);
+    peers = SimulatedPeers::Attach([&printer](const std::string& line) { printer.Line(line); },
+                                   options.simulated_peer, users, &why);
     if (!peers) printer.Line("no simulated peer, no scenarios: " + why);
   }
   for (const std::string& fail : fails) {
     std::string result;
     if (!peers || !peers->GlobalAction(fail, &result)) {
-      std::fprintf(stderr, "wrenfeather-host serve: --fail: %s\n", peers ? result.c_str() : "the engine has no control interface");
+      std::fprintf(stderr, "wrenfeather-host serve: --fail: %s\n",
+                   peers ? result.c_str() : "the engine has no control interface");
       peers.reset();
       host.UnloadModule();
       return 2;
@@ -203,7 +212,8 @@ int RunServe(const ServeOptions& options) {
   config.root = folder;
   config.assets = web;
   config.port = options.port;
-  config.max_connections = static_cast<size_t>(options.max_elements) + 256;  // the elements and page loads beside them
+  config.max_connections =
+      static_cast<size_t>(options.max_elements) + 256;  // the elements and page loads beside them
   config.log = [&printer](const std::string& line) { printer.Line(line); };
   BridgeHub* hub_for_status = hub.get();
   config.status = [&host, hub_for_status] {
@@ -229,11 +239,13 @@ int RunServe(const ServeOptions& options) {
 #ifdef SIGPIPE
   std::signal(SIGPIPE, SIG_IGN);  // Windows has no SIGPIPE: a closed socket only fails the write
 #endif
-  printer.Line("Serving " + std::filesystem::absolute(folder).lexically_normal().string() + " at " + server.url());
+  printer.Line("Serving " + std::filesystem::absolute(folder).lexically_normal().string() + " at " +
+               server.url());
   printer.Line("Open " + server.url() + " in a browser; Ctrl+C stops.");
 
   while (!stop_requested) {
-    host.RunUntil([&] { return stop_requested || hub->PicturesDue(); }, std::chrono::milliseconds(100));
+    host.RunUntil([&] { return stop_requested || hub->PicturesDue(); },
+                  std::chrono::milliseconds(100));
     hub->SendPictures();
     if (peers) peers->Tick();
     // Everything was forwarded as it came; the host's own records would only grow.

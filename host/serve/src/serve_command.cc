@@ -5,7 +5,8 @@ namespace wfserve {
 CLI::App* AddServeCommand(CLI::App& app, ServeOptions* options) {
   CLI::App* serve = app.add_subcommand(
       "serve",
-      "serve a folder of pages on http://127.0.0.1 and run each <embed type=\"application/x-wrenfeather\">\n"
+      "serve a folder of pages on http://127.0.0.1 and run each <embed "
+      "type=\"application/x-wrenfeather\">\n"
       "of them as a module instance here (the page loads /_wrenfeather/wrenfeather-bridge.js);\n"
       "runs until Ctrl+C");
   serve->footer(
@@ -17,29 +18,40 @@ CLI::App* AddServeCommand(CLI::App& app, ServeOptions* options) {
       "\nPages can change the simulated call too: see host/serve/README.md, \"Scenarios\".\n");
   serve->add_option("FOLDER", options->folder, "the page files (default: the demo page, web/demo)");
   // Read as a wider number first, so that 99999 is "not in range" rather than "could not convert".
-  serve->add_option_function<int>(
-           "--port", [options](const int& port) { options->port = static_cast<uint16_t>(port); },
-           "the port on 127.0.0.1; 0 picks a free one (default 0)")
+  serve
+      ->add_option_function<int>(
+          "--port", [options](const int& port) { options->port = static_cast<uint16_t>(port); },
+          "the port on 127.0.0.1; 0 picks a free one (default 0)")
       ->type_name("N")
       ->check(CLI::Range(0, 65535));
-  serve->add_option("--module", options->module, "the module file to load (default: wrenfeather.node beside this program)")
+  serve
+      ->add_option("--module", options->module,
+                   "the module file to load (default: wrenfeather.node beside this program)")
       ->type_name("PATH");
-  serve->add_option("--web", options->web, "where the bridge and client scripts are (default: the source tree's web/)")
+  serve
+      ->add_option("--web", options->web,
+                   "where the bridge and client scripts are (default: the source tree's web/)")
       ->type_name("DIR");
-  serve->add_option("--max-elements", options->max_elements, "live elements at once; more are refused")
+  serve
+      ->add_option("--max-elements", options->max_elements,
+                   "live elements at once; more are refused")
       ->type_name("N")
       ->check(CLI::Range(1, 1024))
       ->capture_default_str();
-  serve->add_flag_callback("--no-peer", [options] { options->simulated_peer = false; },
-                           "no simulated remote user in the channels the elements join");
-  serve->add_option("--user", options->users,
-                    "a simulated remote user instead of the default one (repeatable), in the channel of the\n"
-                    "first element that starts, or channel=NAME; keys: uid, size=WxH, pattern (1-8), clip\n"
-                    "(.y4m), rotation, mirrored, fps, no-video, join and leave (seconds), secret")
+  serve->add_flag_callback(
+      "--no-peer", [options] { options->simulated_peer = false; },
+      "no simulated remote user in the channels the elements join");
+  serve
+      ->add_option(
+          "--user", options->users,
+          "a simulated remote user instead of the default one (repeatable), in the channel of the\n"
+          "first element that starts, or channel=NAME; keys: uid, size=WxH, pattern (1-8), clip\n"
+          "(.y4m), rotation, mirrored, fps, no-video, join and leave (seconds), secret")
       ->type_name("SPEC");
-  serve->add_option("--fail", options->fails,
-                    "fail an engine step (repeatable): OPERATION[,status=N][,times=N], e.g.\n"
-                    "joinChannel,status=-17 (status -1 and once unless given; times=-1: every call)")
+  serve
+      ->add_option("--fail", options->fails,
+                   "fail an engine step (repeatable): OPERATION[,status=N][,times=N], e.g.\n"
+                   "joinChannel,status=-17 (status -1 and once unless given; times=-1: every call)")
       ->type_name("SPEC");
   return serve;
 }

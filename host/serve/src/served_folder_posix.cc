@@ -15,7 +15,8 @@ namespace {
 
 using Verdict = PathResult::Verdict;
 
-constexpr int kFileFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;  // a FIFO must not block the open
+constexpr int kFileFlags =
+    O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;  // a FIFO must not block the open
 
 OpenedFile Refusal(Verdict verdict, std::string reason) {
   OpenedFile file;
@@ -47,7 +48,8 @@ int OpenWithoutLinks(int folder, const std::filesystem::path& relative) {
   auto element = relative.begin();
   while (element != relative.end()) {
     const bool last = std::next(element) == relative.end();
-    fd = openat(at, element->c_str(), last ? (kFileFlags | O_NOFOLLOW) : (O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    fd = openat(at, element->c_str(),
+                last ? (kFileFlags | O_NOFOLLOW) : (O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     const int saved = errno;
     if (at != folder) close(at);
     errno = saved;

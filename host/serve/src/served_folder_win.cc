@@ -19,15 +19,17 @@ OpenedFile Refusal(Verdict verdict, std::string reason) {
 
 HANDLE OpenPath(const std::filesystem::path& path) {
   // BACKUP_SEMANTICS opens folders too, so that a folder can be told from a file by its handle.
-  return CreateFileW(path.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  return CreateFileW(path.wstring().c_str(), GENERIC_READ,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 // Where the handle's file really is, links and junctions resolved.
 std::wstring FinalPath(HANDLE handle) {
   std::vector<wchar_t> text(MAX_PATH + 1);
   for (;;) {
-    const DWORD n = GetFinalPathNameByHandleW(handle, text.data(), static_cast<DWORD>(text.size()), FILE_NAME_NORMALIZED);
+    const DWORD n = GetFinalPathNameByHandleW(handle, text.data(), static_cast<DWORD>(text.size()),
+                                              FILE_NAME_NORMALIZED);
     if (n == 0) return {};
     if (n < text.size()) return std::wstring(text.data(), n);
     text.resize(n + 1);
@@ -36,7 +38,8 @@ std::wstring FinalPath(HANDLE handle) {
 
 bool IsBelow(const std::wstring& folder, const std::wstring& file) {
   if (folder.empty() || file.size() < folder.size()) return false;
-  if (CompareStringOrdinal(folder.c_str(), static_cast<int>(folder.size()), file.c_str(), static_cast<int>(folder.size()), TRUE) != CSTR_EQUAL) {
+  if (CompareStringOrdinal(folder.c_str(), static_cast<int>(folder.size()), file.c_str(),
+                           static_cast<int>(folder.size()), TRUE) != CSTR_EQUAL) {
     return false;
   }
   // The folder itself (which then means its index.html), or a path below it.
@@ -70,7 +73,8 @@ OpenedFile ServedFolder::OpenFile(const std::filesystem::path& relative) const {
     HANDLE handle = OpenPath(canonical_ / name);
     if (handle == INVALID_HANDLE_VALUE) {
       const DWORD error = GetLastError();
-      if (error == ERROR_ACCESS_DENIED) return Refusal(Verdict::kRefused, "the file is not readable");
+      if (error == ERROR_ACCESS_DENIED)
+        return Refusal(Verdict::kRefused, "the file is not readable");
       return Refusal(Verdict::kNotFound, "no such file");
     }
     // The check is made on what was opened, so nothing can be swapped in after it.

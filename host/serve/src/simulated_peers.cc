@@ -41,14 +41,16 @@ bool Find(void* library, const char* name, F* out) {
 
 // Reads the video keys of an action into a source desc. Answers "" or the error; *any tells
 // whether a video key was given. `clip` must outlive the desc.
-std::string ReadVideo(const Json& action, korsurtc_source_desc* desc, std::string* clip, bool* any) {
+std::string ReadVideo(const Json& action, korsurtc_source_desc* desc, std::string* clip,
+                      bool* any) {
   *any = false;
   if (action.contains("size")) {
     *any = true;
     const Json& size = action["size"];
     int w = 0, h = 0;
     char x = 0, rest = 0;
-    if (!size.is_string() || std::sscanf(size.get<std::string>().c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 ||
+    if (!size.is_string() ||
+        std::sscanf(size.get<std::string>().c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 ||
         (x != 'x' && x != 'X') || w < 2 || h < 2 || w > 4096 || h > 4096) {
       return "\"size\" must be \"WxH\" (2 to 4096 each)";
     }
@@ -60,7 +62,8 @@ std::string ReadVideo(const Json& action, korsurtc_source_desc* desc, std::strin
     *any = true;
     const Json& v = action[key];
     if (!v.is_number_integer() || v.get<int64_t>() < low || v.get<int64_t>() > high) {
-      return std::string("\"") + key + "\" must be an integer from " + std::to_string(low) + " to " + std::to_string(high);
+      return std::string("\"") + key + "\" must be an integer from " + std::to_string(low) +
+             " to " + std::to_string(high);
     }
     *out = static_cast<int>(v.get<int64_t>());
     return "";
@@ -76,12 +79,14 @@ std::string ReadVideo(const Json& action, korsurtc_source_desc* desc, std::strin
   if (action.contains("fps")) {
     *any = true;
     const Json& fps = action["fps"];
-    if (!fps.is_number() || !(fps.get<double>() >= 1 && fps.get<double>() <= 120)) return "\"fps\" must be a number from 1 to 120";
+    if (!fps.is_number() || !(fps.get<double>() >= 1 && fps.get<double>() <= 120))
+      return "\"fps\" must be a number from 1 to 120";
     desc->frameIntervalUs = static_cast<int>(std::lround(1e6 / fps.get<double>()));
   }
   if (action.contains("clip")) {
     *any = true;
-    if (!action["clip"].is_string() || action["clip"].get<std::string>().empty()) return "\"clip\" must be a file name";
+    if (!action["clip"].is_string() || action["clip"].get<std::string>().empty())
+      return "\"clip\" must be a file name";
     *clip = action["clip"].get<std::string>();
     desc->y4mPath = clip->c_str();
   }
@@ -90,7 +95,8 @@ std::string ReadVideo(const Json& action, korsurtc_source_desc* desc, std::strin
 
 std::string ReadUid(const Json& action, unsigned* uid) {
   const auto it = action.find("uid");
-  if (it == action.end() || !it->is_number_unsigned() || it->get<uint64_t>() == 0 || it->get<uint64_t>() > 0xffffffffu) {
+  if (it == action.end() || !it->is_number_unsigned() || it->get<uint64_t>() == 0 ||
+      it->get<uint64_t>() > 0xffffffffu) {
     return "\"uid\" must be a user id (1 to 4294967295)";
   }
   *uid = static_cast<unsigned>(it->get<uint64_t>());
@@ -109,8 +115,10 @@ std::string ReadSeconds(const Json& action, const char* key, int* ms) {
 
 }  // namespace
 
-std::unique_ptr<SimulatedPeers> SimulatedPeers::Attach(std::function<void(const std::string&)> log, bool default_peer,
-                                                       std::vector<std::string> user_specs, std::string* why) {
+std::unique_ptr<SimulatedPeers> SimulatedPeers::Attach(std::function<void(const std::string&)> log,
+                                                       bool default_peer,
+                                                       std::vector<std::string> user_specs,
+                                                       std::string* why) {
   void* library = LoadedEngine();
   if (!library) {
     *why = "the module loaded no engine library";
@@ -133,12 +141,16 @@ std::unique_ptr<SimulatedPeers> SimulatedPeers::Attach(std::function<void(const 
     *why = "the engine library has no control interface";
     return nullptr;
   }
-  return std::make_unique<SimulatedPeers>(control, std::move(log), default_peer, std::move(user_specs));
+  return std::make_unique<SimulatedPeers>(control, std::move(log), default_peer,
+                                          std::move(user_specs));
 }
 
-SimulatedPeers::SimulatedPeers(PeerControl control, std::function<void(const std::string&)> log, bool default_peer,
-                               std::vector<std::string> user_specs)
-    : control_(control), log_(std::move(log)), default_peer_(default_peer), user_specs_(std::move(user_specs)) {
+SimulatedPeers::SimulatedPeers(PeerControl control, std::function<void(const std::string&)> log,
+                               bool default_peer, std::vector<std::string> user_specs)
+    : control_(control),
+      log_(std::move(log)),
+      default_peer_(default_peer),
+      user_specs_(std::move(user_specs)) {
   char device[512] = {};
   control_.current_device(KORSURTC_DEVICE_VIDEO, device, sizeof device);
   camera_device_ = device;
@@ -178,7 +190,8 @@ int SimulatedPeers::CameraPattern(const std::string& device_id) {
 void SimulatedPeers::ShowCamera(int engine) {
   korsurtc_source_desc camera{};
   camera.patternId = CameraPattern(camera_device_);
-  if (control_.set_camera(engine, &camera) < 0) log_(std::string("simulated camera: ") + control_.last_error());
+  if (control_.set_camera(engine, &camera) < 0)
+    log_(std::string("simulated camera: ") + control_.last_error());
 }
 
 void SimulatedPeers::Tick() {
@@ -186,7 +199,8 @@ void SimulatedPeers::Tick() {
   control_.current_device(KORSURTC_DEVICE_VIDEO, device, sizeof device);
   if (camera_device_ == device) return;
   camera_device_ = device;
-  log_("simulated camera: " + camera_device_ + " shows pattern " + std::to_string(CameraPattern(camera_device_)));
+  log_("simulated camera: " + camera_device_ + " shows pattern " +
+       std::to_string(CameraPattern(camera_device_)));
   for (const auto& entry : engines_) ShowCamera(entry.second);
 }
 
@@ -206,7 +220,8 @@ void SimulatedPeers::ElementStarted(PP_Instance instance, const wfhost::Attribut
   for (const std::string& spec : users) {
     const Json parsed = Json::parse(spec, nullptr, false);
     // A user meant for another channel waits for an element there.
-    if (parsed.is_object() && parsed.contains("channel") && parsed["channel"] != key.first) continue;
+    if (parsed.is_object() && parsed.contains("channel") && parsed["channel"] != key.first)
+      continue;
     std::string result;
     const std::string error = Run(instance, key, spec, &result);
     if (!error.empty()) log_("simulated peer: no user for channel '" + key.first + "': " + error);
@@ -229,8 +244,8 @@ void SimulatedPeers::ElementEnded(PP_Instance instance, const wfhost::Attributes
   }
 }
 
-bool SimulatedPeers::Scenario(PP_Instance instance, const wfhost::Attributes& attributes, const std::string& action,
-                              std::string* result) {
+bool SimulatedPeers::Scenario(PP_Instance instance, const wfhost::Attributes& attributes,
+                              const std::string& action, std::string* result) {
   const std::string error = Run(instance, KeyOf(attributes), action, result);
   if (!error.empty()) *result = error;
   return error.empty();
@@ -242,7 +257,8 @@ bool SimulatedPeers::GlobalAction(const std::string& action, std::string* result
   return error.empty();
 }
 
-std::string SimulatedPeers::Run(PP_Instance instance, const Key& key, const std::string& text, std::string* result) {
+std::string SimulatedPeers::Run(PP_Instance instance, const Key& key, const std::string& text,
+                                std::string* result) {
   try {
     return RunAction(instance, key, text, result);
   } catch (const Json::exception& error) {
@@ -255,27 +271,32 @@ std::string SimulatedPeers::RunAction(PP_Instance instance, const Key& key, cons
                                       std::string* result) {
   *result = "{}";
   const Json action = Json::parse(text, nullptr, false);
-  if (!action.is_object() || !action.contains("do") || !action["do"].is_string()) return "an action needs a \"do\"";
+  if (!action.is_object() || !action.contains("do") || !action["do"].is_string())
+    return "an action needs a \"do\"";
   const std::string what = action["do"].get<std::string>();
   const auto engine = engines_.find(instance);
   const bool haveEngine = instance != 0 && engine != engines_.end();
 
   if (what == "fail") {
-    if (!action.contains("operation") || !action["operation"].is_string()) return "\"fail\" needs an \"operation\"";
+    if (!action.contains("operation") || !action["operation"].is_string())
+      return "\"fail\" needs an \"operation\"";
     const int status = action.value("status", -1);
     const int times = action.value("times", 1);
     if (status >= 0) return "\"status\" must be negative: a failure";
-    if (control_.set_status(action["operation"].get<std::string>().c_str(), status, times) < 0) return control_.last_error();
+    if (control_.set_status(action["operation"].get<std::string>().c_str(), status, times) < 0)
+      return control_.last_error();
     const std::string operation = action["operation"].get<std::string>();
-    log_(times == 0 ? "simulated engine: " + operation + " answers as it does again"
-                    : "simulated engine: " + operation + " answers " + std::to_string(status) +
-                          (times < 0 ? " until cleared" : " " + std::to_string(times) + " time(s)"));
+    log_(times == 0
+             ? "simulated engine: " + operation + " answers as it does again"
+             : "simulated engine: " + operation + " answers " + std::to_string(status) +
+                   (times < 0 ? " until cleared" : " " + std::to_string(times) + " time(s)"));
     return "";
   }
   if (instance == 0) return "\"" + what + "\" concerns an element";
   if (what == "event") {
     if (!haveEngine) return "the element has no engine";
-    if (!action.contains("name") || !action["name"].is_string()) return "\"event\" needs a \"name\"";
+    if (!action.contains("name") || !action["name"].is_string())
+      return "\"event\" needs a \"name\"";
     std::vector<int64_t> ints;
     std::vector<std::string> strings;
     for (const Json& v : action.value("ints", Json::array())) {
@@ -288,8 +309,9 @@ std::string SimulatedPeers::RunAction(PP_Instance instance, const Key& key, cons
     }
     std::vector<const char*> texts;
     for (const std::string& s : strings) texts.push_back(s.c_str());
-    if (control_.inject_event(engine->second, action["name"].get<std::string>().c_str(), ints.data(),
-                              static_cast<int>(ints.size()), texts.data(), static_cast<int>(texts.size())) < 0) {
+    if (control_.inject_event(engine->second, action["name"].get<std::string>().c_str(),
+                              ints.data(), static_cast<int>(ints.size()), texts.data(),
+                              static_cast<int>(texts.size())) < 0) {
       return control_.last_error();
     }
     return "";
@@ -330,8 +352,9 @@ std::string SimulatedPeers::RunAction(PP_Instance instance, const Key& key, cons
     desc.noVideo = action.value("noVideo", false) || action.value("no-video", false) ? 1 : 0;
     // The element's encryption unless the user brings a secret of its own: the module uses
     // AES-256-XTS whenever it has a secret.
-    const std::string secret =
-        action.contains("secret") && action["secret"].is_string() ? action["secret"].get<std::string>() : key.second;
+    const std::string secret = action.contains("secret") && action["secret"].is_string()
+                                   ? action["secret"].get<std::string>()
+                                   : key.second;
     desc.encryptionMode = secret.empty() ? nullptr : "aes-256-xts";
     desc.encryptionSecret = secret.empty() ? nullptr : secret.c_str();
     unsigned uid = 0;
@@ -361,12 +384,15 @@ std::string SimulatedPeers::RunAction(PP_Instance instance, const Key& key, cons
     bool any = false;
     const std::string error = ReadVideo(action, &video, &clip, &any);
     if (!error.empty()) return error;
-    if (action.contains("enabled") && !action["enabled"].is_boolean()) return "\"enabled\" must be true or false";
+    if (action.contains("enabled") && !action["enabled"].is_boolean())
+      return "\"enabled\" must be true or false";
     const bool enabled = action.value("enabled", true);
-    if (control_.set_user_video(uid, any ? &video : nullptr, enabled ? 0 : 1) < 0) return control_.last_error();
+    if (control_.set_user_video(uid, any ? &video : nullptr, enabled ? 0 : 1) < 0)
+      return control_.last_error();
     return "";
   }
-  return "unknown action \"" + what + "\" (addUser, removeUser, userVideo, camera, fail, event, users)";
+  return "unknown action \"" + what +
+         "\" (addUser, removeUser, userVideo, camera, fail, event, users)";
 }
 
 }  // namespace wfserve

@@ -63,16 +63,18 @@ class SimulatedPeers : public ElementObserver {
   // `default_peer`: one user per channel unless `user_specs` (JSON texts of addUser actions,
   // each played in the channel of the first element that starts in it, or in its "channel")
   // are given.
-  static std::unique_ptr<SimulatedPeers> Attach(std::function<void(const std::string&)> log, bool default_peer,
-                                                std::vector<std::string> user_specs, std::string* why);
-  SimulatedPeers(PeerControl control, std::function<void(const std::string&)> log, bool default_peer,
-                 std::vector<std::string> user_specs);
+  static std::unique_ptr<SimulatedPeers> Attach(std::function<void(const std::string&)> log,
+                                                bool default_peer,
+                                                std::vector<std::string> user_specs,
+                                                std::string* why);
+  SimulatedPeers(PeerControl control, std::function<void(const std::string&)> log,
+                 bool default_peer, std::vector<std::string> user_specs);
   ~SimulatedPeers() override;  // removes the users still present; before the module is unloaded
 
   void ElementStarted(PP_Instance instance, const wfhost::Attributes& attributes) override;
   void ElementEnded(PP_Instance instance, const wfhost::Attributes& attributes) override;
-  bool Scenario(PP_Instance instance, const wfhost::Attributes& attributes, const std::string& action,
-                std::string* result) override;
+  bool Scenario(PP_Instance instance, const wfhost::Attributes& attributes,
+                const std::string& action, std::string* result) override;
   // An action that concerns no element (from the command line): "fail".
   bool GlobalAction(const std::string& action, std::string* result);
 
@@ -88,8 +90,10 @@ class SimulatedPeers : public ElementObserver {
 
   static Key KeyOf(const wfhost::Attributes& attributes);
   // Runs one action for an element (instance 0: none). Answers the error, or "" with *result.
-  std::string Run(PP_Instance instance, const Key& key, const std::string& action, std::string* result);
-  std::string RunAction(PP_Instance instance, const Key& key, const std::string& action, std::string* result);
+  std::string Run(PP_Instance instance, const Key& key, const std::string& action,
+                  std::string* result);
+  std::string RunAction(PP_Instance instance, const Key& key, const std::string& action,
+                        std::string* result);
   void RemoveUser(unsigned uid);
   int CameraPattern(const std::string& device_id);
   void ShowCamera(int engine);
@@ -99,9 +103,9 @@ class SimulatedPeers : public ElementObserver {
   const bool default_peer_;
   const std::vector<std::string> user_specs_;
   std::map<Key, Channel> channels_;
-  std::map<PP_Instance, int> engines_;           // each element's engine id
-  std::map<std::string, int> camera_patterns_;   // device id -> pattern, in order of first choice
-  std::string camera_device_;                    // the current video device when last looked
+  std::map<PP_Instance, int> engines_;          // each element's engine id
+  std::map<std::string, int> camera_patterns_;  // device id -> pattern, in order of first choice
+  std::string camera_device_;                   // the current video device when last looked
 };
 
 }  // namespace wfserve

@@ -46,7 +46,8 @@ bool ReadDouble(const Json& json, double* out) {
 }
 
 bool Decode(const Json& json, int depth, const std::string& where, Value* out, std::string* error) {
-  if (depth > kMaxValueDepth) return Fail(error, where, "nested deeper than " + std::to_string(kMaxValueDepth));
+  if (depth > kMaxValueDepth)
+    return Fail(error, where, "nested deeper than " + std::to_string(kMaxValueDepth));
   switch (json.type()) {
     case Json::value_t::null:
       *out = Value::Null();
@@ -59,28 +60,34 @@ bool Decode(const Json& json, int depth, const std::string& where, Value* out, s
       return true;
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned: {
-      const bool fits = json.is_number_unsigned()
-                            ? json.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max())
-                            : json.get<int64_t>() >= std::numeric_limits<int32_t>::min() &&
-                                  json.get<int64_t>() <= std::numeric_limits<int32_t>::max();
-      if (!fits) return Fail(error, where, "a bare integer outside the int32 range (doubles are [\"d\", n])");
+      const bool fits =
+          json.is_number_unsigned()
+              ? json.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max())
+              : json.get<int64_t>() >= std::numeric_limits<int32_t>::min() &&
+                    json.get<int64_t>() <= std::numeric_limits<int32_t>::max();
+      if (!fits)
+        return Fail(error, where,
+                    "a bare integer outside the int32 range (doubles are [\"d\", n])");
       *out = Value(static_cast<int32_t>(json.get<int64_t>()));
       return true;
     }
     case Json::value_t::number_float:
-      return Fail(error, where, "a bare number with a fraction or exponent (doubles are [\"d\", n])");
+      return Fail(error, where,
+                  "a bare number with a fraction or exponent (doubles are [\"d\", n])");
     case Json::value_t::object: {
       Value dict = Value::Dict();
       for (const auto& item : json.items()) {
         Value member;
-        if (!Decode(item.value(), depth + 1, where + "/" + item.key(), &member, error)) return false;
+        if (!Decode(item.value(), depth + 1, where + "/" + item.key(), &member, error))
+          return false;
         dict.Set(item.key(), std::move(member));
       }
       *out = std::move(dict);
       return true;
     }
     case Json::value_t::array: {
-      if (json.empty() || !json[0].is_string()) return Fail(error, where, "an array without a tag (\"d\", \"a\", \"u\", \"b\")");
+      if (json.empty() || !json[0].is_string())
+        return Fail(error, where, "an array without a tag (\"d\", \"a\", \"u\", \"b\")");
       const std::string& tag = json[0].get_ref<const std::string&>();
       if (tag == "u" && json.size() == 1) {
         *out = Value::Undefined();
@@ -88,13 +95,15 @@ bool Decode(const Json& json, int depth, const std::string& where, Value* out, s
       }
       if (tag == "d" && json.size() == 2) {
         double d = 0.0;
-        if (!ReadDouble(json[1], &d)) return Fail(error, where, "[\"d\", x] wants a number or NaN, Infinity, -Infinity, -0");
+        if (!ReadDouble(json[1], &d))
+          return Fail(error, where, "[\"d\", x] wants a number or NaN, Infinity, -Infinity, -0");
         *out = Value(d);
         return true;
       }
       if (tag == "b" && json.size() == 2 && json[1].is_string()) {
         Value::Bytes bytes;
-        if (!Base64Decode(json[1].get_ref<const std::string&>(), &bytes)) return Fail(error, where, "[\"b\", x] wants base64 text");
+        if (!Base64Decode(json[1].get_ref<const std::string&>(), &bytes))
+          return Fail(error, where, "[\"b\", x] wants base64 text");
         *out = Value::ArrayBuffer(std::move(bytes));
         return true;
       }
@@ -103,13 +112,16 @@ bool Decode(const Json& json, int depth, const std::string& where, Value* out, s
         items.reserve(json.size() - 1);
         for (size_t i = 1; i < json.size(); ++i) {
           Value element;
-          if (!Decode(json[i], depth + 1, where + "/" + std::to_string(i - 1), &element, error)) return false;
+          if (!Decode(json[i], depth + 1, where + "/" + std::to_string(i - 1), &element, error))
+            return false;
           items.push_back(std::move(element));
         }
         *out = Value::Array(std::move(items));
         return true;
       }
-      return Fail(error, where, "unknown tagged form [\"" + tag + "\", ...] of " + std::to_string(json.size()) + " items");
+      return Fail(error, where,
+                  "unknown tagged form [\"" + tag + "\", ...] of " + std::to_string(json.size()) +
+                      " items");
     }
     default:
       return Fail(error, where, "not a value");
@@ -148,7 +160,8 @@ nlohmann::ordered_json ValueToJson(const Value& value) {
     }
     case Value::Type::kDictionary: {
       Json object = Json::object();
-      for (const Value::Entry& entry : value.entries()) object[entry.first] = ValueToJson(entry.second);
+      for (const Value::Entry& entry : value.entries())
+        object[entry.first] = ValueToJson(entry.second);
       return object;
     }
     case Value::Type::kArrayBuffer:

@@ -38,29 +38,29 @@ extern "C" {
 
 enum korsurtc_status {
   KORSURTC_OK = 0,
-  KORSURTC_ERR_FAILED = -1,               /* generic failure */
-  KORSURTC_ERR_INVALID_ARGUMENT = -2,     /* null, empty, out of range or malformed argument */
-  KORSURTC_ERR_NOT_READY = -3,            /* the engine is not in the state the call needs */
-  KORSURTC_ERR_NOT_SUPPORTED = -4,        /* the operation or value is not supported */
-  KORSURTC_ERR_REFUSED = -5,              /* the request was refused */
-  KORSURTC_ERR_BUFFER_TOO_SMALL = -6,     /* an output buffer is too small */
-  KORSURTC_ERR_NOT_INITIALIZED = -7,      /* initialize has not succeeded on this engine */
-  KORSURTC_ERR_ALREADY_INITIALIZED = -8,  /* initialize was already called successfully */
-  KORSURTC_ERR_NO_SUCH_DEVICE = -9,       /* the device identifier is not listed */
-  KORSURTC_ERR_TIMED_OUT = -10,           /* a wait ended before its condition held */
+  KORSURTC_ERR_FAILED = -1,                 /* generic failure */
+  KORSURTC_ERR_INVALID_ARGUMENT = -2,       /* null, empty, out of range or malformed argument */
+  KORSURTC_ERR_NOT_READY = -3,              /* the engine is not in the state the call needs */
+  KORSURTC_ERR_NOT_SUPPORTED = -4,          /* the operation or value is not supported */
+  KORSURTC_ERR_REFUSED = -5,                /* the request was refused */
+  KORSURTC_ERR_BUFFER_TOO_SMALL = -6,       /* an output buffer is too small */
+  KORSURTC_ERR_NOT_INITIALIZED = -7,        /* initialize has not succeeded on this engine */
+  KORSURTC_ERR_ALREADY_INITIALIZED = -8,    /* initialize was already called successfully */
+  KORSURTC_ERR_NO_SUCH_DEVICE = -9,         /* the device identifier is not listed */
+  KORSURTC_ERR_TIMED_OUT = -10,             /* a wait ended before its condition held */
   KORSURTC_ERR_INTERFACE_UNAVAILABLE = -12, /* acquireInterface: id unknown or withheld */
-  KORSURTC_ERR_JOIN_REFUSED = -17,        /* already in a channel, or the user id is taken */
-  KORSURTC_ERR_INVALID_APP_ID = -101,     /* appId null, empty or longer than 32 characters */
+  KORSURTC_ERR_JOIN_REFUSED = -17,          /* already in a channel, or the user id is taken */
+  KORSURTC_ERR_INVALID_APP_ID = -101,       /* appId null, empty or longer than 32 characters */
   KORSURTC_ERR_INVALID_CHANNEL_NAME = -102, /* channel null, empty or longer than 64 bytes */
   KORSURTC_ERR_INVALID_VIDEO_PROFILE = -110,
   KORSURTC_ERR_INVALID_RENDER_MODE = -111,
   KORSURTC_ERR_INVALID_ENCRYPTION_MODE = -120,
-  KORSURTC_ERR_FRAME_COPY_FAILED = -200,  /* IVideoFrame::copyFrame failed */
-  KORSURTC_ERR_NO_RENDERER = -201,        /* no renderer is bound for the stream */
-  KORSURTC_ERR_CLIP_UNREADABLE = -300,    /* the Y4M file cannot be opened or read */
-  KORSURTC_ERR_CLIP_CORRUPT = -301,       /* bad Y4M header or frame marker */
-  KORSURTC_ERR_CLIP_UNSUPPORTED = -302,   /* not 4:2:0, or too large */
-  KORSURTC_ERR_CLIP_TRUNCATED = -303,     /* the file ends inside a frame, or has no frame */
+  KORSURTC_ERR_FRAME_COPY_FAILED = -200, /* IVideoFrame::copyFrame failed */
+  KORSURTC_ERR_NO_RENDERER = -201,       /* no renderer is bound for the stream */
+  KORSURTC_ERR_CLIP_UNREADABLE = -300,   /* the Y4M file cannot be opened or read */
+  KORSURTC_ERR_CLIP_CORRUPT = -301,      /* bad Y4M header or frame marker */
+  KORSURTC_ERR_CLIP_UNSUPPORTED = -302,  /* not 4:2:0, or too large */
+  KORSURTC_ERR_CLIP_TRUNCATED = -303,    /* the file ends inside a frame, or has no frame */
   KORSURTC_ERR_NO_SUCH_ENGINE = -400,
   KORSURTC_ERR_NO_SUCH_USER = -401,
   KORSURTC_ERR_UNKNOWN_EVENT = -402,
@@ -97,8 +97,9 @@ KORSURTC_CONTROL_API int korsurtc_is_engine_thread(void);
 
 /* ---- Engines ------------------------------------------------------------------------------- */
 
-KORSURTC_CONTROL_API int korsurtc_engine_count(void);            /* live engines */
-KORSURTC_CONTROL_API int korsurtc_engine_id(int index);          /* id of the index-th live engine, oldest first */
+KORSURTC_CONTROL_API int korsurtc_engine_count(void); /* live engines */
+KORSURTC_CONTROL_API int korsurtc_engine_id(
+    int index); /* id of the index-th live engine, oldest first */
 KORSURTC_CONTROL_API int korsurtc_engine_id_of(const void* engine); /* id of an IRtcEngine* */
 
 typedef struct korsurtc_engine_info {
@@ -107,7 +108,7 @@ typedef struct korsurtc_engine_info {
   char appId[33];
   int joined;
   char channel[65];
-  unsigned uid;            /* the uid joined with (assigned when 0 was asked); 0 when not joined */
+  unsigned uid; /* the uid joined with (assigned when 0 was asked); 0 when not joined */
   int videoEnabled;
   int previewing;
   int profile;             /* the video profile in force */
@@ -177,14 +178,14 @@ KORSURTC_CONTROL_API int korsurtc_inject_event(int engine, const char* event, co
 #define KORSURTC_PAD_BYTE 0xFF
 
 typedef struct korsurtc_frame_desc {
-  int width, height;       /* > 0, at most 8192 */
-  int stride[3];           /* bytes per row of Y, U, V; 0 = packed (the plane's width) */
-  int rotation;            /* degrees, passed to deliverFrame as is */
-  int mirrored;            /* non-zero: deliverFrame's mirrored is true */
-  int fill;                /* KORSURTC_FILL_* */
-  int patternId;           /* KORSURTC_FILL_PATTERN: 1..8 (others wrap) */
-  unsigned frameNumber;    /* KORSURTC_FILL_PATTERN: drawn counter and block position */
-  unsigned char yuv[3];    /* KORSURTC_FILL_SOLID */
+  int width, height;              /* > 0, at most 8192 */
+  int stride[3];                  /* bytes per row of Y, U, V; 0 = packed (the plane's width) */
+  int rotation;                   /* degrees, passed to deliverFrame as is */
+  int mirrored;                   /* non-zero: deliverFrame's mirrored is true */
+  int fill;                       /* KORSURTC_FILL_* */
+  int patternId;                  /* KORSURTC_FILL_PATTERN: 1..8 (others wrap) */
+  unsigned frameNumber;           /* KORSURTC_FILL_PATTERN: drawn counter and block position */
+  unsigned char yuv[3];           /* KORSURTC_FILL_SOLID */
   const unsigned char* planes[3]; /* KORSURTC_FILL_PLANES */
 } korsurtc_frame_desc;
 
@@ -217,14 +218,14 @@ KORSURTC_CONTROL_API int korsurtc_draw_pattern(int patternId, unsigned frameNumb
 /* ---- Video sources: the engines' cameras and the simulated users' video --------------------- */
 
 typedef struct korsurtc_source_desc {
-  int width, height;     /* 0: the video profile's size (camera) or 320 x 240 (user) */
-  int pad[3];            /* extra bytes at the end of each row of Y, U, V */
-  int rotation;          /* degrees delivered with each frame */
-  int mirrored;          /* non-zero: frames are delivered as mirrored */
-  int patternId;         /* 0: the default: camera of engine n ((n - 1) mod 4) + 1; users 5, 6,
-                          * 7, 8, 5, ... in order of addition */
-  const char* y4mPath;   /* non-null and non-empty: play this YUV4MPEG2 4:2:0 clip in a loop */
-  int frameIntervalUs;   /* 0: the profile's rate (camera), the clip's rate, or 30 fps */
+  int width, height;   /* 0: the video profile's size (camera) or 320 x 240 (user) */
+  int pad[3];          /* extra bytes at the end of each row of Y, U, V */
+  int rotation;        /* degrees delivered with each frame */
+  int mirrored;        /* non-zero: frames are delivered as mirrored */
+  int patternId;       /* 0: the default: camera of engine n ((n - 1) mod 4) + 1; users 5, 6,
+                        * 7, 8, 5, ... in order of addition */
+  const char* y4mPath; /* non-null and non-empty: play this YUV4MPEG2 4:2:0 clip in a loop */
+  int frameIntervalUs; /* 0: the profile's rate (camera), the clip's rate, or 30 fps */
 } korsurtc_source_desc;
 
 /* The camera of a live engine; null desc = the defaults. A clip is read and checked whole here:
@@ -237,13 +238,13 @@ KORSURTC_CONTROL_API int korsurtc_set_default_camera(const korsurtc_source_desc*
 /* ---- Channels and simulated users ---------------------------------------------------------- */
 
 typedef struct korsurtc_user_desc {
-  unsigned uid;                  /* 0: one is assigned */
-  korsurtc_source_desc video;    /* what the user sends */
-  int noVideo;                   /* non-zero: the user sends no video */
-  int joinAfterMs;               /* <= 0: joins before korsurtc_add_user returns */
-  int leaveAfterMs;              /* > 0: leaves this long after joining; else stays until removed */
-  const char* encryptionMode;    /* null or "": "aes-128-xts" when a secret is given */
-  const char* encryptionSecret;  /* null or "": no encryption */
+  unsigned uid;                 /* 0: one is assigned */
+  korsurtc_source_desc video;   /* what the user sends */
+  int noVideo;                  /* non-zero: the user sends no video */
+  int joinAfterMs;              /* <= 0: joins before korsurtc_add_user returns */
+  int leaveAfterMs;             /* > 0: leaves this long after joining; else stays until removed */
+  const char* encryptionMode;   /* null or "": "aes-128-xts" when a secret is given */
+  const char* encryptionSecret; /* null or "": no encryption */
 } korsurtc_user_desc;
 
 /* Adds a simulated remote user to `channel`. Engines in that channel with the same encryption see
@@ -271,7 +272,8 @@ KORSURTC_CONTROL_API int korsurtc_set_user_video(unsigned uid, const korsurtc_so
  * is still listed, otherwise it becomes the first one ("" for an empty list). */
 KORSURTC_CONTROL_API int korsurtc_set_devices(int kind, const char* const* names,
                                               const char* const* ids, int count);
-/* Copies the current device's id of `kind` (NUL-terminated, truncated to size); answers its length. */
+/* Copies the current device's id of `kind` (NUL-terminated, truncated to size); answers its length.
+ */
 KORSURTC_CONTROL_API int korsurtc_current_device(int kind, char* buf, int size);
 /* Makes a listed device current, as a select call of the plugin would (not logged). */
 KORSURTC_CONTROL_API int korsurtc_set_current_device(int kind, const char* id);
@@ -304,24 +306,24 @@ KORSURTC_CONTROL_API int korsurtc_wait_calls(const char* prefix, int count, int 
 /* ---- Counts -------------------------------------------------------------------------------- */
 
 typedef struct korsurtc_counts {
-  int engines;        /* live engines */
-  int frames;         /* live IVideoFrame objects: frames lent to renderers and copies */
-  int copies;         /* live copies made by copyFrame */
-  int renderers;      /* renderers the engines hold (created and not yet given back) */
-  int audioControls;  /* live IAudioDeviceControl objects */
-  int videoControls;  /* live IVideoDeviceControl objects */
-  int deviceLists;    /* live IDeviceList objects */
-  int mediaEngines;   /* live IMediaEngine objects */
-  int users;          /* simulated users */
-  int threads;        /* running library threads */
+  int engines;       /* live engines */
+  int frames;        /* live IVideoFrame objects: frames lent to renderers and copies */
+  int copies;        /* live copies made by copyFrame */
+  int renderers;     /* renderers the engines hold (created and not yet given back) */
+  int audioControls; /* live IAudioDeviceControl objects */
+  int videoControls; /* live IVideoDeviceControl objects */
+  int deviceLists;   /* live IDeviceList objects */
+  int mediaEngines;  /* live IMediaEngine objects */
+  int users;         /* simulated users */
+  int threads;       /* running library threads */
 } korsurtc_counts;
 KORSURTC_CONTROL_API void korsurtc_get_counts(korsurtc_counts* out);
 
 typedef struct korsurtc_stream_stats {
-  int64_t delivered;   /* deliverFrame calls made on the stream's renderers */
-  int64_t refused;     /* of those, the ones that answered negative */
-  int64_t dropped;     /* frames not delivered: no renderer bound, or the queue was full */
-  int renderersCreated;/* renderers obtained from the factory for the stream */
+  int64_t delivered;    /* deliverFrame calls made on the stream's renderers */
+  int64_t refused;      /* of those, the ones that answered negative */
+  int64_t dropped;      /* frames not delivered: no renderer bound, or the queue was full */
+  int renderersCreated; /* renderers obtained from the factory for the stream */
   int lastWidth, lastHeight, lastRotation, lastMirrored; /* of the latest delivered frame */
 } korsurtc_stream_stats;
 /* Totals since the engine was created; for KORSURTC_STREAM_REMOTE, uid 0 sums every remote uid.
@@ -339,7 +341,7 @@ KORSURTC_CONTROL_API int korsurtc_wait_renderers(int count, int timeoutMs);
 typedef struct korsurtc_size_change {
   int engine;
   int stream;
-  unsigned uid;   /* the remote uid the renderer was bound for; 0 for local */
+  unsigned uid; /* the remote uid the renderer was bound for; 0 for local */
   int width, height;
 } korsurtc_size_change;
 /* Every sizeChanged call on the observers the engines handed out, in order. */

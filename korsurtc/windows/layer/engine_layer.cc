@@ -94,10 +94,13 @@ class DeviceList final : public IDeviceList, public CoreHeap {
  public:
   explicit DeviceList(void* handle) : handle_(handle) {}
   int getCount() override { return core()->list_count(handle_); }
-  int getDevice(int index, char name[MAX_DEVICE_ID_LENGTH], char deviceId[MAX_DEVICE_ID_LENGTH]) override {
+  int getDevice(int index, char name[MAX_DEVICE_ID_LENGTH],
+                char deviceId[MAX_DEVICE_ID_LENGTH]) override {
     return core()->list_get(handle_, index, name, deviceId);
   }
-  int setDevice(const char deviceId[MAX_DEVICE_ID_LENGTH]) override { return core()->list_set(handle_, deviceId); }
+  int setDevice(const char deviceId[MAX_DEVICE_ID_LENGTH]) override {
+    return core()->list_set(handle_, deviceId);
+  }
   void release() override {
     core()->list_release(handle_);
     delete this;
@@ -117,19 +120,43 @@ IDeviceList* wrapList(void* handle) {
 class AudioControl final : public IAudioDeviceControl, public CoreHeap {
  public:
   explicit AudioControl(void* handle) : h_(handle) {}
-  IDeviceList* enumeratePlaybackDevices() override { return wrapList(core()->audio_enumerate_playback(h_)); }
-  IDeviceList* enumerateRecordingDevices() override { return wrapList(core()->audio_enumerate_recording(h_)); }
-  int setPlaybackDevice(const char id[MAX_DEVICE_ID_LENGTH]) override { return core()->audio_set_playback_device(h_, id); }
-  int getPlaybackDevice(char id[MAX_DEVICE_ID_LENGTH]) override { return core()->audio_get_playback_device(h_, id); }
-  int setPlaybackDeviceVolume(int volume) override { return core()->audio_set_playback_volume(h_, volume); }
-  int getPlaybackDeviceVolume(int* volume) override { return core()->audio_get_playback_volume(h_, volume); }
-  int setRecordingDevice(const char id[MAX_DEVICE_ID_LENGTH]) override { return core()->audio_set_recording_device(h_, id); }
-  int getRecordingDevice(char id[MAX_DEVICE_ID_LENGTH]) override { return core()->audio_get_recording_device(h_, id); }
-  int setRecordingDeviceVolume(int volume) override { return core()->audio_set_recording_volume(h_, volume); }
-  int getRecordingDeviceVolume(int* volume) override { return core()->audio_get_recording_volume(h_, volume); }
-  int startPlaybackDeviceTest(const char* path) override { return core()->audio_start_playback_test(h_, path); }
+  IDeviceList* enumeratePlaybackDevices() override {
+    return wrapList(core()->audio_enumerate_playback(h_));
+  }
+  IDeviceList* enumerateRecordingDevices() override {
+    return wrapList(core()->audio_enumerate_recording(h_));
+  }
+  int setPlaybackDevice(const char id[MAX_DEVICE_ID_LENGTH]) override {
+    return core()->audio_set_playback_device(h_, id);
+  }
+  int getPlaybackDevice(char id[MAX_DEVICE_ID_LENGTH]) override {
+    return core()->audio_get_playback_device(h_, id);
+  }
+  int setPlaybackDeviceVolume(int volume) override {
+    return core()->audio_set_playback_volume(h_, volume);
+  }
+  int getPlaybackDeviceVolume(int* volume) override {
+    return core()->audio_get_playback_volume(h_, volume);
+  }
+  int setRecordingDevice(const char id[MAX_DEVICE_ID_LENGTH]) override {
+    return core()->audio_set_recording_device(h_, id);
+  }
+  int getRecordingDevice(char id[MAX_DEVICE_ID_LENGTH]) override {
+    return core()->audio_get_recording_device(h_, id);
+  }
+  int setRecordingDeviceVolume(int volume) override {
+    return core()->audio_set_recording_volume(h_, volume);
+  }
+  int getRecordingDeviceVolume(int* volume) override {
+    return core()->audio_get_recording_volume(h_, volume);
+  }
+  int startPlaybackDeviceTest(const char* path) override {
+    return core()->audio_start_playback_test(h_, path);
+  }
   int stopPlaybackDeviceTest() override { return core()->audio_stop_playback_test(h_); }
-  int startRecordingDeviceTest(int interval) override { return core()->audio_start_recording_test(h_, interval); }
+  int startRecordingDeviceTest(int interval) override {
+    return core()->audio_start_recording_test(h_, interval);
+  }
   int stopRecordingDeviceTest() override { return core()->audio_stop_recording_test(h_); }
   void release() override {
     core()->audio_release(h_);
@@ -144,8 +171,12 @@ class VideoControl final : public IVideoDeviceControl, public CoreHeap {
  public:
   explicit VideoControl(void* handle) : h_(handle) {}
   IDeviceList* enumerateVideoDevices() override { return wrapList(core()->video_enumerate(h_)); }
-  int setVideoDevice(const char id[MAX_DEVICE_ID_LENGTH]) override { return core()->video_set_device(h_, id); }
-  int getVideoDevice(char id[MAX_DEVICE_ID_LENGTH]) override { return core()->video_get_device(h_, id); }
+  int setVideoDevice(const char id[MAX_DEVICE_ID_LENGTH]) override {
+    return core()->video_set_device(h_, id);
+  }
+  int getVideoDevice(char id[MAX_DEVICE_ID_LENGTH]) override {
+    return core()->video_get_device(h_, id);
+  }
   int startDeviceTest(void* view) override { return core()->video_start_test(h_, view); }
   int stopDeviceTest() override { return core()->video_stop_test(h_); }
   void release() override {
@@ -164,7 +195,9 @@ class MediaEngine final : public IMediaEngine, public CoreHeap {
     core()->media_release(h_);
     delete this;
   }
-  int setExternalVideoSource(bool enabled) override { return core()->media_set_external_video_source(h_, enabled); }
+  int setExternalVideoSource(bool enabled) override {
+    return core()->media_set_external_video_source(h_, enabled);
+  }
   // The module's frame is read here, in this ABI; the core copies the planes within the call.
   int pushVideoFrame(IVideoFrame* frame) override {
     if (frame == nullptr) return core()->media_push_video_frame(h_, nullptr);
@@ -224,7 +257,8 @@ class Engine final : public IRtcEngine, public CoreHeap {
   int getVersion(int* build) override { return core()->engine_get_version(h_, build); }
   int acquireInterface(korsu::rtc::INTERFACE_ID_TYPE iid, void** inter) override {
     void* handle = nullptr;
-    const int status = core()->engine_acquire_interface(h_, iid, inter != nullptr ? &handle : nullptr);
+    const int status =
+        core()->engine_acquire_interface(h_, iid, inter != nullptr ? &handle : nullptr);
     if (inter == nullptr) return status;
     *inter = wrapInterface(iid, handle);
     return handle != nullptr && *inter == nullptr ? kFailed : status;
@@ -233,20 +267,28 @@ class Engine final : public IRtcEngine, public CoreHeap {
     return core()->engine_join_channel(h_, key, channelName, info, uid);
   }
   int leaveChannel() override { return core()->engine_leave_channel(h_); }
-  int renewChannelKey(const char* key) override { return core()->engine_renew_channel_key(h_, key); }
+  int renewChannelKey(const char* key) override {
+    return core()->engine_renew_channel_key(h_, key);
+  }
   int enableVideo() override { return core()->engine_enable_video(h_); }
   int disableVideo() override { return core()->engine_disable_video(h_); }
   int startPreview() override { return core()->engine_start_preview(h_); }
   int stopPreview() override { return core()->engine_stop_preview(h_); }
-  int setVideoProfile(int profile, bool swap) override { return core()->engine_set_video_profile(h_, profile, swap); }
+  int setVideoProfile(int profile, bool swap) override {
+    return core()->engine_set_video_profile(h_, profile, swap);
+  }
   int setupRemoteVideo(const korsu::rtc::RenderCanvas* canvas) override {
     return core()->engine_setup_remote_video(h_, canvas);
   }
   int setupLocalVideo(const korsu::rtc::RenderCanvas* canvas) override {
     return core()->engine_setup_local_video(h_, canvas);
   }
-  int setEncryptionMode(const char* mode) override { return core()->engine_set_encryption_mode(h_, mode); }
-  int setEncryptionSecret(const char* secret) override { return core()->engine_set_encryption_secret(h_, secret); }
+  int setEncryptionMode(const char* mode) override {
+    return core()->engine_set_encryption_mode(h_, mode);
+  }
+  int setEncryptionSecret(const char* secret) override {
+    return core()->engine_set_encryption_secret(h_, secret);
+  }
 
  private:
   void* h_ = nullptr;
@@ -266,44 +308,120 @@ const char* asText(uintptr_t w) { return reinterpret_cast<const char*>(w); }
 void fireEvent(void* handler, int index, const uintptr_t* w) {
   IRtcEngineEventHandler* h = static_cast<IRtcEngineEventHandler*>(handler);
   switch (index) {
-    case 0: h->onChannelJoined(asText(w[0]), asUid(w[1]), asInt(w[2])); break;
-    case 1: h->onChannelRejoined(asText(w[0]), asUid(w[1]), asInt(w[2])); break;
-    case 2: h->onWarning(asInt(w[0]), asText(w[1])); break;
-    case 3: h->onError(asInt(w[0]), asText(w[1])); break;
-    case 4: h->onAudioQuality(asUid(w[0]), asInt(w[1]), asInt(w[2]), asInt(w[3])); break;
-    case 5: h->onAudioVolumeIndication(asPtr<const AudioVolumeInfo>(w[0]), static_cast<unsigned>(w[1]), asInt(w[2])); break;
-    case 6: h->onLeaveChannel(asPtr<const RtcStats>(w[0])); break;
-    case 7: h->onRtcStats(asPtr<const RtcStats>(w[0])); break;
-    case 8: h->onAudioDeviceStateChanged(asText(w[0]), asInt(w[1]), asInt(w[2])); break;
-    case 9: h->onAudioMixingFinished(); break;
-    case 10: h->onVideoDeviceStateChanged(asText(w[0]), asInt(w[1]), asInt(w[2])); break;
-    case 11: h->onNetworkQuality(asUid(w[0]), asInt(w[1]), asInt(w[2])); break;
-    case 12: h->onLastmileQuality(asInt(w[0])); break;
-    case 13: h->onFirstLocalVideoFrame(asInt(w[0]), asInt(w[1]), asInt(w[2])); break;
-    case 14: h->onFirstRemoteVideoDecoded(asUid(w[0]), asInt(w[1]), asInt(w[2]), asInt(w[3])); break;
-    case 15: h->onVideoSizeChanged(asUid(w[0]), asInt(w[1]), asInt(w[2]), asInt(w[3])); break;
-    case 16: h->onFirstRemoteVideoFrame(asUid(w[0]), asInt(w[1]), asInt(w[2]), asInt(w[3])); break;
-    case 17: h->onUserJoined(asUid(w[0]), asInt(w[1])); break;
-    case 18: h->onUserOffline(asUid(w[0]), asInt(w[1])); break;
-    case 19: h->onUserMuteAudio(asUid(w[0]), asBool(w[1])); break;
-    case 20: h->onUserMuteVideo(asUid(w[0]), asBool(w[1])); break;
-    case 21: h->onUserEnableVideo(asUid(w[0]), asBool(w[1])); break;
-    case 22: h->onApiCallExecuted(asText(w[0]), asInt(w[1])); break;
-    case 23: h->onLocalVideoStats(asPtr<const LocalVideoStats>(w[0])); break;
-    case 24: h->onRemoteVideoStats(asPtr<const RemoteVideoStats>(w[0])); break;
-    case 25: h->onCameraReady(); break;
-    case 26: h->onVideoStopped(); break;
-    case 27: h->onConnectionLost(); break;
-    case 28: h->onConnectionInterrupted(); break;
-    case 29: h->onRefreshRecordingServiceStatus(asInt(w[0])); break;
-    case 30: h->onStreamMessage(asUid(w[0]), asInt(w[1]), asText(w[2]), static_cast<size_t>(w[3])); break;
-    case 31: h->onDataChannelError(asUid(w[0]), asInt(w[1]), asInt(w[2]), asInt(w[3]), asInt(w[4])); break;
-    case 32: h->onMediaEngineLoadSuccess(); break;
-    case 33: h->onMediaEngineStartCallSuccess(); break;
-    case 34: h->onRequestChannelKey(); break;
-    case 35: h->onFirstLocalAudioFrame(asInt(w[0])); break;
-    case 36: h->onFirstRemoteAudioFrame(asUid(w[0]), asInt(w[1])); break;
-    default: break;
+    case 0:
+      h->onChannelJoined(asText(w[0]), asUid(w[1]), asInt(w[2]));
+      break;
+    case 1:
+      h->onChannelRejoined(asText(w[0]), asUid(w[1]), asInt(w[2]));
+      break;
+    case 2:
+      h->onWarning(asInt(w[0]), asText(w[1]));
+      break;
+    case 3:
+      h->onError(asInt(w[0]), asText(w[1]));
+      break;
+    case 4:
+      h->onAudioQuality(asUid(w[0]), asInt(w[1]), asInt(w[2]), asInt(w[3]));
+      break;
+    case 5:
+      h->onAudioVolumeIndication(asPtr<const AudioVolumeInfo>(w[0]), static_cast<unsigned>(w[1]),
+                                 asInt(w[2]));
+      break;
+    case 6:
+      h->onLeaveChannel(asPtr<const RtcStats>(w[0]));
+      break;
+    case 7:
+      h->onRtcStats(asPtr<const RtcStats>(w[0]));
+      break;
+    case 8:
+      h->onAudioDeviceStateChanged(asText(w[0]), asInt(w[1]), asInt(w[2]));
+      break;
+    case 9:
+      h->onAudioMixingFinished();
+      break;
+    case 10:
+      h->onVideoDeviceStateChanged(asText(w[0]), asInt(w[1]), asInt(w[2]));
+      break;
+    case 11:
+      h->onNetworkQuality(asUid(w[0]), asInt(w[1]), asInt(w[2]));
+      break;
+    case 12:
+      h->onLastmileQuality(asInt(w[0]));
+      break;
+    case 13:
+      h->onFirstLocalVideoFrame(asInt(w[0]), asInt(w[1]), asInt(w[2]));
+      break;
+    case 14:
+      h->onFirstRemoteVideoDecoded(asUid(w[0]), asInt(w[1]), asInt(w[2]), asInt(w[3]));
+      break;
+    case 15:
+      h->onVideoSizeChanged(asUid(w[0]), asInt(w[1]), asInt(w[2]), asInt(w[3]));
+      break;
+    case 16:
+      h->onFirstRemoteVideoFrame(asUid(w[0]), asInt(w[1]), asInt(w[2]), asInt(w[3]));
+      break;
+    case 17:
+      h->onUserJoined(asUid(w[0]), asInt(w[1]));
+      break;
+    case 18:
+      h->onUserOffline(asUid(w[0]), asInt(w[1]));
+      break;
+    case 19:
+      h->onUserMuteAudio(asUid(w[0]), asBool(w[1]));
+      break;
+    case 20:
+      h->onUserMuteVideo(asUid(w[0]), asBool(w[1]));
+      break;
+    case 21:
+      h->onUserEnableVideo(asUid(w[0]), asBool(w[1]));
+      break;
+    case 22:
+      h->onApiCallExecuted(asText(w[0]), asInt(w[1]));
+      break;
+    case 23:
+      h->onLocalVideoStats(asPtr<const LocalVideoStats>(w[0]));
+      break;
+    case 24:
+      h->onRemoteVideoStats(asPtr<const RemoteVideoStats>(w[0]));
+      break;
+    case 25:
+      h->onCameraReady();
+      break;
+    case 26:
+      h->onVideoStopped();
+      break;
+    case 27:
+      h->onConnectionLost();
+      break;
+    case 28:
+      h->onConnectionInterrupted();
+      break;
+    case 29:
+      h->onRefreshRecordingServiceStatus(asInt(w[0]));
+      break;
+    case 30:
+      h->onStreamMessage(asUid(w[0]), asInt(w[1]), asText(w[2]), static_cast<size_t>(w[3]));
+      break;
+    case 31:
+      h->onDataChannelError(asUid(w[0]), asInt(w[1]), asInt(w[2]), asInt(w[3]), asInt(w[4]));
+      break;
+    case 32:
+      h->onMediaEngineLoadSuccess();
+      break;
+    case 33:
+      h->onMediaEngineStartCallSuccess();
+      break;
+    case 34:
+      h->onRequestChannelKey();
+      break;
+    case 35:
+      h->onFirstLocalAudioFrame(asInt(w[0]));
+      break;
+    case 36:
+      h->onFirstRemoteAudioFrame(asUid(w[0]), asInt(w[1]));
+      break;
+    default:
+      break;
   }
 }
 

@@ -15,8 +15,7 @@ PP_TimeTicks Core::GetTimeTicks() { return interface_->GetTimeTicks(); }
 
 void Core::CallOnMainThread(int32_t delay_in_milliseconds, const CompletionCallback& callback,
                             int32_t result) {
-  interface_->CallOnMainThread(delay_in_milliseconds, callback.pp_completion_callback(),
-                               result);
+  interface_->CallOnMainThread(delay_in_milliseconds, callback.pp_completion_callback(), result);
 }
 
 bool Core::IsMainThread() { return PPBoolToBool(interface_->IsMainThread()); }

@@ -36,8 +36,7 @@ int32_t Graphics3D::SetAttribs(const int32_t attrib_list[]) {
 
 int32_t Graphics3D::ResizeBuffers(int32_t width, int32_t height) {
   const auto* graphics = get_interface<PPB_Graphics3D_1_0>();
-  return graphics ? graphics->ResizeBuffers(pp_resource(), width, height)
-                  : PP_ERROR_NOINTERFACE;
+  return graphics ? graphics->ResizeBuffers(pp_resource(), width, height) : PP_ERROR_NOINTERFACE;
 }
 
 int32_t Graphics3D::SwapBuffers(const CompletionCallback& callback) {

@@ -38,8 +38,7 @@ void Instance::HandleMessage(const Var& /*message*/) {}
 
 bool Instance::BindGraphics(const Graphics3D& graphics) {
   const auto* instances = get_interface<PPB_Instance_1_0>();
-  return instances &&
-         PPBoolToBool(instances->BindGraphics(pp_instance(), graphics.pp_resource()));
+  return instances && PPBoolToBool(instances->BindGraphics(pp_instance(), graphics.pp_resource()));
 }
 
 bool Instance::IsFullFrame() {
@@ -68,8 +67,7 @@ void Instance::PostMessage(const Var& message) {
 }
 
 void Instance::AddPerInstanceObject(const std::string& interface_name, void* object) {
-  PP_DCHECK(interface_name_to_objects_.find(interface_name) ==
-            interface_name_to_objects_.end());
+  PP_DCHECK(interface_name_to_objects_.find(interface_name) == interface_name_to_objects_.end());
   interface_name_to_objects_[interface_name] = object;
 }
 

@@ -77,7 +77,8 @@ void Module::Dispatch::DidChangeFocus(PP_Instance instance, PP_Bool has_focus) n
   }
 }
 
-PP_Bool Module::Dispatch::HandleDocumentLoad(PP_Instance instance, PP_Resource url_loader) noexcept {
+PP_Bool Module::Dispatch::HandleDocumentLoad(PP_Instance instance,
+                                             PP_Resource url_loader) noexcept {
   try {
     Instance* target = Find(instance);
     return BoolToPPBool(target && target->HandleDocumentLoad(Resource(url_loader)));
@@ -111,8 +112,8 @@ PP_Bool Module::Dispatch::HandleInputEvent(PP_Instance instance, PP_Resource eve
 }
 
 const void* Module::Dispatch::BuiltInInterface(const char* interface_name) {
-  static const PPP_Instance_1_1 instance_interface = {
-      &DidCreate, &DidDestroy, &DidChangeView, &DidChangeFocus, &HandleDocumentLoad};
+  static const PPP_Instance_1_1 instance_interface = {&DidCreate, &DidDestroy, &DidChangeView,
+                                                      &DidChangeFocus, &HandleDocumentLoad};
   static const PPP_Messaging_1_0 messaging_interface = {&HandleMessage};
   static const PPP_InputEvent_0_1 input_event_interface = {&HandleInputEvent};
 

@@ -50,8 +50,7 @@ bool View::IsFullscreen() const {
 
 bool View::IsVisible() const {
   return WithNewestView(
-      [this](const auto* views) { return PPBoolToBool(views->IsVisible(pp_resource())); },
-      false);
+      [this](const auto* views) { return PPBoolToBool(views->IsVisible(pp_resource())); }, false);
 }
 
 bool View::IsPageVisible() const {

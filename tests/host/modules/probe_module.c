@@ -58,7 +58,9 @@ static struct Element* Find(PP_Instance instance) {
   return NULL;
 }
 
-static struct PP_Var Str(const char* text) { return var->VarFromUtf8(text, (uint32_t)strlen(text)); }
+static struct PP_Var Str(const char* text) {
+  return var->VarFromUtf8(text, (uint32_t)strlen(text));
+}
 
 static void Logf(PP_Instance instance, PP_LogLevel level, const char* format, ...) {
   char line[512];
@@ -79,7 +81,8 @@ static void Put(struct PP_Var d, const char* key, struct PP_Var value) {
   var->Release(value);
 }
 
-static void PostTyped(PP_Instance instance, const char* type, const char* key, struct PP_Var value) {
+static void PostTyped(PP_Instance instance, const char* type, const char* key,
+                      struct PP_Var value) {
   struct PP_Var d = dict->Create();
   Put(d, "type", Str(type));
   if (key) Put(d, key, value);
@@ -104,8 +107,8 @@ static void SwapDone(void* user_data, int32_t result) {
 
 static void Draw(struct Element* e, struct PP_Var message) {
   if (!e->context) {
-    const int32_t attributes[] = {PP_GRAPHICS3DATTRIB_WIDTH, e->width, PP_GRAPHICS3DATTRIB_HEIGHT, e->height,
-                                  PP_GRAPHICS3DATTRIB_NONE};
+    const int32_t attributes[] = {PP_GRAPHICS3DATTRIB_WIDTH, e->width, PP_GRAPHICS3DATTRIB_HEIGHT,
+                                  e->height, PP_GRAPHICS3DATTRIB_NONE};
     e->context = g3d->Create(e->instance, 0, attributes);
     if (!e->context) {
       Logf(e->instance, PP_LOGLEVEL_ERROR, "no context");
@@ -115,11 +118,12 @@ static void Draw(struct Element* e, struct PP_Var message) {
       Logf(e->instance, PP_LOGLEVEL_ERROR, "BindGraphics failed");
     }
   }
-  gl->ClearColor(e->context, (float)Number(message, "r"), (float)Number(message, "g"), (float)Number(message, "b"),
-                 1.0f);
+  gl->ClearColor(e->context, (float)Number(message, "r"), (float)Number(message, "g"),
+                 (float)Number(message, "b"), 1.0f);
   gl->Clear(e->context, GL_COLOR_BUFFER_BIT);
   int32_t result = g3d->SwapBuffers(e->context, PP_MakeCompletionCallback(&SwapDone, e));
-  if (result != PP_OK_COMPLETIONPENDING) Logf(e->instance, PP_LOGLEVEL_ERROR, "SwapBuffers answered %d", result);
+  if (result != PP_OK_COMPLETIONPENDING)
+    Logf(e->instance, PP_LOGLEVEL_ERROR, "SwapBuffers answered %d", result);
 }
 
 static void DropContext(struct Element* e) {
@@ -128,7 +132,8 @@ static void DropContext(struct Element* e) {
   e->context = 0;
 }
 
-static PP_Bool DidCreate(PP_Instance instance, uint32_t argc, const char* argn[], const char* argv[]) {
+static PP_Bool DidCreate(PP_Instance instance, uint32_t argc, const char* argn[],
+                         const char* argv[]) {
   Logf(instance, PP_LOGLEVEL_LOG, "DidCreate %u", argc);
   PP_Bool accept = PP_TRUE;
   for (uint32_t i = 0; i < argc; ++i) {
@@ -155,8 +160,8 @@ static void DidChangeView(PP_Instance instance, PP_Resource v) {
   struct PP_Rect rect = {{0, 0}, {0, 0}};
   view->GetRect(v, &rect);
   const float scale = view->GetDeviceScale(v);
-  Logf(instance, PP_LOGLEVEL_LOG, "DidChangeView %dx%d scale=%.2f css=%.2f", rect.size.width, rect.size.height,
-       scale, view->GetCSSScale(v));
+  Logf(instance, PP_LOGLEVEL_LOG, "DidChangeView %dx%d scale=%.2f css=%.2f", rect.size.width,
+       rect.size.height, scale, view->GetCSSScale(v));
   struct Element* e = Find(instance);
   if (e) {
     e->width = rect.size.width;
@@ -219,8 +224,8 @@ static void Graphics3DContextLost(PP_Instance instance) {
   PostTyped(instance, "lost", NULL, PP_MakeUndefined());
 }
 
-static const struct PPP_Instance_1_1 kInstance = {&DidCreate, &DidDestroy, &DidChangeView, &DidChangeFocus,
-                                                  &HandleDocumentLoad};
+static const struct PPP_Instance_1_1 kInstance = {&DidCreate, &DidDestroy, &DidChangeView,
+                                                  &DidChangeFocus, &HandleDocumentLoad};
 static const struct PPP_Messaging_1_0 kMessaging = {&HandleMessage};
 static const struct PPP_Graphics3D_1_0 kGraphics3D = {&Graphics3DContextLost};
 
@@ -235,7 +240,8 @@ PP_EXPORT int32_t PPP_InitializeModule(PP_Module module, PPB_GetInterface get) {
   instance_iface = get(PPB_INSTANCE_INTERFACE_1_0);
   g3d = get(PPB_GRAPHICS_3D_INTERFACE_1_0);
   gl = get(PPB_OPENGLES2_INTERFACE_1_0);
-  if (!core || !console || !var || !array || !dict || !messaging || !view || !instance_iface || !g3d || !gl) {
+  if (!core || !console || !var || !array || !dict || !messaging || !view || !instance_iface ||
+      !g3d || !gl) {
     return PP_ERROR_NOINTERFACE;
   }
   memset(elements, 0, sizeof elements);

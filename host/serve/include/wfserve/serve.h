@@ -14,12 +14,13 @@
 namespace wfserve {
 
 struct ServeOptions {
-  std::string folder;        // the page files; empty: the demo page in `web`/demo
-  std::string web;           // the folder holding the bridge and client scripts; empty: the source tree's web/
-  std::string module;        // the module file to load
-  uint16_t port = 0;         // 0: any free port
-  int max_elements = 16;     // live instances at once; more elements are refused
-  bool simulated_peer = true;  // one simulated remote user in each channel an element joins
+  std::string folder;  // the page files; empty: the demo page in `web`/demo
+  std::string
+      web;  // the folder holding the bridge and client scripts; empty: the source tree's web/
+  std::string module;              // the module file to load
+  uint16_t port = 0;               // 0: any free port
+  int max_elements = 16;           // live instances at once; more elements are refused
+  bool simulated_peer = true;      // one simulated remote user in each channel an element joins
   std::vector<std::string> users;  // --user specs ("key=value,..."): these users instead
   std::vector<std::string> fails;  // --fail specs ("operation[,status=N][,times=N]")
 };

@@ -1,5 +1,6 @@
 // The `serve` subcommand on the host command's CLI11 parser:
-//   wrenfeather-host serve [FOLDER] [--port N] [--module PATH] [--web DIR] [--max-elements N] [--no-peer]
+//   wrenfeather-host serve [FOLDER] [--port N] [--module PATH] [--web DIR] [--max-elements N]
+//   [--no-peer]
 #ifndef WFSERVE_SERVE_COMMAND_H_
 #define WFSERVE_SERVE_COMMAND_H_
 

@@ -9,8 +9,8 @@ PP_EXTERN_C_BEGIN
 typedef void (*PP_CompletionCallback_Func)(void* user_data, int32_t result);
 
 typedef enum {
-  PP_COMPLETIONCALLBACK_FLAG_NONE = 0,     /* required: always runs later */
-  PP_COMPLETIONCALLBACK_FLAG_OPTIONAL = 1  /* may complete synchronously instead */
+  PP_COMPLETIONCALLBACK_FLAG_NONE = 0,    /* required: always runs later */
+  PP_COMPLETIONCALLBACK_FLAG_OPTIONAL = 1 /* may complete synchronously instead */
 } PP_CompletionCallback_Flag;
 PP_ASSERT_ENUM_SIZE(PP_CompletionCallback_Flag);
 

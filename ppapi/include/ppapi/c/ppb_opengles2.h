@@ -40,6 +40,8 @@ PP_EXTERN_C_BEGIN
 #define PPB_OPENGLES2_INTERFACE_1_0 "PPB_OpenGLES2;1.0"
 #define PPB_OPENGLES2_INTERFACE PPB_OPENGLES2_INTERFACE_1_0
 
+// One member a line, as ppapi/tools/generate_gles2.py reads them.
+// clang-format off
 #define WF_PPB_OPENGLES2_MEMBERS \
   void (*ActiveTexture)(PP_Resource context, GLenum texture); \
   void (*AttachShader)(PP_Resource context, GLuint program, GLuint shader); \
@@ -187,6 +189,7 @@ PP_EXTERN_C_BEGIN
 struct PPB_OpenGLES2_1_0 {
   WF_PPB_OPENGLES2_MEMBERS
 };
+// clang-format on
 
 /* A separate struct with the same members; the GL glue hands out pointers of this type. */
 struct PPB_OpenGLES2 {

@@ -7,7 +7,8 @@
 
 PP_EXTERN_C_BEGIN
 
-typedef int32_t (*PP_InitializeModule_Func)(PP_Module module, PPB_GetInterface get_browser_interface);
+typedef int32_t (*PP_InitializeModule_Func)(PP_Module module,
+                                            PPB_GetInterface get_browser_interface);
 typedef void (*PP_ShutdownModule_Func)(void);
 typedef const void* (*PP_GetInterface_Func)(const char* interface_name);
 

@@ -11,8 +11,7 @@ PP_EXTERN_C_BEGIN
 #define PPP_INSTANCE_INTERFACE PPP_INSTANCE_INTERFACE_1_1
 
 struct PPP_Instance_1_1 {
-  PP_Bool (*DidCreate)(PP_Instance instance, uint32_t argc, const char* argn[],
-                       const char* argv[]);
+  PP_Bool (*DidCreate)(PP_Instance instance, uint32_t argc, const char* argn[], const char* argv[]);
   void (*DidDestroy)(PP_Instance instance);
   void (*DidChangeView)(PP_Instance instance, PP_Resource view);
   void (*DidChangeFocus)(PP_Instance instance, PP_Bool has_focus);

@@ -8,8 +8,8 @@ PP_EXTERN_C_BEGIN
 
 struct PPP_MessageHandler_0_2 {
   void (*HandleMessage)(PP_Instance instance, void* user_data, const struct PP_Var* message);
-  void (*HandleBlockingMessage)(PP_Instance instance, void* user_data,
-                                const struct PP_Var* message, struct PP_Var* response);
+  void (*HandleBlockingMessage)(PP_Instance instance, void* user_data, const struct PP_Var* message,
+                                struct PP_Var* response);
   void (*Destroy)(PP_Instance instance, void* user_data);
 };
 typedef struct PPP_MessageHandler_0_2 PPP_MessageHandler;

@@ -34,9 +34,7 @@ namespace pp {
 template <typename T, typename ThreadTraits = ThreadSafeThreadTraits>
 class CompletionCallbackFactory {
  public:
-  explicit CompletionCallbackFactory(T* object = nullptr) : object_(object) {
-    InitBackPointer();
-  }
+  explicit CompletionCallbackFactory(T* object = nullptr) : object_(object) { InitBackPointer(); }
   // Callbacks still in flight become no-ops that only free themselves.
   ~CompletionCallbackFactory() { ResetBackPointer(); }
   CompletionCallbackFactory(const CompletionCallbackFactory&) = delete;
@@ -67,8 +65,7 @@ class CompletionCallbackFactory {
 
   // The same with the optional flag: the host may complete synchronously instead.
   template <typename... Params, typename... Args>
-  CompletionCallback NewOptionalCallback(void (T::*method)(int32_t, Params...),
-                                         Args&&... args) {
+  CompletionCallback NewOptionalCallback(void (T::*method)(int32_t, Params...), Args&&... args) {
     return NewCallbackWithFlags(PP_COMPLETIONCALLBACK_FLAG_OPTIONAL, method,
                                 std::forward<Args>(args)...);
   }

@@ -52,9 +52,9 @@ class InterfaceCache {
 template <typename T>
 struct InterfaceName;
 
-#define WF_PP_INTERFACE_NAME(type, name) \
-  template <>                            \
-  struct InterfaceName<type> {           \
+#define WF_PP_INTERFACE_NAME(type, name)      \
+  template <>                                 \
+  struct InterfaceName<type> {                \
     static const char* Get() { return name; } \
   }
 

@@ -16,8 +16,8 @@ class Resource;
 
 class Var {
  public:
-  struct Null {};                     // tag: the null value
-  enum DontManage { DONT_MANAGE };    // tag: wrap without ever adding or releasing
+  struct Null {};                   // tag: the null value
+  enum DontManage { DONT_MANAGE };  // tag: wrap without ever adding or releasing
 
   Var();  // undefined
   explicit Var(Null);

@@ -136,6 +136,7 @@
 #define GL_FRAMEBUFFER 0x8D40
 #define GL_RENDERBUFFER 0x8D41
 
+// clang-format off
 // BEGIN GENERATED DECLARATIONS (tools/generate_gles2.py)
 void glActiveTexture(GLenum texture);
 void glAttachShader(GLuint program, GLuint shader);
@@ -280,5 +281,6 @@ void glVertexAttrib4fv(GLuint indx, const GLfloat* values);
 void glVertexAttribPointer(GLuint indx, GLint size, GLenum type, GLboolean normalized, GLsizei stride, const void* ptr);
 void glViewport(GLint x, GLint y, GLsizei width, GLsizei height);
 // END GENERATED DECLARATIONS
+// clang-format on
 
 #endif  // WF_PPAPI_GLES2_GLES2_H_
