@@ -48,36 +48,35 @@ struct Kept<Method, Name, R (RecordingContext::*)(A...)> {
   }
 };
 
-#define WF_GL_KEPT_MEMBERS(X)                                                                      \
-  X(ActiveTexture)                                                                                 \
-  X(AttachShader) X(BindBuffer) X(BindFramebuffer) X(BindRenderbuffer) X(BindTexture) X(           \
-      BufferData) X(CheckFramebufferStatus) X(ClearColor) X(ClearDepthf) X(ClearStencil)           \
-      X(CompileShader) X(CreateProgram) X(CreateShader) X(DeleteBuffers) X(DeleteFramebuffers) X(  \
-          DeleteProgram) X(DeleteRenderbuffers) X(DeleteShader) X(DetachShader) X(Disable)         \
-          X(DisableVertexAttribArray) X(Enable) X(EnableVertexAttribArray) X(                      \
-              FramebufferRenderbuffer) X(FramebufferTexture2D) X(GenBuffers) X(GenFramebuffers)    \
-              X(GenRenderbuffers) X(GetActiveAttrib) X(GetActiveUniform) X(GetAttachedShaders) X(  \
-                  GetBooleanv) X(GetBufferParameteriv) X(GetError) X(GetFloatv)                    \
-                  X(GetFramebufferAttachmentParameteriv) X(GetIntegerv) X(GetProgramiv) X(         \
-                      GetProgramInfoLog) X(GetRenderbufferParameteriv) X(GetShaderiv)              \
-                      X(GetShaderInfoLog) X(GetShaderPrecisionFormat) X(GetShaderSource) X(        \
-                          GetString) X(GetTexParameterfv) X(GetTexParameteriv) X(GetUniformfv)     \
-                          X(GetUniformiv) X(GetVertexAttribfv) X(GetVertexAttribiv) X(             \
-                              GetVertexAttribPointerv) X(IsBuffer) X(IsEnabled) X(IsFramebuffer)   \
-                              X(IsProgram) X(IsRenderbuffer) X(IsShader) X(IsTexture) X(           \
-                                  LineWidth) X(LinkProgram) X(ReadPixels) X(RenderbufferStorage)   \
-                                  X(TexParameterf) X(TexParameterfv) X(TexParameteri) X(           \
-                                      TexParameteriv) X(Uniform1f) X(Uniform1fv) X(Uniform1i)      \
-                                      X(Uniform1iv) X(Uniform2f) X(Uniform2fv) X(Uniform2i) X(     \
-                                          Uniform2iv) X(Uniform3f) X(Uniform3fv) X(Uniform3i)      \
-                                          X(Uniform3iv) X(Uniform4f) X(Uniform4fv) X(Uniform4i) X( \
-                                              Uniform4iv) X(UniformMatrix2fv) X(UniformMatrix3fv)  \
-                                              X(UniformMatrix4fv) X(UseProgram) X(ValidateProgram) \
-                                                  X(VertexAttrib1f) X(VertexAttrib1fv)             \
-                                                      X(VertexAttrib2f) X(VertexAttrib2fv)         \
-                                                          X(VertexAttrib3f) X(VertexAttrib3fv)     \
-                                                              X(VertexAttrib4f) X(VertexAttrib4fv) \
-                                                                  X(VertexAttribPointer)
+// The list, four names a line.
+// clang-format off
+#define WF_GL_KEPT_MEMBERS(X) \
+  X(ActiveTexture) X(AttachShader) X(BindBuffer) X(BindFramebuffer) \
+  X(BindRenderbuffer) X(BindTexture) X(BufferData) X(CheckFramebufferStatus) \
+  X(ClearColor) X(ClearDepthf) X(ClearStencil) X(CompileShader) \
+  X(CreateProgram) X(CreateShader) X(DeleteBuffers) X(DeleteFramebuffers) \
+  X(DeleteProgram) X(DeleteRenderbuffers) X(DeleteShader) X(DetachShader) \
+  X(Disable) X(DisableVertexAttribArray) X(Enable) X(EnableVertexAttribArray) \
+  X(FramebufferRenderbuffer) X(FramebufferTexture2D) X(GenBuffers) X(GenFramebuffers) \
+  X(GenRenderbuffers) X(GetActiveAttrib) X(GetActiveUniform) X(GetAttachedShaders) \
+  X(GetBooleanv) X(GetBufferParameteriv) X(GetError) X(GetFloatv) \
+  X(GetFramebufferAttachmentParameteriv) X(GetIntegerv) X(GetProgramiv) X(GetProgramInfoLog) \
+  X(GetRenderbufferParameteriv) X(GetShaderiv) X(GetShaderInfoLog) X(GetShaderPrecisionFormat) \
+  X(GetShaderSource) X(GetString) X(GetTexParameterfv) X(GetTexParameteriv) \
+  X(GetUniformfv) X(GetUniformiv) X(GetVertexAttribfv) X(GetVertexAttribiv) \
+  X(GetVertexAttribPointerv) X(IsBuffer) X(IsEnabled) X(IsFramebuffer) \
+  X(IsProgram) X(IsRenderbuffer) X(IsShader) X(IsTexture) \
+  X(LineWidth) X(LinkProgram) X(ReadPixels) X(RenderbufferStorage) \
+  X(TexParameterf) X(TexParameterfv) X(TexParameteri) X(TexParameteriv) \
+  X(Uniform1f) X(Uniform1fv) X(Uniform1i) X(Uniform1iv) \
+  X(Uniform2f) X(Uniform2fv) X(Uniform2i) X(Uniform2iv) \
+  X(Uniform3f) X(Uniform3fv) X(Uniform3i) X(Uniform3iv) \
+  X(Uniform4f) X(Uniform4fv) X(Uniform4i) X(Uniform4iv) \
+  X(UniformMatrix2fv) X(UniformMatrix3fv) X(UniformMatrix4fv) X(UseProgram) \
+  X(ValidateProgram) X(VertexAttrib1f) X(VertexAttrib1fv) X(VertexAttrib2f) \
+  X(VertexAttrib2fv) X(VertexAttrib3f) X(VertexAttrib3fv) X(VertexAttrib4f) \
+  X(VertexAttrib4fv) X(VertexAttribPointer)
+// clang-format on
 
 // ---- Members that also feed the host's records, or record a string ----
 

@@ -20,13 +20,17 @@ namespace corvale {
 namespace {
 
 // Colour depth only: no alpha, depth, stencil or multisampling. The buffers get their size
-// from ResizeBuffers.
-// clang-format off: one name and value a line.
+// from ResizeBuffers. One name and value a line.
+// clang-format off
 const int32_t kContextAttributes[] = {
-    PP_GRAPHICS3DATTRIB_ALPHA_SIZE, 0, PP_GRAPHICS3DATTRIB_BLUE_SIZE,      8,
-    PP_GRAPHICS3DATTRIB_GREEN_SIZE, 8, PP_GRAPHICS3DATTRIB_RED_SIZE,       8,
-    PP_GRAPHICS3DATTRIB_DEPTH_SIZE, 0, PP_GRAPHICS3DATTRIB_STENCIL_SIZE,   0,
-    PP_GRAPHICS3DATTRIB_SAMPLES,    0, PP_GRAPHICS3DATTRIB_SAMPLE_BUFFERS, 0,
+    PP_GRAPHICS3DATTRIB_ALPHA_SIZE,     0,
+    PP_GRAPHICS3DATTRIB_BLUE_SIZE,      8,
+    PP_GRAPHICS3DATTRIB_GREEN_SIZE,     8,
+    PP_GRAPHICS3DATTRIB_RED_SIZE,       8,
+    PP_GRAPHICS3DATTRIB_DEPTH_SIZE,     0,
+    PP_GRAPHICS3DATTRIB_STENCIL_SIZE,   0,
+    PP_GRAPHICS3DATTRIB_SAMPLES,        0,
+    PP_GRAPHICS3DATTRIB_SAMPLE_BUFFERS, 0,
     PP_GRAPHICS3DATTRIB_NONE,
 };
 // clang-format on

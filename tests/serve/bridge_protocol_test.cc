@@ -67,12 +67,12 @@ TEST(BridgeProtocolTest, SpecsBecomeActionObjects) {
   for (const auto& c : cases) {
     std::string json;
     std::string error;
-    ASSERT_TRUE(wfserve::SpecToJson(c.first, &json, &error)) << c.first << ": " << error;
+    ASSERT_TRUE(wfserve::OptionItemsToJson(c.first, &json, &error)) << c.first << ": " << error;
     EXPECT_EQ(nlohmann::json::parse(json), nlohmann::json::parse(c.second)) << c.first;
   }
   std::string json;
   std::string error;
-  EXPECT_FALSE(wfserve::SpecToJson("pattern=1,=3", &json, &error));
+  EXPECT_FALSE(wfserve::OptionItemsToJson("pattern=1,=3", &json, &error));
   EXPECT_THAT(error, HasSubstr("without a key"));
 }
 

@@ -178,16 +178,16 @@ std::string ScenarioResultMessage(uint64_t id, bool ok, const std::string& resul
   return Dump({{"op", "scenario"}, {"id", id}, {"ok", true}, {"result", result}});
 }
 
-bool SpecToJson(const std::string& spec, std::string* json, std::string* error) {
+bool OptionItemsToJson(const std::string& items, std::string* json, std::string* error) {
   nlohmann::json out = nlohmann::json::object();
   size_t start = 0;
-  while (start <= spec.size() && !spec.empty()) {
-    const size_t end = std::min(spec.find(',', start), spec.size());
-    const std::string item = spec.substr(start, end - start);
+  while (start <= items.size() && !items.empty()) {
+    const size_t end = std::min(items.find(',', start), items.size());
+    const std::string item = items.substr(start, end - start);
     const size_t eq = item.find('=');
     const std::string key = item.substr(0, eq);
     if (key.empty()) {
-      *error = "an item without a key in '" + spec + "'";
+      *error = "an item without a key in '" + items + "'";
       return false;
     }
     if (eq == std::string::npos) {

@@ -73,10 +73,10 @@ std::string ErrorMessage(const std::string& text);
 std::string ScenarioResultMessage(uint64_t id, bool ok, const std::string& result_or_error);
 std::vector<uint8_t> PictureMessage(const wfhost::Picture& picture, uint64_t sequence);
 
-// A command-line spec "key=value,key,..." as the text of a JSON object, for the scenario actions
-// of --user and --fail: numbers stay numbers, a bare key is true, other values are strings.
+// A command-line option value "key=value,key,..." as the text of a JSON object, for the scenario
+// actions of --user and --fail: numbers stay numbers, a bare key is true, other values are strings.
 // Answers false with *error for an item without a key.
-bool SpecToJson(const std::string& spec, std::string* json, std::string* error);
+bool OptionItemsToJson(const std::string& items, std::string* json, std::string* error);
 
 }  // namespace wfserve
 

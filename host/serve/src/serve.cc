@@ -152,10 +152,10 @@ int RunServe(const ServeOptions& options) {
 
   // --user and --fail as the actions a page would send.
   std::vector<std::string> users;
-  for (const std::string& spec : options.users) {
+  for (const std::string& value : options.users) {
     std::string json, error;
-    if (!SpecToJson(spec, &json, &error)) {
-      std::fprintf(stderr, "wrenfeather-host serve: --user '%s': %s\n", spec.c_str(),
+    if (!OptionItemsToJson(value, &json, &error)) {
+      std::fprintf(stderr, "wrenfeather-host serve: --user '%s': %s\n", value.c_str(),
                    error.c_str());
       return 2;
     }
@@ -166,18 +166,19 @@ int RunServe(const ServeOptions& options) {
     users.push_back(action.dump());
   }
   std::vector<std::string> fails;
-  for (const std::string& spec : options.fails) {
+  for (const std::string& value : options.fails) {
     std::string json, error;
-    const size_t comma = spec.find(',');
-    if (spec.empty() || comma == 0 ||
-        !SpecToJson(comma == std::string::npos ? "" : spec.substr(comma + 1), &json, &error)) {
-      std::fprintf(stderr, "wrenfeather-host serve: --fail '%s': %s\n", spec.c_str(),
+    const size_t comma = value.find(',');
+    if (value.empty() || comma == 0 ||
+        !OptionItemsToJson(comma == std::string::npos ? "" : value.substr(comma + 1), &json,
+                           &error)) {
+      std::fprintf(stderr, "wrenfeather-host serve: --fail '%s': %s\n", value.c_str(),
                    error.empty() ? "wants OPERATION[,status=N][,times=N]" : error.c_str());
       return 2;
     }
     nlohmann::json action = nlohmann::json::parse(json);
     action["do"] = "fail";
-    action["operation"] = spec.substr(0, comma);
+    action["operation"] = value.substr(0, comma);
     fails.push_back(action.dump());
   }
 

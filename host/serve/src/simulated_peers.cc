@@ -217,13 +217,13 @@ void SimulatedPeers::ElementStarted(PP_Instance instance, const wfhost::Attribut
   if (channel.elements++ > 0) return;
   std::vector<std::string> users = user_specs_;
   if (users.empty() && default_peer_) users.push_back("{\"do\":\"addUser\"}");
-  for (const std::string& spec : users) {
-    const Json parsed = Json::parse(spec, nullptr, false);
+  for (const std::string& user : users) {
+    const Json parsed = Json::parse(user, nullptr, false);
     // A user meant for another channel waits for an element there.
     if (parsed.is_object() && parsed.contains("channel") && parsed["channel"] != key.first)
       continue;
     std::string result;
-    const std::string error = Run(instance, key, spec, &result);
+    const std::string error = Run(instance, key, user, &result);
     if (!error.empty()) log_("simulated peer: no user for channel '" + key.first + "': " + error);
   }
 }
