@@ -168,13 +168,19 @@ TEST_F(InProcessTest, RenderFactoryMapsViewsToStreams) {
   EXPECT_EQ(host_->ThreadViolationCount(), 0);
 }
 
-// Verbose logging adds the factory's trace line before anything else it writes.
+// Verbose logging adds the factory's trace line before anything else it writes. The camera
+// runs on a thread of its own, so its first frame's line may come at any time: only the
+// factory's lines are compared.
 TEST_F(InProcessTest, RenderFactoryTraceLine) {
   KeptInstance* instance = Kept({{"channel", "factory"}, {"logging", "on"}});
   Settle();
   host_->ClearConsoleEntries();
   EXPECT_EQ(instance->createRenderInstance(Context(nullptr, nullptr)), nullptr);
-  EXPECT_EQ(Console(),
+  std::vector<Line> factory_lines;
+  for (const Line& line : Console()) {
+    if (line.text.find("createRenderInstance") != std::string::npos) factory_lines.push_back(line);
+  }
+  EXPECT_EQ(factory_lines,
             (std::vector<Line>{
                 Verbose("EngineInstance::createRenderInstance() called."),
                 Error("EngineInstance::createRenderInstance() failed: context.view is null.")}));
