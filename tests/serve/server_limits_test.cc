@@ -303,12 +303,16 @@ TEST_F(ServerLimitsTest, ConnectionsBeyondTheCapAreClosedAtOnce) {
     idle.emplace_back(ioc);
     idle.back().connect(tcp::endpoint(net::ip::make_address_v4("127.0.0.1"), port));
   }
-  std::this_thread::sleep_for(100ms);  // the server has taken all three
+  // The listener takes connections in the order they came, so the fourth finds three open.
   EXPECT_EQ(RawRequest(port, Get(port, "/")).status, 0) << "a fourth connection was served";
   EXPECT_EQ(LogLinesWith("refusing connections: 3 are open"), 1u);
   idle.pop_back();
-  std::this_thread::sleep_for(100ms);
-  const Reply reply = RawRequest(port, Get(port, "/"));
+  // Once the server has seen that close, a connection is served again.
+  Reply reply;
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  do {
+    reply = RawRequest(port, Get(port, "/"));
+  } while (reply.status != 200 && std::chrono::steady_clock::now() < deadline);
   EXPECT_EQ(reply.status, 200);
   EXPECT_EQ(reply.body, "page");
 }
