@@ -149,6 +149,9 @@ class ServerLimitsTest : public ::testing::Test {
     fs::create_directories(root_);
     config_.root = root_;
     config_.assets = root_;
+    // The slow pages here never say "create"; under a sanitizer on a loaded machine a test can
+    // take longer than the 10 s the server gives them.
+    config_.create_timeout = 120s;
     config_.log = [this](const std::string& line) {
       std::lock_guard<std::mutex> lock(log_mu_);
       log_.push_back(line);
@@ -205,12 +208,12 @@ TEST_F(ServerLimitsTest, AnOverflowingQueueKeepsTheMessageInFlight) {
 
 // The largest picture the limits allow, with text beside it, waits for a page that reads late.
 TEST_F(ServerLimitsTest, TheLargestPictureFitsTheQueue) {
+  std::vector<uint8_t> picture(wfserve::kLargestPictureBytes);
+  for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint8_t>(i * 7);
   const uint16_t port = Start();
   SlowPage page(port);
   const std::shared_ptr<wfserve::Connection> connection = sink_.WaitFor(0);
   ASSERT_TRUE(connection);
-  std::vector<uint8_t> picture(wfserve::kLargestPictureBytes);
-  for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint8_t>(i * 7);
   connection->SendBinary(picture);
   connection->SendText("{\"op\":\"console\"}");
   std::this_thread::sleep_for(200ms);
