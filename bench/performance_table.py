@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Runs the benchmark program once per group and prints the README's Performance tables.
+"""Runs the benchmark program once per group and prints the Performance tables of docs/performance.md.
 
 usage: bench/performance_table.py [path/to/wrenfeather-bench] [--repetitions N]
 
@@ -27,7 +27,7 @@ STREAMS = [(0, "both"), (1, "local only"), (2, "remote only")]
 
 
 def para(text):
-    """Prints a paragraph of prose wrapped at 100 columns, as the README has it."""
+    """Prints a paragraph of prose wrapped at 100 columns, as docs/performance.md has it."""
     print(textwrap.fill(text, 100, break_on_hyphens=False, break_long_words=False))
 
 

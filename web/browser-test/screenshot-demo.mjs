@@ -1,5 +1,5 @@
 #!/usr/bin/env node
-// Takes the README's picture of the demo page (docs/demo-page.png): the host serves the demo on
+// Takes the picture of the demo page in docs/serve.md (docs/demo-page.png): the host serves the demo on
 // the real module with a simulated remote user; Chromium shows it after the controls are filled.
 //
 //   node web/browser-test/screenshot-demo.mjs [OUTPUT.png]
