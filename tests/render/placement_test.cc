@@ -1,7 +1,11 @@
 // Placement: each picture fitted into its half without cropping, as quads and as pixels;
 // buffer sizes in device pixels; the engine told each stream's area.
 #include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -199,34 +203,58 @@ TEST_F(PlacementTest, BuffersAreSizedInDevicePixelsAndTheEngineToldTheAreas) {
                                       "width: (640). height: (480). scale: (2.000000)"}));
 }
 
-// An engine thread may replace a stream's context (a new renderer request) while the main
-// thread tells the old context's observer a size; the observer may wait for that thread.
+// The engine may replace a stream's render context from its own thread (a new renderer
+// request) while the main thread tells the old context's observer the area's size. The
+// replacement must wait until the call has returned: it frees the copy being read, and an
+// engine frees the observer of a context it replaced.
 class ReplacingObserver final : public korsu::media::IVideoSizeObserver {
  public:
   explicit ReplacingObserver(VideoRenderer& renderer) : renderer_(renderer) {}
-  void sizeChanged(int width, int height) override {
+  void sizeChanged(int /*width*/, int /*height*/) override {
     ++calls;
-    std::future<void> replaced = std::async(std::launch::async, [this] {
+    std::promise<void> started;
+    std::future<void> hasStarted = started.get_future();
+    engineThread_ = std::thread([this, &started] {
+      started.set_value();
       renderer_.SetRenderContext(LOCAL_STREAM, ContextWith(nullptr, reinterpret_cast<void*>(-1)));
+      Note("replaced");
     });
-    replacedDuringCall = replaced.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    ASSERT_EQ(hasStarted.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    // Long enough for a replacement that does not wait to finish; a sound one cannot.
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait_for(lock, std::chrono::milliseconds(250), [this] { return !order_.empty(); });
+    lock.unlock();
+    Note("sizeChanged returns");
+  }
+  // The engine thread's end, once SetPositionSize has returned.
+  std::vector<std::string> Finish() {
+    if (engineThread_.joinable()) engineThread_.join();
+    std::lock_guard<std::mutex> lock(mutex_);
+    return order_;
   }
   int calls = 0;
-  bool replacedDuringCall = false;
-  virtual ~ReplacingObserver() = default;
+  virtual ~ReplacingObserver() { Finish(); }
 
  private:
+  void Note(const char* what) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    order_.push_back(what);
+    changed_.notify_all();
+  }
   VideoRenderer& renderer_;
+  std::thread engineThread_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> order_;
 };
 
-TEST_F(PlacementTest, NoLockIsHeldAcrossTheEnginesSizeCall) {
+TEST_F(PlacementTest, AContextIsNotReplacedWhileItsObserverIsCalled) {
   ReplacingObserver observer(*renderer_);
   renderer_->SetRenderContext(LOCAL_STREAM, ContextWith(&observer, reinterpret_cast<void*>(-1)));
   renderer_->SetPositionSize(640, 480, 1.0f);
   ASSERT_EQ(observer.calls, 1);
-  EXPECT_TRUE(observer.replacedDuringCall)
-      << "the context was replaced only after the size call returned";
-  // The replacement has no observer: the next size reaches no one.
+  EXPECT_EQ(observer.Finish(), (std::vector<std::string>{"sizeChanged returns", "replaced"}));
+  // The replacement took effect: it has no observer, so the next size reaches no one.
   renderer_->SetPositionSize(800, 600, 1.0f);
   EXPECT_EQ(observer.calls, 1);
 }

@@ -77,6 +77,9 @@ void TestFrame::release() {
     return;
   }
   ++counters_->released;
+  if (counters_->onRelease) {
+    counters_->onRelease();
+  }
   delete this;
 }
 

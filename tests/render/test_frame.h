@@ -18,6 +18,8 @@ struct FrameCounters {
   std::atomic<int> copies{0};    // copies made by copyFrame
   std::atomic<int> released{0};  // copies ended with release()
   std::atomic<bool> failCopy{false};
+  // Runs as a copy is released, before it is freed; set before the first delivery.
+  std::function<void()> onRelease;
   int live() const { return copies.load() - released.load(); }
 };
 
