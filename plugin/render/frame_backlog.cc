@@ -37,4 +37,13 @@ FrameBacklog::Taken FrameBacklog::Take() {
   return taken;
 }
 
+void FrameBacklog::ReleaseAll() {
+  std::deque<DeliveredFrame> waiting;
+  {
+    pp::AutoLock lock(mutex_);
+    waiting.swap(waiting_);
+  }
+  // The copies go back here, outside the lock.
+}
+
 }  // namespace corvale

@@ -51,6 +51,8 @@ class FrameBacklog {
   Pushed Push(DeliveredFrame copy);
   // Main thread.
   Taken Take();
+  // Main thread: every waiting copy goes back (the renderer's end).
+  void ReleaseAll();
 
  private:
   pp::Lock mutex_;

@@ -36,13 +36,13 @@ void VideoRenderer::SetRenderContext(StreamIndex stream,
 int VideoRenderer::AttachProxy(StreamIndex stream) {
   // Logged before the factory's lock is taken: the two locks are never held together.
   LogVerbose("VideoRenderer::AttachProxy() called.");
-  PostToMainThread(callbackFactory_.NewCallback(&VideoRenderer::ProxyAttached, stream));
+  PostToMainThread(callbackFactory_->NewCallback(&VideoRenderer::ProxyAttached, stream));
   return 0;
 }
 
 void VideoRenderer::DetachProxy(StreamIndex stream) {
   LogVerbose("VideoRenderer::DetachProxy() called.");
-  PostToMainThread(callbackFactory_.NewCallback(&VideoRenderer::ProxyDetached, stream));
+  PostToMainThread(callbackFactory_->NewCallback(&VideoRenderer::ProxyDetached, stream));
 }
 
 int VideoRenderer::DeliverFrame(StreamIndex stream, int rotation, bool mirrored,
@@ -62,7 +62,7 @@ int VideoRenderer::DeliverFrame(StreamIndex stream, int rotation, bool mirrored,
   // `pushed`, outside the backlog's lock) and the posted callbacks take the newer ones.
   const FrameBacklog::Pushed pushed = StreamOf(stream).backlog().Push(std::move(delivered));
   if (pushed.post) {
-    PostToMainThread(callbackFactory_.NewCallback(&VideoRenderer::FrameDelivered, stream));
+    PostToMainThread(callbackFactory_->NewCallback(&VideoRenderer::FrameDelivered, stream));
   }
   return 0;
 }

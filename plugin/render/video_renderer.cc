@@ -67,7 +67,7 @@ VideoRenderer::VideoRenderer(pp::Instance* instance, const ShaderSources& shader
     : pp::Graphics3DClient(instance),
       instance_(instance),
       shaders_(shaders),
-      callbackFactory_(this) {
+      callbackFactory_(std::in_place, this) {
   pp::Module* module = pp::Module::Get();
   glAvailable_ = module && glInitializePPAPI(module->get_browser_interface()) == GL_TRUE;
   if (!glAvailable_) {
@@ -77,11 +77,27 @@ VideoRenderer::VideoRenderer(pp::Instance* instance, const ShaderSources& shader
 
 VideoRenderer::~VideoRenderer() {
   WF_DCHECK_MAIN_THREAD();
+  // In this order, whatever the members' order.
+  // 1. The held frames go back to the engine: local, then remote.
+  for (VideoStream& stream : streams_) {
+    stream.ReleaseHeldFrame();
+  }
+  // 2. The program, in its own context.
   if (program_ != 0 && MakeContextCurrent()) {
     glDeleteProgram(program_);
   }
-  // The members give back the rest: held frames and waiting copies, queued callbacks (now
-  // no-ops), the context with its textures. The Graphics3DClient base unregisters last.
+  // 3. Callbacks still queued become no-ops; the copies waiting for them go back with them.
+  callbackFactory_.reset();
+  for (VideoStream& stream : streams_) {
+    stream.backlog().ReleaseAll();
+  }
+  // 4. The 3D context, and the textures with it.
+  graphics_.reset();
+  // 5. contextMutex_ has nothing to give back: no other thread can reach the renderer now.
+  // 6. The stored render contexts: remote, then local.
+  contexts_[IndexOf(REMOTE_STREAM)].reset();
+  contexts_[IndexOf(LOCAL_STREAM)].reset();
+  // 7. The Graphics3DClient base unregisters the renderer from its instance.
 }
 
 void VideoRenderer::SetPositionSize(int32_t width, int32_t height, float scale) {
@@ -120,19 +136,13 @@ void VideoRenderer::SetPositionSize(int32_t width, int32_t height, float scale) 
     glViewport(0, 0, bufferWidth, bufferHeight);
   }
 
-  // The observers are read under the lock and told outside it: no lock is held across an
-  // engine call (plugin/README.md, Locks). An observer stays the engine's to keep valid for
-  // as long as the renderer holds its context, so one replaced meanwhile may still be told.
-  std::array<korsu::media::IVideoSizeObserver*, kStreamCount> observers = {};
-  {
-    pp::AutoLock lock(contextMutex_);
-    for (std::size_t i = 0; i < contexts_.size(); ++i) {
-      observers[i] = contexts_[i] ? contexts_[i]->sizeObserver : nullptr;
-    }
-  }
-  for (korsu::media::IVideoSizeObserver* observer : observers) {
-    if (observer) {
-      observer->sizeChanged(viewWidth_, viewHeight_ / 2);
+  // The one lock held across an engine call: an engine thread's SetRenderContext must not
+  // replace (and free) a context while its observer is told. The engine's sizeChanged must
+  // therefore not wait for a thread that may be inside createRenderInstance.
+  pp::AutoLock lock(contextMutex_);
+  for (const std::unique_ptr<korsu::media::VideoRenderContext>& context : contexts_) {
+    if (context && context->sizeObserver) {  // local, then remote
+      context->sizeObserver->sizeChanged(viewWidth_, viewHeight_ / 2);
     }
   }
 }
@@ -227,7 +237,7 @@ void VideoRenderer::Render() {
   }
   // A failed swap is not reported; its completion ends the swap all the same.
   static_cast<void>(graphics_->SwapBuffers(
-      callbackFactory_.NewCallback(&VideoRenderer::BuffersSwapped, contextGeneration_)));
+      callbackFactory_->NewCallback(&VideoRenderer::BuffersSwapped, contextGeneration_)));
 }
 
 void VideoRenderer::BuffersSwapped(int32_t /*result*/, uint32_t generation) {

@@ -12,14 +12,17 @@
 // Each of the two streams is a VideoStream (video_stream.h); where and which way up its
 // picture goes is placement.h's.
 // Locks: contextMutex_ guards the two stored render contexts and nothing else; each stream's
-// FrameBacklog has a lock of its own over its waiting copies. None is held with another, nor
-// across a call into the engine or the host (plugin/README.md, Locks).
+// FrameBacklog has a lock of its own over its waiting copies. None is held with another.
+// contextMutex_ is held across the engine's sizeChanged calls, so that an engine thread
+// cannot replace or free a context while its observer is told; no other lock is held across
+// a call into the engine or the host (plugin/README.md, Locks).
 #ifndef WF_PLUGIN_RENDER_VIDEO_RENDERER_H_
 #define WF_PLUGIN_RENDER_VIDEO_RENDERER_H_
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "engine/video_frame.h"
 #include "render/shader_sources.h"
@@ -106,8 +109,8 @@ class VideoRenderer : public pp::Graphics3DClient {
 
   VideoStream& StreamOf(StreamIndex stream) { return streams_[IndexOf(stream)]; }
 
-  // Each member gives back what it owns when it ends; none needs another, so their order
-  // does not matter. The program is deleted in the destructor's body, with the context.
+  // The destructor gives back what the members own in a fixed order of its own (held frames,
+  // program, callbacks, 3D context, stored contexts); the members' order decides nothing.
   // ---- Fixed at construction ----
   pp::Instance* const instance_;  // not owned: the instance the context is bound to
   const ShaderSources shaders_;   // the texts BuildShaderProgram compiles
@@ -132,9 +135,9 @@ class VideoRenderer : public pp::Graphics3DClient {
   // Engine threads replace them; the main thread reads their size observers.
   std::array<std::unique_ptr<korsu::media::VideoRenderContext>, kStreamCount> contexts_
       WF_GUARDED_BY(contextMutex_);
-  // Makes every main-thread and completion callback; its end turns callbacks still queued
-  // into no-ops (that still free what they carry).
-  pp::CompletionCallbackFactory<VideoRenderer> callbackFactory_;
+  // Makes every main-thread and completion callback; its end (in the destructor) turns
+  // callbacks still queued into no-ops (that still free what they carry).
+  std::optional<pp::CompletionCallbackFactory<VideoRenderer>> callbackFactory_;
 };
 
 }  // namespace corvale

@@ -33,6 +33,8 @@ class VideoStream {
   // Whether the stream has textures to draw from.
   bool drawn() const { return textures_.y != 0; }
 
+  // Main thread: gives the held frame back to the engine (the renderer's end).
+  void ReleaseHeldFrame() { held_.frame.reset(); }
   // Main thread: the next frame is fitted to the view again.
   void MarkDirty() { dirty_ = true; }
 
