@@ -12,7 +12,9 @@
 
 namespace korsurtc {
 
-// Any thread (the plugin calls it on its main thread).
+// Any thread (the plugin calls it on its main thread). sizeChanged only records and wakes
+// waits: the plugin calls it holding the lock that its createRenderInstance takes on the
+// event thread, so it must never wait for an engine thread.
 class SizeObserver final : public korsu::media::IVideoSizeObserver {
  public:
   SizeObserver(int engine, int stream, unsigned uid)

@@ -1,5 +1,9 @@
 // Where the engine calls the plugin from, and how release ends that.
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <mutex>
 #include <thread>
 
 #include "engine_fixture.h"
@@ -113,6 +117,80 @@ TEST_F(EngineTest, ABindingWaitsForTheFactoryToBeRegistered) {
   ASSERT_TRUE(e.factory.waitFrames(LOCAL_VIEW, 1, kWait));
   const RendererRecord renderer = e.factory.renderers(LOCAL_VIEW).at(0);
   EXPECT_NE(nullptr, renderer.sizeObserver);
+}
+
+// A render factory that keeps the latest render context of each view under one lock, as the
+// plugin's renderer does: createRenderInstance takes it on the engine's thread, and the
+// renderer holds it while it tells the stored observers a size.
+class LockingFactory final : public korsu::media::IExternalVideoRenderFactory {
+ public:
+  korsu::media::IExternalVideoRender* createRenderInstance(
+      const korsu::media::VideoRenderContext& context) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    (context.view == LOCAL_VIEW ? local_ : remote_) = context;
+    ++made_;
+    return new Renderer();
+  }
+  // The plugin's size update: both stored observers told under the lock.
+  void resize(int width, int height) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const korsu::media::VideoRenderContext* context : {&local_, &remote_}) {
+      if (context->sizeObserver != nullptr) context->sizeObserver->sizeChanged(width, height);
+    }
+  }
+  int made() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return made_;
+  }
+
+ private:
+  class Renderer final : public korsu::media::IExternalVideoRender {
+   public:
+    void release() override { delete this; }
+    int attach() override { return 0; }
+    int deliverFrame(korsu::media::IVideoFrame*, int, bool) override { return 0; }
+    virtual ~Renderer() = default;
+  };
+
+  std::mutex mutex_;
+  korsu::media::VideoRenderContext local_{};
+  korsu::media::VideoRenderContext remote_{};
+  int made_ = 0;
+};
+
+// The renderer holds its lock across sizeChanged; so the engine's sizeChanged must not wait
+// for a thread that may be inside createRenderInstance, waiting for that lock. Each round
+// binds a view again (a renderer request on the event thread) while this thread resizes.
+TEST_F(EngineTest, SizeChangesUnderTheRenderersLockNeverWaitForARendererRequest) {
+  TestEngine& e = newEngine();
+  LockingFactory factory;
+  ASSERT_EQ(0, e.initialize());
+  void* media = nullptr;
+  ASSERT_EQ(0, e.engine->acquireInterface(korsu::rtc::MEDIA_ENGINE, &media));
+  auto* mediaEngine = static_cast<korsu::media::IMediaEngine*>(media);
+  ASSERT_EQ(0, mediaEngine->registerVideoRenderFactory(&factory));
+  mediaEngine->release();
+
+  const int kRounds = 300;
+  std::future<int> rounds = std::async(std::launch::async, [&] {
+    for (int round = 0; round < kRounds; ++round) {
+      korsu::rtc::RenderCanvas canvas{round % 2 == 0 ? LOCAL_VIEW : REMOTE_VIEW, 2,
+                                      static_cast<korsu::rtc::uid_t>(round % 2 == 0 ? 0 : 7), 0};
+      const int status =
+          round % 2 == 0 ? e.engine->setupLocalVideo(&canvas) : e.engine->setupRemoteVideo(&canvas);
+      if (status != 0) return -1;
+      for (int width = 100; factory.made() <= round; ++width) factory.resize(width, width / 2);
+    }
+    return factory.made();
+  });
+  if (rounds.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    // A deadlock cannot be unwound: the engine's release would wait for it too.
+    std::fprintf(stderr, "sizeChanged and createRenderInstance deadlocked\n");
+    std::abort();
+  }
+  EXPECT_EQ(kRounds, rounds.get());
+  EXPECT_GT(korsurtc_size_change_count(), 0);
+  e.release();
 }
 
 }  // namespace
