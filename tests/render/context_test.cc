@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "ppapi/gles2/gles2.h"
 #include "render/shader_sources.h"
 #include "render_fixture.h"
 #include "pixels.h"
@@ -95,6 +96,39 @@ TEST_F(ContextTest, LossAfterFramesRebuildsTexturesAndTheNextFramesShowAgain) {
     EXPECT_TRUE(LocalShown());
     EXPECT_TRUE(RemoteShown());
   }
+}
+
+// A lost context is rebuilt in this order: the new context (cleared) and its program, the
+// buffers' size and viewport, the local stream's textures, the remote stream's, then a draw.
+TEST_F(ContextTest, LossRebuildsContextProgramViewportTexturesThenDraws) {
+  renderer_->SetPositionSize(640, 960, 1.0f);
+  DeliverBoth();
+  host_->SetGlRecording(true);
+  host_->ClearGlCalls();
+  ASSERT_TRUE(host_->LoseContext(instance_));
+  Settle();
+  std::vector<std::string> steps;
+  for (const wfhost::GlCall& call : host_->GlCalls()) {
+    if (call.name == "TexImage2D") {
+      steps.push_back("TexImage2D " + std::to_string(call.IntArg(3)) + "x" +
+                      std::to_string(call.IntArg(4)));
+    } else if (call.name == "ActiveTexture") {
+      steps.push_back("ActiveTexture " + std::to_string(call.IntArg(0) - GL_TEXTURE0));
+    } else if (call.name == "ClearColor" || call.name == "Clear" || call.name == "CreateProgram" ||
+               call.name == "LinkProgram" || call.name == "Viewport" ||
+               call.name == "DrawElements" || call.name == "DeleteTextures" ||
+               call.name == "DeleteProgram") {
+      steps.push_back(call.name);
+    }
+  }
+  // The old context's textures and program died with it: nothing is deleted.
+  EXPECT_EQ(steps,
+            (std::vector<std::string>{
+                "ClearColor",         "Clear",           "CreateProgram",      "LinkProgram",
+                "Viewport",           "ActiveTexture 0", "TexImage2D 640x480", "ActiveTexture 1",
+                "TexImage2D 320x240", "ActiveTexture 2", "TexImage2D 320x240", "ActiveTexture 3",
+                "TexImage2D 320x240", "ActiveTexture 4", "TexImage2D 160x120", "ActiveTexture 5",
+                "TexImage2D 160x120", "Clear",           "DrawElements",       "DrawElements"}));
 }
 
 // Frames that came while no context existed are shown once a context is made and the next

@@ -259,6 +259,39 @@ TEST_F(PlacementTest, AContextIsNotReplacedWhileItsObserverIsCalled) {
   EXPECT_EQ(observer.calls, 1);
 }
 
+// The engine is told the areas once the buffers have their new size: local, then remote.
+class OrderObserver final : public korsu::media::IVideoSizeObserver {
+ public:
+  OrderObserver(const char* name, std::vector<std::string>& order, wfhost::Host& host,
+                PP_Instance instance)
+      : name_(name), order_(order), host_(host), instance_(instance) {}
+  void sizeChanged(int width, int height) override {
+    const PP_Size buffers = host_.ContextSize(host_.BoundContext(instance_));
+    order_.push_back(std::string(name_) + " " + std::to_string(width) + "x" +
+                     std::to_string(height) + " with buffers " + std::to_string(buffers.width) +
+                     "x" + std::to_string(buffers.height));
+  }
+  virtual ~OrderObserver() = default;
+
+ private:
+  const char* name_;
+  std::vector<std::string>& order_;
+  wfhost::Host& host_;
+  PP_Instance instance_;
+};
+
+TEST_F(PlacementTest, TheEngineIsToldAfterTheBuffersAreSizedLocalThenRemote) {
+  std::vector<std::string> order;
+  OrderObserver local("local", order, *host_, instance_);
+  OrderObserver remote("remote", order, *host_, instance_);
+  // Given remote first: the order is the streams', not the requests'.
+  renderer_->SetRenderContext(REMOTE_STREAM, ContextWith(&remote, reinterpret_cast<void*>(-2)));
+  renderer_->SetRenderContext(LOCAL_STREAM, ContextWith(&local, reinterpret_cast<void*>(-1)));
+  renderer_->SetPositionSize(333, 201, 1.5f);
+  EXPECT_EQ(order, (std::vector<std::string>{"local 333x100 with buffers 500x302",
+                                             "remote 333x100 with buffers 500x302"}));
+}
+
 TEST_F(PlacementTest, AHiddenElementGetsNoContext) {
   host_->ClearConsoleEntries();
   renderer_->SetPositionSize(0, 0, 1.0f);
