@@ -54,7 +54,7 @@ std::optional<Fit> FitPicture(StreamIndex stream, int32_t viewWidth, int32_t vie
   const float n = ((areaHeight - h) / areaHeight) * 0.5f;
   float top;
   float bottom;
-  if (stream == StreamIndex::kRemote) {
+  if (stream == REMOTE_STREAM) {
     top = 1.0f - n;
     bottom = 0.0f + n;
   } else {

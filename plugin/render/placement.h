@@ -24,7 +24,7 @@ typedef std::array<float, 8> Quad;
 constexpr Quad kLowerHalf = {-1, 0, 1, 0, -1, -1, 1, -1};
 constexpr Quad kUpperHalf = {-1, 1, 1, 1, -1, 0, 1, 0};
 constexpr Quad HalfOf(StreamIndex stream) {
-  return stream == StreamIndex::kRemote ? kUpperHalf : kLowerHalf;
+  return stream == REMOTE_STREAM ? kUpperHalf : kLowerHalf;
 }
 
 // One picture fitted into its half.

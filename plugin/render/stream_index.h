@@ -7,12 +7,12 @@
 
 namespace corvale {
 
-enum class StreamIndex : int32_t {
-  kLocal = 0,   // the local camera, shown in the lower half
-  kRemote = 1,  // every remote user, shown in the upper half
+// An int32 as the engine boundary and the posted callbacks carry it; no int converts to it
+// without a cast.
+enum StreamIndex : int32_t {
+  LOCAL_STREAM = 0,   // the local camera, shown in the lower half
+  REMOTE_STREAM = 1,  // every remote user, shown in the upper half
 };
-constexpr StreamIndex LOCAL_STREAM = StreamIndex::kLocal;
-constexpr StreamIndex REMOTE_STREAM = StreamIndex::kRemote;
 constexpr std::size_t kStreamCount = 2;
 
 // The stream's place in an array of kStreamCount.
@@ -20,7 +20,7 @@ constexpr std::size_t IndexOf(StreamIndex stream) { return static_cast<std::size
 
 // "local" or "remote", as console lines name the stream.
 constexpr const char* StreamName(StreamIndex stream) {
-  return stream == StreamIndex::kLocal ? "local" : "remote";
+  return stream == LOCAL_STREAM ? "local" : "remote";
 }
 
 }  // namespace corvale

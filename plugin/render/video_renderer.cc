@@ -1,5 +1,6 @@
 // VideoRenderer: lifetime, the view's size, the 3D context, taking frames over, drawing,
-// buffer swaps and context loss.
+// buffer swaps and context loss. The hand-off is in video_renderer_handoff.cc, the shader
+// program in video_renderer_program.cc.
 #include "render/video_renderer.h"
 
 #include <cstddef>
@@ -22,7 +23,7 @@ namespace {
 // Colour depth only: no alpha, depth, stencil or multisampling. The buffers get their size
 // from ResizeBuffers. One name and value a line.
 // clang-format off
-const int32_t kContextAttributes[] = {
+const int32_t kGraphicsAttributes[] = {
     PP_GRAPHICS3DATTRIB_ALPHA_SIZE,     0,
     PP_GRAPHICS3DATTRIB_BLUE_SIZE,      8,
     PP_GRAPHICS3DATTRIB_GREEN_SIZE,     8,
@@ -82,8 +83,8 @@ VideoRenderer::~VideoRenderer() {
   for (VideoStream& stream : streams_) {
     stream.ReleaseHeldFrame();
   }
-  // 2. The program, in its own context.
-  if (program_ != 0 && MakeContextCurrent()) {
+  // 2. The program, in its own 3D context.
+  if (program_ != 0 && MakeGraphicsCurrent()) {
     glDeleteProgram(program_);
   }
   // 3. Callbacks still queued become no-ops; the copies waiting for them go back with them.
@@ -92,11 +93,11 @@ VideoRenderer::~VideoRenderer() {
     stream.backlog().ReleaseAll();
   }
   // 4. The 3D context, and the textures with it.
-  graphics_.reset();
+  ReplaceGraphics(nullptr);
   // 5. contextMutex_ has nothing to give back: no other thread can reach the renderer now.
   // 6. The stored render contexts: remote, then local.
-  contexts_[IndexOf(REMOTE_STREAM)].reset();
-  contexts_[IndexOf(LOCAL_STREAM)].reset();
+  renderContexts_[IndexOf(REMOTE_STREAM)].reset();
+  renderContexts_[IndexOf(LOCAL_STREAM)].reset();
   // 7. The Graphics3DClient base unregisters the renderer from its instance.
 }
 
@@ -118,11 +119,11 @@ void VideoRenderer::SetPositionSize(int32_t width, int32_t height, float scale) 
     stream.MarkDirty();
   }
 
-  const bool gl = MakeContextCurrent();
+  const bool gl = MakeGraphicsCurrent();
   if (gl && !graphics_) {
     InitGL();
     if (graphics_) {
-      // Textures made while no context existed name nothing: make them in the new context.
+      // Textures made while no 3D context existed name nothing: make them in the new one.
       CreateTextures();
     }
   }
@@ -137,17 +138,17 @@ void VideoRenderer::SetPositionSize(int32_t width, int32_t height, float scale) 
   }
 
   // The one lock held across an engine call: an engine thread's SetRenderContext must not
-  // replace (and free) a context while its observer is told. The engine's sizeChanged must
+  // replace (and free) a render context while its observer is told. The engine's sizeChanged must
   // therefore not wait for a thread that may be inside createRenderInstance.
   pp::AutoLock lock(contextMutex_);
-  for (const std::unique_ptr<korsu::media::VideoRenderContext>& context : contexts_) {
-    if (context && context->sizeObserver) {  // local, then remote
-      context->sizeObserver->sizeChanged(viewWidth_, viewHeight_ / 2);
+  for (const std::unique_ptr<korsu::media::VideoRenderContext>& renderContext : renderContexts_) {
+    if (renderContext && renderContext->sizeObserver) {  // local, then remote
+      renderContext->sizeObserver->sizeChanged(viewWidth_, viewHeight_ / 2);
     }
   }
 }
 
-bool VideoRenderer::MakeContextCurrent() {
+bool VideoRenderer::MakeGraphicsCurrent() {
   if (!glAvailable_) {
     return false;
   }
@@ -158,18 +159,13 @@ bool VideoRenderer::MakeContextCurrent() {
 void VideoRenderer::InitGL() {
   LogVerbose("VideoRenderer::InitGL() called.");
   if (!glAvailable_) {
-    return;  // no GL interface: no context is made, nothing could draw into it
+    return;  // no GL interface: no 3D context is made, nothing could draw into it
   }
   swapPending_ = false;
-  ++contextGeneration_;  // a swap still pending on the old context ends with it
-  std::unique_ptr<pp::Graphics3D> previous = std::move(graphics_);
-  graphics_ = std::make_unique<pp::Graphics3D>(pp::InstanceHandle(instance_), kContextAttributes);
-  previous.reset();
-  // The old context's textures died with it. Their names mean nothing (or another texture)
-  // in the new one, so CreateTextures must not delete them there.
-  for (VideoStream& stream : streams_) {
-    stream.ForgetTextures();
-  }
+  ++graphicsGeneration_;  // a swap still pending on the old 3D context ends with it
+  // The new 3D context is made before the old one ends.
+  ReplaceGraphics(
+      std::make_unique<pp::Graphics3D>(pp::InstanceHandle(instance_), kGraphicsAttributes));
   glSetCurrentContextPPAPI(graphics_->pp_resource());
   SetUploadPixelStore();
   glClearColor(0, 0, 0, 1);
@@ -178,8 +174,19 @@ void VideoRenderer::InitGL() {
     BuildShaderProgram();
   } else {
     LogError("Unable to bind 3D context.");
-    graphics_.reset();
+    ReplaceGraphics(nullptr);
     glSetCurrentContextPPAPI(0);
+  }
+}
+
+void VideoRenderer::ReplaceGraphics(std::unique_ptr<pp::Graphics3D> next) {
+  std::unique_ptr<pp::Graphics3D> previous = std::move(graphics_);
+  graphics_ = std::move(next);
+  previous.reset();
+  // Textures made in the ended 3D context died with it: their names mean nothing (or another
+  // texture) in the next one, so they are forgotten, not deleted.
+  for (VideoStream& stream : streams_) {
+    stream.ForgetTextures();
   }
 }
 
@@ -209,7 +216,7 @@ void VideoRenderer::FrameDelivered(int32_t /*result*/, StreamIndex index) {
   if (!taken.frame.frame) {
     return;  // not reached: each waiting copy has one callback, which takes it
   }
-  const bool gl = MakeContextCurrent();
+  const bool gl = MakeGraphicsCurrent();
   stream.TakeOver(std::move(taken.frame), viewWidth_, viewHeight_, gl);
 
   // One swap in flight: what arrives meanwhile, of either stream, is drawn by the Render
@@ -226,27 +233,27 @@ void VideoRenderer::Render() {
   if (!graphics_) {
     return;
   }
-  // Called only from main-thread entries that made the context current already.
+  // Called only from main-thread entries that made the 3D context current already.
   swapPending_ = true;
   redrawPending_ = false;
   glClear(GL_COLOR_BUFFER_BIT);
   for (const VideoStream& stream : streams_) {
-    if (stream.drawn()) {
+    if (stream.hasTextures()) {
       stream.Draw(program_);
     }
   }
   // A failed swap is not reported; its completion ends the swap all the same.
   static_cast<void>(graphics_->SwapBuffers(
-      callbackFactory_->NewCallback(&VideoRenderer::BuffersSwapped, contextGeneration_)));
+      callbackFactory_->NewCallback(&VideoRenderer::BuffersSwapped, graphicsGeneration_)));
 }
 
 void VideoRenderer::BuffersSwapped(int32_t /*result*/, uint32_t generation) {
   WF_DCHECK_MAIN_THREAD();
-  if (generation != contextGeneration_) {
-    return;  // InitGL already ended that swap; the new context may have one of its own
+  if (generation != graphicsGeneration_) {
+    return;  // InitGL already ended that swap; the new 3D context may have one of its own
   }
   swapPending_ = false;
-  if (redrawPending_ && MakeContextCurrent()) {
+  if (redrawPending_ && MakeGraphicsCurrent()) {
     Render();
   }
 }
@@ -254,7 +261,7 @@ void VideoRenderer::BuffersSwapped(int32_t /*result*/, uint32_t generation) {
 void VideoRenderer::Graphics3DContextLost() {
   WF_DCHECK_MAIN_THREAD();
   LogVerbose("VideoRenderer::Graphics3DContextLost() called.");
-  if (!MakeContextCurrent()) {
+  if (!MakeGraphicsCurrent()) {
     return;
   }
   InitGL();

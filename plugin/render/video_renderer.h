@@ -11,11 +11,13 @@
 //   callbacks, swap completions and the host's Graphics3DContextLost.
 // Each of the two streams is a VideoStream (video_stream.h); where and which way up its
 // picture goes is placement.h's.
+// Words: a "render context" is the engine's record of a renderer request (its size observer),
+// kept per stream; the "3D context" is the GL context (graphics_).
 // Locks: contextMutex_ guards the two stored render contexts and nothing else; each stream's
 // FrameBacklog has a lock of its own over its waiting copies. None is held with another.
 // contextMutex_ is held across the engine's sizeChanged calls, so that an engine thread
-// cannot replace or free a context while its observer is told; no other lock is held across
-// a call into the engine or the host (plugin/README.md, Locks).
+// cannot replace or free a render context while its observer is told; no other lock is held
+// across a call into the engine or the host (plugin/README.md, Locks).
 #ifndef WF_PLUGIN_RENDER_VIDEO_RENDERER_H_
 #define WF_PLUGIN_RENDER_VIDEO_RENDERER_H_
 
@@ -84,56 +86,64 @@ class VideoRenderer : public pp::Graphics3DClient {
   static std::shared_ptr<VideoRenderer> CreateWithShaders(pp::Instance* instance,
                                                           const ShaderSources& shaders);
 
-  // ---- Context, program, drawing (video_renderer.cc, program.cc) ----
+  // ---- 3D context, drawing, taking frames over (video_renderer.cc) ----
   void InitGL();
-  void BuildShaderProgram();
-  void CompileAndAttachShader(GLuint program, GLenum type, const char* source);
+  // The one way a 3D context ends (replaced after a loss, refused by the bind, or with the
+  // renderer): graphics_ becomes next, the old context is destroyed, and the textures made in
+  // it are forgotten with it.
+  void ReplaceGraphics(std::unique_ptr<pp::Graphics3D> next);
   // Textures for both streams in a new context.
   void CreateTextures();
   void Render();
   // generation: the context the swap was asked of; the completion of a replaced context's
   // swap ends nothing.
   void BuffersSwapped(int32_t result, uint32_t generation);
-  // Makes this renderer's context (or none) current for the main thread's GL calls, so that
-  // several renderers in one module each draw into their own context. False when there is
-  // no GL at all (the GLES2 interface could not be initialized): then no GL call is made.
-  bool MakeContextCurrent();
+  // Makes this renderer's 3D context (or none) current for the main thread's GL calls, so
+  // that several renderers in one module each draw into their own. False when there is no GL
+  // at all (the GLES2 interface could not be initialized): then no GL call is made.
+  bool MakeGraphicsCurrent();
   // The pixel-store rules of the streams' uploads, set on every new context.
   void SetUploadPixelStore();
-
-  // ---- Hand-off, main-thread side (handoff.cc) ----
-  void ProxyAttached(int32_t result, StreamIndex stream);
-  void ProxyDetached(int32_t result, StreamIndex stream);
   // Takes the stream's oldest waiting copy from its backlog and draws.
   void FrameDelivered(int32_t result, StreamIndex stream);
+
+  // ---- The shader program (video_renderer_program.cc) ----
+  // Made in each new 3D context; deleted by the destructor alone (a lost context's program
+  // died with it).
+  void BuildShaderProgram();
+  void CompileAndAttachShader(GLuint program, GLenum type, const char* source);
+
+  // ---- Hand-off, main-thread side (video_renderer_handoff.cc) ----
+  void ProxyAttached(int32_t result, StreamIndex stream);
+  void ProxyDetached(int32_t result, StreamIndex stream);
 
   VideoStream& StreamOf(StreamIndex stream) { return streams_[IndexOf(stream)]; }
 
   // The destructor gives back what the members own in a fixed order of its own (held frames,
-  // program, callbacks, 3D context, stored contexts); the members' order decides nothing.
+  // program, callbacks, 3D context, render contexts); the members' order decides nothing.
   // ---- Fixed at construction ----
-  pp::Instance* const instance_;  // not owned: the instance the context is bound to
+  pp::Instance* const instance_;  // not owned: the instance the 3D context is bound to
   const ShaderSources shaders_;   // the texts BuildShaderProgram compiles
   bool glAvailable_ = false;      // glInitializePPAPI succeeded; without it no GL call is made
 
   // ---- Main-thread state ----
-  int32_t viewWidth_ = 0;           // view units, never negative
-  int32_t viewHeight_ = 0;          // view units, never negative
-  float deviceScale_ = 1.0f;        // device pixels per view unit
-  bool swapPending_ = false;        // a SwapBuffers is in flight
-  bool redrawPending_ = false;      // a frame came in during the swap: draw when it completes
-  uint32_t contextGeneration_ = 0;  // counts the contexts InitGL made
-  std::unique_ptr<pp::Graphics3D> graphics_;  // null while no context is bound
-  GLuint program_ = 0;                        // the YUV program, owned by the context
+  int32_t viewWidth_ = 0;            // view units, never negative
+  int32_t viewHeight_ = 0;           // view units, never negative
+  float deviceScale_ = 1.0f;         // device pixels per view unit
+  bool swapPending_ = false;         // a SwapBuffers is in flight
+  bool redrawPending_ = false;       // a frame came in during the swap: draw when it completes
+  uint32_t graphicsGeneration_ = 0;  // counts the 3D contexts InitGL made
+  std::unique_ptr<pp::Graphics3D> graphics_;  // the 3D context; null while none is bound
+  GLuint program_ = 0;                        // the YUV program, in the 3D context
   // Local then remote, drawn in that order.
   std::array<VideoStream, kStreamCount> streams_{
       {VideoStream(LOCAL_STREAM), VideoStream(REMOTE_STREAM)}};
 
   // ---- Shared with engine threads ----
-  pp::Lock contextMutex_;  // guards contexts_ and nothing else
-  // The renderer's copy of the latest context the engine gave for each stream, or null.
+  pp::Lock contextMutex_;  // guards renderContexts_ and nothing else
+  // The renderer's copy of the latest render context the engine gave for each stream, or null.
   // Engine threads replace them; the main thread reads their size observers.
-  std::array<std::unique_ptr<korsu::media::VideoRenderContext>, kStreamCount> contexts_
+  std::array<std::unique_ptr<korsu::media::VideoRenderContext>, kStreamCount> renderContexts_
       WF_GUARDED_BY(contextMutex_);
   // Makes every main-thread and completion callback; its end (in the destructor) turns
   // callbacks still queued into no-ops (that still free what they carry).

@@ -1,5 +1,5 @@
-// VideoStream: taking a delivered frame over, its textures, uploading its planes and drawing
-// its quad. Main thread.
+// VideoStream: taking a delivered frame over, uploading its planes and drawing its quad.
+// Main thread.
 #include "render/video_stream.h"
 
 #include <utility>
@@ -19,7 +19,7 @@ const GLubyte kQuadIndices[4] = {1, 0, 3, 2};
 
 VideoStream::VideoStream(StreamIndex index)
     : index_(index),
-      textureUnit_(static_cast<int32_t>(3 * IndexOf(index))),  // units 0-2 local, 3-5 remote
+      textures_(static_cast<int32_t>(3 * IndexOf(index))),
       positions_(HalfOf(index)),
       texCoords_(TexCoordsFor(0, false)) {}
 
@@ -74,56 +74,20 @@ void VideoStream::CreateTextures() {
   if (width_ == 0 || height_ == 0) {
     return;  // size not known yet: earlier textures stay
   }
-  for (GLuint texture : {textures_.y, textures_.u, textures_.v}) {
-    if (texture != 0) {
-      glDeleteTextures(1, &texture);
-    }
-  }
-  // Chroma planes are the integer halves of the frame size.
-  textures_.y = CreatePlaneTexture(width_, height_, textureUnit_);
-  textures_.u = CreatePlaneTexture(width_ / 2, height_ / 2, textureUnit_ + 1);
-  textures_.v = CreatePlaneTexture(width_ / 2, height_ / 2, textureUnit_ + 2);
-}
-
-void VideoStream::DeleteTextures(bool gl) {
-  for (GLuint* texture : {&textures_.y, &textures_.u, &textures_.v}) {
-    if (*texture != 0) {
-      if (gl) {
-        glDeleteTextures(1, texture);
-      }
-      *texture = 0;
-    }
-  }
-}
-
-GLuint VideoStream::CreatePlaneTexture(int32_t width, int32_t height, int32_t textureUnit) {
-  GLuint texture = 0;
-  glGenTextures(1, &texture);
-  glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(textureUnit));
-  // Stays bound to its unit: Draw and UploadPlane rely on that binding.
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLfloat>(GL_CLAMP_TO_EDGE));
-  glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLfloat>(GL_CLAMP_TO_EDGE));
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, width, height, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE,
-               nullptr);
-  return texture;
+  textures_.Create(width_, height_);
 }
 
 void VideoStream::Upload() {
   korsu::media::IVideoFrame* frame = held_.frame.get();
-  const GLenum unit = GL_TEXTURE0 + static_cast<GLenum>(textureUnit_);
   const int32_t width = frame->width();
   const int32_t height = frame->height();
-  // Each unit still has the stream's plane texture bound from CreatePlaneTexture.
-  glActiveTexture(unit);
+  textures_.Select(korsu::media::Y_PLANE);
   UploadPlane(width, height, frame->stride(korsu::media::Y_PLANE),
               frame->buffer(korsu::media::Y_PLANE));
-  glActiveTexture(unit + 1);
+  textures_.Select(korsu::media::U_PLANE);
   UploadPlane(width / 2, height / 2, frame->stride(korsu::media::U_PLANE),
               frame->buffer(korsu::media::U_PLANE));
-  glActiveTexture(unit + 2);
+  textures_.Select(korsu::media::V_PLANE);
   UploadPlane(width / 2, height / 2, frame->stride(korsu::media::V_PLANE),
               frame->buffer(korsu::media::V_PLANE));
 }
@@ -142,9 +106,9 @@ void VideoStream::UploadPlane(int32_t width, int32_t height, int32_t stride, con
 
 void VideoStream::Draw(GLuint program) const {
   glUseProgram(program);
-  glUniform1i(glGetUniformLocation(program, "y_texture"), textureUnit_);
-  glUniform1i(glGetUniformLocation(program, "u_texture"), textureUnit_ + 1);
-  glUniform1i(glGetUniformLocation(program, "v_texture"), textureUnit_ + 2);
+  glUniform1i(glGetUniformLocation(program, "y_texture"), textures_.Unit(korsu::media::Y_PLANE));
+  glUniform1i(glGetUniformLocation(program, "u_texture"), textures_.Unit(korsu::media::U_PLANE));
+  glUniform1i(glGetUniformLocation(program, "v_texture"), textures_.Unit(korsu::media::V_PLANE));
   glUniformMatrix3fv(glGetUniformLocation(program, "color_matrix"), 1, GL_FALSE,
                      kBt601LimitedRangeMatrix);
   const GLint position = glGetAttribLocation(program, "a_position");

@@ -40,14 +40,14 @@ class VideoRendererTestPeer {
     return renderer.StreamOf(stream).texCoords();
   }
   // The renderer's own copy of the stream's render context, and its 3D context object.
-  static const void* StoredContextOf(VideoRenderer& renderer, StreamIndex stream) {
+  static const void* RenderContextOf(VideoRenderer& renderer, StreamIndex stream) {
     pp::AutoLock lock(renderer.contextMutex_);
-    return renderer.contexts_[corvale::IndexOf(stream)].get();
+    return renderer.renderContexts_[corvale::IndexOf(stream)].get();
   }
   static const void* GraphicsOf(VideoRenderer& renderer) { return renderer.graphics_.get(); }
   static Textures TexturesOf(VideoRenderer& renderer, StreamIndex stream) {
-    const VideoStream& state = renderer.StreamOf(stream);
-    return {state.textures_.y, state.textures_.u, state.textures_.v};
+    const corvale::PlaneTextures& textures = renderer.StreamOf(stream).textures_;
+    return {textures.name(0), textures.name(1), textures.name(2)};
   }
 };
 

@@ -93,8 +93,8 @@ TEST_F(TeardownOrderTest, HeldFramesThenProgramThenContextThenStoredContexts) {
 
   const int kGraphics = 0, kRemoteContext = 1, kLocalContext = 2;
   gWatched[kGraphics] = VideoRendererTestPeer::GraphicsOf(*renderer_);
-  gWatched[kRemoteContext] = VideoRendererTestPeer::StoredContextOf(*renderer_, REMOTE_STREAM);
-  gWatched[kLocalContext] = VideoRendererTestPeer::StoredContextOf(*renderer_, LOCAL_STREAM);
+  gWatched[kRemoteContext] = VideoRendererTestPeer::RenderContextOf(*renderer_, REMOTE_STREAM);
+  gWatched[kLocalContext] = VideoRendererTestPeer::RenderContextOf(*renderer_, LOCAL_STREAM);
   for (int i = 0; i < kWatched; ++i) {
     ASSERT_NE(gWatched[i].load(), nullptr);
   }

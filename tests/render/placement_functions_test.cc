@@ -1,6 +1,6 @@
 // Placement as pure functions, no GL: the picture's quad in its half for a view, a frame size
 // and a rotation; the texture coordinates of each rotation and mirror flag; device pixels.
-// placement_test.cc and orientation_test.cc check the same through drawn pixels.
+// placement_pixels_test.cc and orientation_test.cc check the same through drawn pixels.
 #include <cstdint>
 #include <optional>
 

@@ -29,7 +29,7 @@ void VideoRenderer::SetRenderContext(StreamIndex stream,
   auto copy = std::make_unique<korsu::media::VideoRenderContext>(context);
   {
     pp::AutoLock lock(contextMutex_);
-    copy.swap(contexts_[IndexOf(stream)]);
+    copy.swap(renderContexts_[IndexOf(stream)]);
   }
 }
 
@@ -72,7 +72,7 @@ int VideoRenderer::DeliverFrame(StreamIndex stream, int rotation, bool mirrored,
 void VideoRenderer::ProxyAttached(int32_t /*result*/, StreamIndex stream) {
   WF_DCHECK_MAIN_THREAD();
   LogVerbose("VideoRenderer::ProxyAttached() called.");
-  if (MakeContextCurrent()) {
+  if (MakeGraphicsCurrent()) {
     StreamOf(stream).CreateTextures();  // nothing while the stream's size is still unknown
   }
   StreamOf(stream).MarkDirty();
@@ -81,8 +81,9 @@ void VideoRenderer::ProxyAttached(int32_t /*result*/, StreamIndex stream) {
 void VideoRenderer::ProxyDetached(int32_t /*result*/, StreamIndex stream) {
   WF_DCHECK_MAIN_THREAD();
   LogVerbose("VideoRenderer::ProxyDetached() called.");
-  const bool gl = MakeContextCurrent();
-  StreamOf(stream).DeleteTextures(gl);
+  if (MakeGraphicsCurrent()) {
+    StreamOf(stream).DeleteTextures();  // without GL there were none
+  }
 }
 
 }  // namespace corvale
