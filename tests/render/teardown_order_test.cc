@@ -34,19 +34,31 @@ void NoteFree(void* block) {
 
 }  // namespace
 
-void* operator new(std::size_t size) {
-  void* block = std::malloc(size == 0 ? 1 : size);
+// Every plain form of new and delete, so that no allocation of this program (nor of a library
+// it loads) pairs one of these with a form of the runtime's.
+namespace {
+void* Allocate(std::size_t size) noexcept { return std::malloc(size == 0 ? 1 : size); }
+void* AllocateOrThrow(std::size_t size) {
+  void* block = Allocate(size);
   if (block == nullptr) throw std::bad_alloc();
   return block;
 }
-void operator delete(void* block) noexcept {
+void Free(void* block) noexcept {
   NoteFree(block);
   std::free(block);
 }
-void operator delete(void* block, std::size_t) noexcept {
-  NoteFree(block);
-  std::free(block);
-}
+}  // namespace
+
+void* operator new(std::size_t size) { return AllocateOrThrow(size); }
+void* operator new[](std::size_t size) { return AllocateOrThrow(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void operator delete(void* block) noexcept { Free(block); }
+void operator delete[](void* block) noexcept { Free(block); }
+void operator delete(void* block, std::size_t) noexcept { Free(block); }
+void operator delete[](void* block, std::size_t) noexcept { Free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { Free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { Free(block); }
 
 namespace wf_test {
 namespace {
