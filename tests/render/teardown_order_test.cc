@@ -71,7 +71,7 @@ korsu::media::VideoRenderContext ContextFor(void* view) {
 
 class TeardownOrderTest : public RenderTest {};
 
-TEST_F(TeardownOrderTest, HeldFramesThenProgramThenContextThenStoredContexts) {
+TEST_F(TeardownOrderTest, HeldFramesThenProgramThen3DContextThenRenderContexts) {
   renderer_->SetRenderContext(LOCAL_STREAM, ContextFor(reinterpret_cast<void*>(-1)));
   renderer_->SetRenderContext(REMOTE_STREAM, ContextFor(reinterpret_cast<void*>(-2)));
   renderer_->SetPositionSize(640, 480, 1.0f);
@@ -128,9 +128,9 @@ TEST_F(TeardownOrderTest, HeldFramesThenProgramThenContextThenStoredContexts) {
 
   EXPECT_GT(gFreedAt[kGraphics].load(), remote.tick) << "the 3D context ends after the frames";
   EXPECT_GT(gFreedAt[kRemoteContext].load(), gFreedAt[kGraphics].load())
-      << "the stored contexts are freed after the 3D context";
+      << "the render contexts are freed after the 3D context";
   EXPECT_GT(gFreedAt[kLocalContext].load(), gFreedAt[kRemoteContext].load())
-      << "the remote stored context is freed before the local one";
+      << "the remote render context is freed before the local one";
 }
 
 }  // namespace

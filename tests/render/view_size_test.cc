@@ -133,7 +133,7 @@ class ReplacingObserver final : public korsu::media::IVideoSizeObserver {
   std::vector<std::string> order_;
 };
 
-TEST_F(ViewSizeTest, AContextIsNotReplacedWhileItsObserverIsCalled) {
+TEST_F(ViewSizeTest, ARenderContextIsNotReplacedWhileItsObserverIsCalled) {
   ReplacingObserver observer(*renderer_);
   renderer_->SetRenderContext(LOCAL_STREAM, ContextWith(&observer, reinterpret_cast<void*>(-1)));
   renderer_->SetPositionSize(640, 480, 1.0f);
