@@ -17,7 +17,7 @@ using corvale::Quad;
 using corvale::REMOTE_STREAM;
 using corvale::StreamIndex;
 
-TEST(PlacementTable, PicturesAreCentredInTheirHalfAndOnlyScaledDown) {
+TEST(PlacementFunctions, PicturesAreCentredInTheirHalfAndOnlyScaledDown) {
   struct Case {
     int32_t viewWidth, viewHeight;
     int frameWidth, frameHeight, rotation;
@@ -70,7 +70,7 @@ TEST(PlacementTable, PicturesAreCentredInTheirHalfAndOnlyScaledDown) {
   }
 }
 
-TEST(PlacementTable, TheFrameSizeAsFittedIsTurnedOnItsSide) {
+TEST(PlacementFunctions, TheFrameSizeAsFittedIsTurnedOnItsSide) {
   const std::optional<corvale::Fit> upright = FitPicture(LOCAL_STREAM, 1280, 720, 640, 480, 0);
   const std::optional<corvale::Fit> turned = FitPicture(LOCAL_STREAM, 1280, 720, 640, 480, 90);
   ASSERT_TRUE(upright && turned);
@@ -80,7 +80,7 @@ TEST(PlacementTable, TheFrameSizeAsFittedIsTurnedOnItsSide) {
   EXPECT_EQ(turned->frameHeight, 640.0f);
 }
 
-TEST(PlacementTable, AHalfWithoutAreaHasNoPicture) {
+TEST(PlacementFunctions, AHalfWithoutAreaHasNoPicture) {
   EXPECT_FALSE(FitPicture(LOCAL_STREAM, 0, 720, 640, 480, 0).has_value());
   EXPECT_FALSE(FitPicture(REMOTE_STREAM, 1280, 0, 640, 480, 0).has_value());
   EXPECT_FALSE(FitPicture(REMOTE_STREAM, -5, 720, 640, 480, 0).has_value());
@@ -93,7 +93,7 @@ TEST(PlacementTable, AHalfWithoutAreaHasNoPicture) {
 // Which corner of the frame each corner of the picture shows, for every rotation and mirror
 // flag: the texture coordinates at the picture's top-left, top-right, bottom-left and
 // bottom-right corners name a corner of the frame (s = 1 right, t = 1 its last row).
-TEST(PlacementTable, TextureCoordinatesShowTheFrameTurnedAndMirrored) {
+TEST(PlacementFunctions, TextureCoordinatesShowTheFrameTurnedAndMirrored) {
   enum Corner { TL, TR, BL, BR };
   const float kCornerST[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
   struct Case {
@@ -120,7 +120,7 @@ TEST(PlacementTable, TextureCoordinatesShowTheFrameTurnedAndMirrored) {
   }
 }
 
-TEST(PlacementTable, DevicePixelsRoundHalvesAwayFromZero) {
+TEST(PlacementFunctions, DevicePixelsRoundHalvesAwayFromZero) {
   struct Case {
     int32_t viewUnits;
     float scale;

@@ -15,7 +15,7 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-class ContextTest : public RenderTest {
+class GraphicsContextTest : public RenderTest {
  protected:
   // A wide local and a small remote frame, both flat grey.
   void DeliverBoth() {
@@ -31,7 +31,7 @@ class ContextTest : public RenderTest {
   bool RemoteShown() { return !IsBlack(Picture().At(320, 240)); }
 };
 
-TEST_F(ContextTest, LossBeforeAnyFrameGivesANewContextAndAnEmptyBlackArea) {
+TEST_F(GraphicsContextTest, LossBeforeAnyFrameGivesANewContextAndAnEmptyBlackArea) {
   renderer_->SetPositionSize(640, 960, 1.0f);
   const PP_Resource lost = host_->BoundContext(instance_);
   ASSERT_NE(lost, 0);
@@ -62,7 +62,7 @@ TEST_F(ContextTest, LossBeforeAnyFrameGivesANewContextAndAnEmptyBlackArea) {
   EXPECT_TRUE(Lines(PP_LOGLEVEL_ERROR).empty());
 }
 
-TEST_F(ContextTest, LossAfterFramesRebuildsTexturesAndTheNextFramesShowAgain) {
+TEST_F(GraphicsContextTest, LossAfterFramesRebuildsTexturesAndTheNextFramesShowAgain) {
   renderer_->SetPositionSize(640, 960, 1.0f);
   DeliverBoth();
   if (pixels()) {
@@ -100,7 +100,7 @@ TEST_F(ContextTest, LossAfterFramesRebuildsTexturesAndTheNextFramesShowAgain) {
 
 // A lost context is rebuilt in this order: the new context (cleared) and its program, the
 // buffers' size and viewport, the local stream's textures, the remote stream's, then a draw.
-TEST_F(ContextTest, LossRebuildsContextProgramViewportTexturesThenDraws) {
+TEST_F(GraphicsContextTest, LossRebuildsContextProgramViewportTexturesThenDraws) {
   renderer_->SetPositionSize(640, 960, 1.0f);
   DeliverBoth();
   host_->SetGlRecording(true);
@@ -133,7 +133,7 @@ TEST_F(ContextTest, LossRebuildsContextProgramViewportTexturesThenDraws) {
 
 // Frames that came while no context existed are shown once a context is made and the next
 // frame uploads: the textures are made again in the new context.
-TEST_F(ContextTest, FramesBeforeAContextAreShownOnceOneIsBound) {
+TEST_F(GraphicsContextTest, FramesBeforeAContextAreShownOnceOneIsBound) {
   struct Case {
     const char* name;
     bool failFirstBind;
@@ -174,7 +174,7 @@ TEST_F(ContextTest, FramesBeforeAContextAreShownOnceOneIsBound) {
   }
 }
 
-TEST_F(ContextTest, AProgramThatDoesNotBuildReportsCompileAndLinkWithTheInfoLog) {
+TEST_F(GraphicsContextTest, AProgramThatDoesNotBuildReportsCompileAndLinkWithTheInfoLog) {
   if (host_->graphics_backend() == wfhost::GraphicsBackend::kRecorder) {
     GTEST_SKIP() << "the GL recorder compiles every shader, so no build failure can be shown";
   }
@@ -199,11 +199,11 @@ TEST_F(ContextTest, AProgramThatDoesNotBuildReportsCompileAndLinkWithTheInfoLog)
   EXPECT_EQ(host_->CompletedSwapCount(instance_), 2);
 }
 
-class NoGlTest : public ContextTest {
+class NoGlTest : public GraphicsContextTest {
  protected:
   void SetUp() override {
     withheld_ = "PPB_OpenGLES2;1.0";
-    ContextTest::SetUp();
+    GraphicsContextTest::SetUp();
   }
 };
 
