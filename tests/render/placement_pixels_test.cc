@@ -8,7 +8,7 @@
 namespace wf_test {
 namespace {
 
-class PlacementTest : public RenderTest {
+class PlacementPixelsTest : public RenderTest {
  protected:
   // Checks, in the stream's half, that the picture's edges are where the quad says: one
   // pixel inside each edge is picture, one pixel outside is black.
@@ -38,7 +38,7 @@ class PlacementTest : public RenderTest {
     }
   }
 };
-TEST_F(PlacementTest, QuadsAndPixelsFollowTheFitting) {
+TEST_F(PlacementPixelsTest, QuadsAndPixelsFollowTheFitting) {
   struct Case {
     int viewWidth, viewHeight, frameWidth, frameHeight, rotation;
     StreamIndex stream;
@@ -84,7 +84,7 @@ TEST_F(PlacementTest, QuadsAndPixelsFollowTheFitting) {
   }
 }
 
-TEST_F(PlacementTest, FittingWritesItsVerboseLines) {
+TEST_F(PlacementPixelsTest, FittingWritesItsVerboseLines) {
   renderer_->SetPositionSize(1280, 720, 1.0f);
   TestFrame::Ptr frame = Frame(640, 480);
   ASSERT_EQ(Deliver(REMOTE_STREAM, *frame), 0);
@@ -96,7 +96,7 @@ TEST_F(PlacementTest, FittingWritesItsVerboseLines) {
 }
 
 // A view change marks both streams, so the next frame of each is fitted to the new view.
-TEST_F(PlacementTest, PicturesFollowAViewChangeWithTheirNextFrame) {
+TEST_F(PlacementPixelsTest, PicturesFollowAViewChangeWithTheirNextFrame) {
   renderer_->SetPositionSize(1280, 720, 1.0f);
   TestFrame::Ptr frame = Frame(640, 480);
   frame->FillFlat({180, 128, 128});
