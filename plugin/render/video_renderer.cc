@@ -123,14 +123,14 @@ void VideoRenderer::SetPositionSize(int32_t width, int32_t height, float scale) 
   // The observers are read under the lock and told outside it: no lock is held across an
   // engine call (plugin/README.md, Locks). An observer stays the engine's to keep valid for
   // as long as the renderer holds its context, so one replaced meanwhile may still be told.
-  std::array<korsu::media::IVideoSizeObserver*, kStreamCount> observers = {};
+  std::array<engine::SizeObserver*, kStreamCount> observers = {};
   {
     pp::AutoLock lock(contextMutex_);
     for (std::size_t i = 0; i < contexts_.size(); ++i) {
       observers[i] = contexts_[i] ? contexts_[i]->sizeObserver : nullptr;
     }
   }
-  for (korsu::media::IVideoSizeObserver* observer : observers) {
+  for (engine::SizeObserver* observer : observers) {
     if (observer) {
       observer->sizeChanged(viewWidth_, viewHeight_ / 2);
     }

@@ -30,7 +30,7 @@ void VideoStream::TakeOver(DeliveredFrame delivered, int32_t viewWidth, int32_t 
   }
   held_ = std::move(delivered);  // the frame held before is given back here
 
-  korsu::media::IVideoFrame* frame = held_.frame.get();
+  engine::IVideoFrame* frame = held_.frame.get();
   if (width_ != frame->width() || height_ != frame->height()) {
     LogVerbose("VideoRenderer::FrameDelivered(): frame size updated.");
     LogVerbose("previous: width: (%d), height: (%d).", width_, height_);
@@ -112,20 +112,19 @@ GLuint VideoStream::CreatePlaneTexture(int32_t width, int32_t height, int32_t te
 }
 
 void VideoStream::Upload() {
-  korsu::media::IVideoFrame* frame = held_.frame.get();
+  engine::IVideoFrame* frame = held_.frame.get();
   const GLenum unit = GL_TEXTURE0 + static_cast<GLenum>(textureUnit_);
   const int32_t width = frame->width();
   const int32_t height = frame->height();
   // Each unit still has the stream's plane texture bound from CreatePlaneTexture.
   glActiveTexture(unit);
-  UploadPlane(width, height, frame->stride(korsu::media::Y_PLANE),
-              frame->buffer(korsu::media::Y_PLANE));
+  UploadPlane(width, height, frame->stride(engine::PLANE_Y), frame->buffer(engine::PLANE_Y));
   glActiveTexture(unit + 1);
-  UploadPlane(width / 2, height / 2, frame->stride(korsu::media::U_PLANE),
-              frame->buffer(korsu::media::U_PLANE));
+  UploadPlane(width / 2, height / 2, frame->stride(engine::PLANE_U),
+              frame->buffer(engine::PLANE_U));
   glActiveTexture(unit + 2);
-  UploadPlane(width / 2, height / 2, frame->stride(korsu::media::V_PLANE),
-              frame->buffer(korsu::media::V_PLANE));
+  UploadPlane(width / 2, height / 2, frame->stride(engine::PLANE_V),
+              frame->buffer(engine::PLANE_V));
 }
 
 void VideoStream::UploadPlane(int32_t width, int32_t height, int32_t stride, const uint8_t* data) {
