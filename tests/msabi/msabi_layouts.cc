@@ -12,7 +12,8 @@
 namespace engine = corvale::engine;
 
 static_assert(sizeof(engine::EngineInitContext) == 8, "EngineInitContext");
-static_assert(offsetof(engine::EngineInitContext, eventHandler) == 0, "EngineInitContext.eventHandler");
+static_assert(offsetof(engine::EngineInitContext, eventHandler) == 0,
+              "EngineInitContext.eventHandler");
 static_assert(offsetof(engine::EngineInitContext, appId) == 4, "EngineInitContext.appId");
 
 static_assert(sizeof(engine::RenderCanvas) == 16, "RenderCanvas");
@@ -21,8 +22,10 @@ static_assert(offsetof(engine::RenderCanvas, renderMode) == 4, "RenderCanvas.ren
 static_assert(offsetof(engine::RenderCanvas, uid) == 8, "RenderCanvas.uid");
 static_assert(offsetof(engine::RenderCanvas, reserved) == 12, "RenderCanvas.reserved");
 
-static_assert(sizeof(engine::VideoRenderContext) == 32, "VideoRenderContext: 8 bytes read, 24 copied");
-static_assert(offsetof(engine::VideoRenderContext, sizeObserver) == 0, "VideoRenderContext.sizeObserver");
+static_assert(sizeof(engine::VideoRenderContext) == 32,
+              "VideoRenderContext: 8 bytes read, 24 copied");
+static_assert(offsetof(engine::VideoRenderContext, sizeObserver) == 0,
+              "VideoRenderContext.sizeObserver");
 static_assert(offsetof(engine::VideoRenderContext, view) == 4, "VideoRenderContext.view");
 
 static_assert(sizeof(engine::AudioVolumeInfo) == 8, "AudioVolumeInfo: elements without gaps");
