@@ -76,7 +76,8 @@ class EngineInstance : public pp::Instance,
       engine::RenderContextRef context) noexcept override;
 
   // IRtcEngineEventHandler, on an engine thread (plugin/instance/engine_events.cc). The other
-  // eight events keep the interface's empty default.
+  // eight events keep the interface's empty default. The engine:: argument types are taken
+  // from the engine header's own declarations (engine/adapter.h).
   void onChannelJoined(const char* channel, engine::Uid uid,
                        engine::JoinedWord elapsed) noexcept override;
   void onChannelRejoined(const char* channel, engine::Uid uid,
