@@ -8,12 +8,12 @@
 namespace corvale {
 namespace {
 
-using korsu::rtc::IAudioDeviceControl;
-using korsu::rtc::IDeviceList;
-using korsu::rtc::IRtcEngine;
-using korsu::rtc::IVideoDeviceControl;
+using engine::IAudioDeviceControl;
+using engine::IDeviceList;
+using engine::IRtcEngine;
+using engine::IVideoDeviceControl;
 
-constexpr std::size_t kTextSize = korsu::rtc::MAX_DEVICE_ID_LENGTH;  // 512
+constexpr std::size_t kTextSize = engine::DEVICE_TEXT_SIZE;  // 512
 
 // The engine's text: up to the first NUL, never beyond the buffer.
 std::string BufferText(const char (&buffer)[kTextSize]) {
@@ -27,11 +27,11 @@ std::string EntryText(const pp::VarDictionary& entry, const char* key) {
 }
 
 ScopedInterface<IAudioDeviceControl> AudioControl(IRtcEngine* engine) {
-  return AcquireInterface<IAudioDeviceControl>(engine, korsu::rtc::AUDIO_DEVICE_CONTROL);
+  return AcquireInterface<IAudioDeviceControl>(engine, engine::AUDIO_DEVICE_CONTROL_ID);
 }
 
 ScopedInterface<IVideoDeviceControl> VideoControl(IRtcEngine* engine) {
-  return AcquireInterface<IVideoDeviceControl>(engine, korsu::rtc::VIDEO_DEVICE_CONTROL);
+  return AcquireInterface<IVideoDeviceControl>(engine, engine::VIDEO_DEVICE_CONTROL_ID);
 }
 
 // One kind's devices as {"label", "deviceId"} entries, in the engine's index order. A device

@@ -14,7 +14,7 @@
 
 #include <string>
 
-#include "engine/rtc_engine.h"
+#include "engine/adapter.h"
 #include "ppapi/cpp/var_array.h"
 #include "ppapi/cpp/var_dictionary.h"
 
@@ -23,7 +23,7 @@ namespace corvale {
 class DeviceManager {
  public:
   // Lists all devices once, to fill the cached lists.
-  explicit DeviceManager(korsu::rtc::IRtcEngine* engine);
+  explicit DeviceManager(engine::IRtcEngine* engine);
   DeviceManager(const DeviceManager&) = delete;
   DeviceManager& operator=(const DeviceManager&) = delete;
   // Releases the three lists; does not touch the engine.
@@ -61,7 +61,7 @@ class DeviceManager {
   pp::VarArray audioOutputs_;
   pp::VarArray videoInputs_;
   // Not owned: the EngineInstance deletes this manager before it releases the engine.
-  korsu::rtc::IRtcEngine* engine_;
+  engine::IRtcEngine* engine_;
 };
 
 }  // namespace corvale

@@ -22,7 +22,7 @@
 namespace corvale {
 namespace {
 
-using korsu::rtc::uid_t;
+using uid_t = engine::Uid;
 
 EventField Uid(uid_t uid) { return EventField::Number("uid", uid); }
 EventField Int(const char* key, int value) { return EventField::Number(key, value); }
@@ -36,7 +36,8 @@ int Flag(bool flag) { return flag ? 1 : 0; }
 
 void EngineInstance::PostEvent(PageEvent event) { pageEvents_.Add(std::move(event)); }
 
-void EngineInstance::onChannelJoined(const char* channel, uid_t uid, int /*elapsed*/) noexcept {
+void EngineInstance::onChannelJoined(const char* channel, uid_t uid,
+                                     engine::JoinedWord /*elapsed*/) noexcept {
   LogVerbose("Channel (%s) joined. uid (%u)", Text(channel), uid);
   {
     pp::AutoLock lock(engineSideMutex_);
@@ -47,7 +48,8 @@ void EngineInstance::onChannelJoined(const char* channel, uid_t uid, int /*elaps
   }
 }
 
-void EngineInstance::onChannelRejoined(const char* channel, uid_t uid, int /*elapsed*/) noexcept {
+void EngineInstance::onChannelRejoined(const char* channel, uid_t uid,
+                                       engine::RejoinedWord /*elapsed*/) noexcept {
   LogVerbose("Channel (%s) rejoined. uid (%u)", Text(channel), uid);
   {
     pp::AutoLock lock(engineSideMutex_);
@@ -72,7 +74,7 @@ void EngineInstance::onError(int err, const char* msg) noexcept {
   }
 }
 
-void EngineInstance::onAudioVolumeIndication(const korsu::rtc::AudioVolumeInfo* speakers,
+void EngineInstance::onAudioVolumeIndication(engine::VolumeInfoArray speakers,
                                              unsigned int speakerNumber, int totalVolume) noexcept {
   LogVerbose("EngineInstance::onAudioVolumeIndication() called.");
   if (speakers) {
@@ -83,7 +85,7 @@ void EngineInstance::onAudioVolumeIndication(const korsu::rtc::AudioVolumeInfo* 
   LogVerbose("TotalVolume: (%d).", totalVolume);
 }
 
-void EngineInstance::onLeaveChannel(const korsu::rtc::RtcStats* /*stats*/) noexcept {
+void EngineInstance::onLeaveChannel(engine::LeaveChannelStats /*stats*/) noexcept {
   LogVerbose("RtcEngine::onLeaveChannel() called.");
   if (eventsOn_) {
     uid_t uid;
@@ -123,7 +125,8 @@ void EngineInstance::onVideoDeviceStateChanged(const char* deviceId, int deviceT
   }
 }
 
-void EngineInstance::onFirstLocalVideoFrame(int width, int height, int /*elapsed*/) noexcept {
+void EngineInstance::onFirstLocalVideoFrame(int width, int height,
+                                            engine::FirstLocalVideoWord /*elapsed*/) noexcept {
   LogVerbose("EngineInstance::onFirstLocalVideoFrame() called.");
   LogVerbose("width: (%d). height: (%d).", width, height);
   if (eventsOn_) {
@@ -132,7 +135,7 @@ void EngineInstance::onFirstLocalVideoFrame(int width, int height, int /*elapsed
 }
 
 void EngineInstance::onFirstRemoteVideoDecoded(uid_t uid, int width, int height,
-                                               int /*elapsed*/) noexcept {
+                                               engine::RemoteDecodedWord /*elapsed*/) noexcept {
   LogVerbose("EngineInstance::onFirstRemoteVideoDecoded() called.");
   LogVerbose("uid: (%u). width: (%d). height: (%d).", uid, width, height);
   if (eventsOn_) {
@@ -141,7 +144,7 @@ void EngineInstance::onFirstRemoteVideoDecoded(uid_t uid, int width, int height,
 
   // Read under the lock: once the shutdown has begun no binding is made. The engine stays
   // valid for the whole call, since release(false) waits for this thread.
-  korsu::rtc::IRtcEngine* engine = nullptr;
+  engine::IRtcEngine* engine = nullptr;
   {
     pp::AutoLock lock(engineSideMutex_);
     if (shutdownBegun_ || !engine_) {
@@ -153,14 +156,15 @@ void EngineInstance::onFirstRemoteVideoDecoded(uid_t uid, int width, int height,
     boundUids_.push_back(uid);
   }
   // Every remote user feeds the one remote area.
-  const korsu::rtc::RenderCanvas canvas = {REMOTE_VIEW, CANVAS_RENDER_MODE, uid, 0};
+  const engine::RenderCanvas canvas = {REMOTE_VIEW, CANVAS_RENDER_MODE, uid, 0};
   CheckEngineStatus(engine->setupRemoteVideo(&canvas), "engine_->setupRemoteVideo(canvas)");
   if (eventsOn_) {
     PostEvent({"remoteVideoDrawn", {Uid(uid)}});
   }
 }
 
-void EngineInstance::onVideoSizeChanged(uid_t uid, int width, int height, int rotation) noexcept {
+void EngineInstance::onVideoSizeChanged(uid_t uid, int width, int height,
+                                        engine::SizeChangedWord rotation) noexcept {
   LogVerbose("EngineInstance::onVideoSizeChanged() called.");
   LogVerbose("uid: (%u). width: (%d). height: (%d).", uid, width, height);
   if (eventsOn_) {
@@ -170,7 +174,7 @@ void EngineInstance::onVideoSizeChanged(uid_t uid, int width, int height, int ro
 }
 
 void EngineInstance::onFirstRemoteVideoFrame(uid_t uid, int width, int height,
-                                             int /*elapsed*/) noexcept {
+                                             engine::FirstRemoteVideoWord /*elapsed*/) noexcept {
   LogVerbose("EngineInstance::onFirstRemoteVideoFrame() called.");
   LogVerbose("uid: (%u). width: (%d). height: (%d).", uid, width, height);
   if (eventsOn_) {
@@ -178,7 +182,7 @@ void EngineInstance::onFirstRemoteVideoFrame(uid_t uid, int width, int height,
   }
 }
 
-void EngineInstance::onUserJoined(uid_t uid, int /*elapsed*/) noexcept {
+void EngineInstance::onUserJoined(uid_t uid, engine::UserJoinedWord /*elapsed*/) noexcept {
   LogVerbose("User joined: (%u).", uid);
   {
     pp::AutoLock lock(engineSideMutex_);
@@ -191,7 +195,7 @@ void EngineInstance::onUserJoined(uid_t uid, int /*elapsed*/) noexcept {
   }
 }
 
-void EngineInstance::onUserOffline(uid_t uid, int reason) noexcept {
+void EngineInstance::onUserOffline(uid_t uid, engine::UserOfflineWord reason) noexcept {
   LogVerbose("User offline: (%u).", uid);
   // The user's binding is left as it is: the engine gives the renderer back itself.
   bool wasLatest = false;
@@ -272,8 +276,10 @@ void EngineInstance::onRefreshRecordingServiceStatus(int status) noexcept {
   LogVerbose("EngineInstance::onRefreshRecordingServiceStatus() called: (%d)", status);
 }
 
-void EngineInstance::onDataChannelError(uid_t uid, int streamId, int code, int /*missed*/,
-                                        int /*cached*/) noexcept {
+void EngineInstance::onDataChannelError(engine::DataChannelWord0 uid,
+                                        engine::DataChannelWord1 streamId, int code,
+                                        engine::DataChannelWord3 /*missed*/,
+                                        engine::DataChannelWord4 /*cached*/) noexcept {
   LogError("Data Channel Error: %d.", code);
   if (eventsOn_) {
     PostEvent({"dataChannelError", {Uid(uid), Int("streamId", streamId), Int("code", code)}});
@@ -293,11 +299,12 @@ void EngineInstance::onRequestChannelKey() noexcept {
   LogVerbose("EngineInstance::onRequestChannelKey() called.");
 }
 
-void EngineInstance::onFirstLocalAudioFrame(int /*elapsed*/) noexcept {
+void EngineInstance::onFirstLocalAudioFrame(engine::FirstLocalAudioWord /*elapsed*/) noexcept {
   LogVerbose("EngineInstance::onFirstLocalAudioFrame() called.");
 }
 
-void EngineInstance::onFirstRemoteAudioFrame(uid_t uid, int /*elapsed*/) noexcept {
+void EngineInstance::onFirstRemoteAudioFrame(uid_t uid,
+                                             engine::FirstRemoteAudioWord /*elapsed*/) noexcept {
   LogVerbose("EngineInstance::onFirstRemoteAudioFrame() from (%u)", uid);
 }
 

@@ -17,7 +17,7 @@
 namespace corvale {
 namespace {
 
-using korsu::rtc::RenderCanvas;
+using engine::RenderCanvas;
 
 // The engine's video profile for every call.
 constexpr int kVideoProfile = 20;
@@ -97,7 +97,7 @@ bool EngineInstance::Init(uint32_t argc, const char* argn[], const char* argv[])
   // An empty "secret" counts as no secret.
   const std::string secret = AttributeValue(attributes, "secret");
 
-  korsu::rtc::EngineInitContext context;
+  engine::EngineInitContext context;
   context.eventHandler = this;
   context.appId = AppId();  // module-wide storage; outlives the engine
 
@@ -119,8 +119,8 @@ bool EngineInstance::Init(uint32_t argc, const char* argn[], const char* argv[])
 
   {
     // Held until the end of start-up, then given back.
-    const ScopedInterface<korsu::media::IMediaEngine> mediaEngine =
-        AcquireInterface<korsu::media::IMediaEngine>(engine_.get(), korsu::rtc::MEDIA_ENGINE);
+    const ScopedInterface<engine::IMediaEngine> mediaEngine =
+        AcquireInterface<engine::IMediaEngine>(engine_.get(), engine::MEDIA_ENGINE_ID);
     if (mediaEngine) {
       CheckEngineStatus(mediaEngine->registerVideoRenderFactory(this),
                         "mediaEngine->registerVideoRenderFactory(this)");
@@ -167,14 +167,14 @@ void EngineInstance::StopRemoteVideos() {
   // From here on events leave the list alone and make no bindings. The walk runs on a copy,
   // without the lock: an engine call under it could wait for an engine thread that waits for
   // the lock.
-  std::list<korsu::rtc::uid_t> uids;
+  std::list<engine::Uid> uids;
   {
     pp::AutoLock lock(engineSideMutex_);
     shutdownBegun_ = true;
     uids = remoteUids_;
     boundUids_.clear();
   }
-  for (const korsu::rtc::uid_t uid : uids) {
+  for (const engine::Uid uid : uids) {
     const RenderCanvas canvas = {nullptr, CANVAS_RENDER_MODE, uid, 0};
     CheckEngineStatus(engine_->setupRemoteVideo(&canvas), "engine_->setupRemoteVideo(canvas)");
   }

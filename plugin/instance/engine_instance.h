@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/rtc_engine.h"
+#include "engine/adapter.h"
 #include "engine/scoped_interface.h"
 #include "instance/page_events.h"
 #include "ppapi/cpp/instance.h"
@@ -41,14 +41,14 @@ enum EncryptionType {
 };
 
 // The local user id given to joinChannel.
-constexpr korsu::rtc::uid_t LOCAL_UID = 0;
+constexpr engine::Uid LOCAL_UID = 0;
 // The engine's render mode number of every canvas the instance passes; the drawing itself is
 // the renderer's.
 constexpr int CANVAS_RENDER_MODE = 2;
 
 class EngineInstance : public pp::Instance,
-                       public korsu::media::IExternalVideoRenderFactory,
-                       public korsu::rtc::IRtcEngineEventHandler {
+                       public engine::IExternalVideoRenderFactory,
+                       public engine::IRtcEngineEventHandler {
  public:
   // Sets nothing up: no engine exists before Init.
   explicit EngineInstance(PP_Instance instance);
@@ -72,47 +72,53 @@ class EngineInstance : public pp::Instance,
   // ends the process at once instead of in an undefined way.
 
   // IExternalVideoRenderFactory, on an engine thread (plugin/instance/render_factory.cc).
-  korsu::media::IExternalVideoRender* createRenderInstance(
-      const korsu::media::VideoRenderContext& context) noexcept override;
+  engine::IExternalVideoRender* createRenderInstance(
+      engine::RenderContextRef context) noexcept override;
 
   // IRtcEngineEventHandler, on an engine thread (plugin/instance/engine_events.cc). The other
-  // eight events keep the interface's empty default.
-  void onChannelJoined(const char* channel, korsu::rtc::uid_t uid, int elapsed) noexcept override;
-  void onChannelRejoined(const char* channel, korsu::rtc::uid_t uid, int elapsed) noexcept override;
+  // eight events keep the interface's empty default. The engine:: argument types are taken
+  // from the engine header's own declarations (engine/adapter.h).
+  void onChannelJoined(const char* channel, engine::Uid uid,
+                       engine::JoinedWord elapsed) noexcept override;
+  void onChannelRejoined(const char* channel, engine::Uid uid,
+                         engine::RejoinedWord elapsed) noexcept override;
   void onWarning(int warn, const char* msg) noexcept override;
   void onError(int err, const char* msg) noexcept override;
-  void onAudioVolumeIndication(const korsu::rtc::AudioVolumeInfo* speakers,
-                               unsigned int speakerNumber, int totalVolume) noexcept override;
-  void onLeaveChannel(const korsu::rtc::RtcStats* stats) noexcept override;
+  void onAudioVolumeIndication(engine::VolumeInfoArray speakers, unsigned int speakerNumber,
+                               int totalVolume) noexcept override;
+  void onLeaveChannel(engine::LeaveChannelStats stats) noexcept override;
   void onAudioDeviceStateChanged(const char* deviceId, int deviceType,
                                  int deviceState) noexcept override;
   void onAudioMixingFinished() noexcept override;
   void onVideoDeviceStateChanged(const char* deviceId, int deviceType,
                                  int deviceState) noexcept override;
-  void onFirstLocalVideoFrame(int width, int height, int elapsed) noexcept override;
-  void onFirstRemoteVideoDecoded(korsu::rtc::uid_t uid, int width, int height,
-                                 int elapsed) noexcept override;
-  void onVideoSizeChanged(korsu::rtc::uid_t uid, int width, int height,
-                          int rotation) noexcept override;
-  void onFirstRemoteVideoFrame(korsu::rtc::uid_t uid, int width, int height,
-                               int elapsed) noexcept override;
-  void onUserJoined(korsu::rtc::uid_t uid, int elapsed) noexcept override;
-  void onUserOffline(korsu::rtc::uid_t uid, int reason) noexcept override;
-  void onUserMuteAudio(korsu::rtc::uid_t uid, bool muted) noexcept override;
-  void onUserMuteVideo(korsu::rtc::uid_t uid, bool muted) noexcept override;
-  void onUserEnableVideo(korsu::rtc::uid_t uid, bool enabled) noexcept override;
+  void onFirstLocalVideoFrame(int width, int height,
+                              engine::FirstLocalVideoWord elapsed) noexcept override;
+  void onFirstRemoteVideoDecoded(engine::Uid uid, int width, int height,
+                                 engine::RemoteDecodedWord elapsed) noexcept override;
+  void onVideoSizeChanged(engine::Uid uid, int width, int height,
+                          engine::SizeChangedWord rotation) noexcept override;
+  void onFirstRemoteVideoFrame(engine::Uid uid, int width, int height,
+                               engine::FirstRemoteVideoWord elapsed) noexcept override;
+  void onUserJoined(engine::Uid uid, engine::UserJoinedWord elapsed) noexcept override;
+  void onUserOffline(engine::Uid uid, engine::UserOfflineWord reason) noexcept override;
+  void onUserMuteAudio(engine::Uid uid, bool muted) noexcept override;
+  void onUserMuteVideo(engine::Uid uid, bool muted) noexcept override;
+  void onUserEnableVideo(engine::Uid uid, bool enabled) noexcept override;
   void onCameraReady() noexcept override;
   void onVideoStopped() noexcept override;
   void onConnectionLost() noexcept override;
   void onConnectionInterrupted() noexcept override;
   void onRefreshRecordingServiceStatus(int status) noexcept override;
-  void onDataChannelError(korsu::rtc::uid_t uid, int streamId, int code, int missed,
-                          int cached) noexcept override;
+  void onDataChannelError(engine::DataChannelWord0 uid, engine::DataChannelWord1 streamId, int code,
+                          engine::DataChannelWord3 missed,
+                          engine::DataChannelWord4 cached) noexcept override;
   void onMediaEngineLoadSuccess() noexcept override;
   void onMediaEngineStartCallSuccess() noexcept override;
   void onRequestChannelKey() noexcept override;
-  void onFirstLocalAudioFrame(int elapsed) noexcept override;
-  void onFirstRemoteAudioFrame(korsu::rtc::uid_t uid, int elapsed) noexcept override;
+  void onFirstLocalAudioFrame(engine::FirstLocalAudioWord elapsed) noexcept override;
+  void onFirstRemoteAudioFrame(engine::Uid uid,
+                               engine::FirstRemoteAudioWord elapsed) noexcept override;
 
  private:
   // Start-up steps of Init, in the order it runs them.
@@ -134,7 +140,7 @@ class EngineInstance : public pp::Instance,
   // thread reads it without the lock, which is sound because only the main thread writes it,
   // and only before the engine has threads (Init) or after shutdownBegun_ was set under the
   // lock (the shutdown), so no engine thread reads it then.
-  ScopedInterface<korsu::rtc::IRtcEngine> engine_;
+  ScopedInterface<engine::IRtcEngine> engine_;
   // Shared with the RenderProxy objects handed to the engine, which may keep it beyond this
   // instance. Empty until Init. Read (copied) and written only under engineSideMutex_.
   std::shared_ptr<VideoRenderer> renderer_ WF_GUARDED_BY(engineSideMutex_);
@@ -142,11 +148,11 @@ class EngineInstance : public pp::Instance,
   std::unique_ptr<DeviceManager> deviceManager_;
   // Remote users in the channel, in arrival order; duplicates allowed. Guarded by
   // engineSideMutex_: written by join and offline events, walked by the shutdown.
-  std::list<korsu::rtc::uid_t> remoteUids_ WF_GUARDED_BY(engineSideMutex_);
+  std::list<engine::Uid> remoteUids_ WF_GUARDED_BY(engineSideMutex_);
   // Users whose video was bound to the remote view and who have not gone offline, oldest
   // first: the last one is the user remoteVideoDrawn names. Bookkeeping for the page only;
   // every one of them stays bound. Guarded by engineSideMutex_.
-  std::vector<korsu::rtc::uid_t> boundUids_ WF_GUARDED_BY(engineSideMutex_);
+  std::vector<engine::Uid> boundUids_ WF_GUARDED_BY(engineSideMutex_);
 
   // Guards remoteUids_, boundUids_, localUid_, shutdownBegun_, renderer_ and the engine
   // threads' reads of engine_. Held only for those reads and writes: never across an engine
@@ -160,7 +166,7 @@ class EngineInstance : public pp::Instance,
   bool eventsOn_ = false;
   // The uid the engine joined with, for the page's "left" event. Guarded by
   // engineSideMutex_.
-  korsu::rtc::uid_t localUid_ WF_GUARDED_BY(engineSideMutex_) = 0;
+  engine::Uid localUid_ WF_GUARDED_BY(engineSideMutex_) = 0;
   // Call events on their way to the page; stopped when the shutdown begins.
   PageEvents pageEvents_;
 };

@@ -1,6 +1,6 @@
 #include "instance/engine_status.h"
 
-#include "engine/rtc_engine.h"
+#include "engine/adapter.h"
 #include "logging/logging.h"
 
 namespace corvale {

@@ -11,8 +11,8 @@
 
 namespace corvale {
 
-korsu::media::IExternalVideoRender* EngineInstance::createRenderInstance(
-    const korsu::media::VideoRenderContext& context) noexcept {
+engine::IExternalVideoRender* EngineInstance::createRenderInstance(
+    engine::RenderContextRef context) noexcept {
   LogVerbose("EngineInstance::createRenderInstance() called.");
   if (!context.view) {
     LogError("EngineInstance::createRenderInstance() failed: context.view is null.");

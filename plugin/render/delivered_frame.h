@@ -3,8 +3,8 @@
 #ifndef WF_PLUGIN_RENDER_DELIVERED_FRAME_H_
 #define WF_PLUGIN_RENDER_DELIVERED_FRAME_H_
 
+#include "engine/adapter.h"
 #include "engine/scoped_interface.h"
-#include "engine/video_frame.h"
 
 namespace corvale {
 
@@ -12,7 +12,7 @@ namespace corvale {
 // its frame is replaced; or empty. rotation (degrees) and mirrored are as the engine gave
 // them.
 struct DeliveredFrame {
-  ScopedInterface<korsu::media::IVideoFrame> frame;
+  ScopedInterface<engine::IVideoFrame> frame;
   int rotation = 0;
   bool mirrored = false;
 };

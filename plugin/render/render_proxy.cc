@@ -30,8 +30,7 @@ int RenderProxy::attach() noexcept {
   }
 }
 
-int RenderProxy::deliverFrame(korsu::media::IVideoFrame* frame, int rotation,
-                              bool mirrored) noexcept {
+int RenderProxy::deliverFrame(engine::IVideoFrame* frame, int rotation, bool mirrored) noexcept {
   try {
     return renderer_ ? renderer_->DeliverFrame(stream_, rotation, mirrored, frame) : 0;
   } catch (...) {

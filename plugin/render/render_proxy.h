@@ -11,14 +11,14 @@
 
 #include <memory>
 
-#include "engine/video_render.h"
+#include "engine/adapter.h"
 #include "render/stream_index.h"
 
 namespace corvale {
 
 class VideoRenderer;
 
-class RenderProxy : public korsu::media::IExternalVideoRender {
+class RenderProxy : public engine::IExternalVideoRender {
  public:
   RenderProxy(StreamIndex stream, std::shared_ptr<VideoRenderer> renderer);
   RenderProxy(const RenderProxy&) = delete;
@@ -32,7 +32,7 @@ class RenderProxy : public korsu::media::IExternalVideoRender {
   int attach() noexcept override;
   // 0 when the frame was copied and handed on (or there is no renderer), -1 when the copy
   // failed or the hand-off ran out of memory. The frame is lent for the call.
-  int deliverFrame(korsu::media::IVideoFrame* frame, int rotation, bool mirrored) noexcept override;
+  int deliverFrame(engine::IVideoFrame* frame, int rotation, bool mirrored) noexcept override;
 
   virtual ~RenderProxy();
 

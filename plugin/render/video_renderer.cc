@@ -141,7 +141,7 @@ void VideoRenderer::SetPositionSize(int32_t width, int32_t height, float scale) 
   // replace (and free) a render context while its observer is told. The engine's sizeChanged must
   // therefore not wait for a thread that may be inside createRenderInstance.
   pp::AutoLock lock(contextMutex_);
-  for (const std::unique_ptr<korsu::media::VideoRenderContext>& renderContext : renderContexts_) {
+  for (const std::unique_ptr<engine::VideoRenderContext>& renderContext : renderContexts_) {
     if (renderContext && renderContext->sizeObserver) {  // local, then remote
       renderContext->sizeObserver->sizeChanged(viewWidth_, viewHeight_ / 2);
     }

@@ -26,7 +26,7 @@
 #include <memory>
 #include <optional>
 
-#include "engine/video_frame.h"
+#include "engine/adapter.h"
 #include "render/shader_sources.h"
 #include "render/stream_index.h"
 #include "render/video_stream.h"
@@ -57,7 +57,7 @@ class VideoRenderer : public pp::Graphics3DClient {
   void SetPositionSize(int32_t width, int32_t height, float scale);
 
   // Any thread: keeps a copy of the engine's context for the stream (replacing the last).
-  void SetRenderContext(StreamIndex stream, const korsu::media::VideoRenderContext& context);
+  void SetRenderContext(StreamIndex stream, const engine::VideoRenderContext& context);
 
   // Any thread. AttachProxy always answers 0.
   int AttachProxy(StreamIndex stream);
@@ -65,8 +65,7 @@ class VideoRenderer : public pp::Graphics3DClient {
   // Any thread: copies the lent frame, queues the copy on the stream's backlog and posts its
   // FrameDelivered (past the backlog's bound the oldest waiting copy goes instead). 0, or -1
   // when the copy failed.
-  int DeliverFrame(StreamIndex stream, int rotation, bool mirrored,
-                   korsu::media::IVideoFrame* frame);
+  int DeliverFrame(StreamIndex stream, int rotation, bool mirrored, engine::IVideoFrame* frame);
 
   // Main thread, from the host: builds a new context, program and textures and draws.
   void Graphics3DContextLost() override;
@@ -143,7 +142,7 @@ class VideoRenderer : public pp::Graphics3DClient {
   pp::Lock contextMutex_;  // guards renderContexts_ and nothing else
   // The renderer's copy of the latest render context the engine gave for each stream, or null.
   // Engine threads replace them; the main thread reads their size observers.
-  std::array<std::unique_ptr<korsu::media::VideoRenderContext>, kStreamCount> renderContexts_
+  std::array<std::unique_ptr<engine::VideoRenderContext>, kStreamCount> renderContexts_
       WF_GUARDED_BY(contextMutex_);
   // Makes every main-thread and completion callback; its end (in the destructor) turns
   // callbacks still queued into no-ops (that still free what they carry).

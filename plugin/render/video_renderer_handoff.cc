@@ -24,9 +24,9 @@ void PostToMainThread(const pp::CompletionCallback& callback) {
 // ---- Any thread ----
 
 void VideoRenderer::SetRenderContext(StreamIndex stream,
-                                     const korsu::media::VideoRenderContext& context) {
+                                     const engine::VideoRenderContext& context) {
   // Copied before the lock; the old copy is freed after it.
-  auto copy = std::make_unique<korsu::media::VideoRenderContext>(context);
+  auto copy = std::make_unique<engine::VideoRenderContext>(context);
   {
     pp::AutoLock lock(contextMutex_);
     copy.swap(renderContexts_[IndexOf(stream)]);
@@ -46,8 +46,8 @@ void VideoRenderer::DetachProxy(StreamIndex stream) {
 }
 
 int VideoRenderer::DeliverFrame(StreamIndex stream, int rotation, bool mirrored,
-                                korsu::media::IVideoFrame* frame) {
-  korsu::media::IVideoFrame* copy = nullptr;
+                                engine::IVideoFrame* frame) {
+  engine::IVideoFrame* copy = nullptr;
   // A null frame from the engine has nothing to copy: it fails as a copy does.
   if (frame == nullptr || frame->copyFrame(&copy) < 0) {
     LogError("Copy video frame failed.");

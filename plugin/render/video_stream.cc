@@ -30,7 +30,7 @@ void VideoStream::TakeOver(DeliveredFrame delivered, int32_t viewWidth, int32_t 
   }
   held_ = std::move(delivered);  // the frame held before is given back here
 
-  korsu::media::IVideoFrame* frame = held_.frame.get();
+  engine::IVideoFrame* frame = held_.frame.get();
   if (width_ != frame->width() || height_ != frame->height()) {
     LogVerbose("VideoRenderer::FrameDelivered(): frame size updated.");
     LogVerbose("previous: width: (%d), height: (%d).", width_, height_);
@@ -78,18 +78,18 @@ void VideoStream::CreateTextures() {
 }
 
 void VideoStream::Upload() {
-  korsu::media::IVideoFrame* frame = held_.frame.get();
+  engine::IVideoFrame* frame = held_.frame.get();
   const int32_t width = frame->width();
   const int32_t height = frame->height();
-  textures_.Select(korsu::media::Y_PLANE);
-  UploadPlane(width, height, frame->stride(korsu::media::Y_PLANE),
-              frame->buffer(korsu::media::Y_PLANE));
-  textures_.Select(korsu::media::U_PLANE);
-  UploadPlane(width / 2, height / 2, frame->stride(korsu::media::U_PLANE),
-              frame->buffer(korsu::media::U_PLANE));
-  textures_.Select(korsu::media::V_PLANE);
-  UploadPlane(width / 2, height / 2, frame->stride(korsu::media::V_PLANE),
-              frame->buffer(korsu::media::V_PLANE));
+  textures_.Select(engine::PLANE_Y);
+  UploadPlane(width, height, frame->stride(engine::PLANE_Y),
+              frame->buffer(engine::PLANE_Y));
+  textures_.Select(engine::PLANE_U);
+  UploadPlane(width / 2, height / 2, frame->stride(engine::PLANE_U),
+              frame->buffer(engine::PLANE_U));
+  textures_.Select(engine::PLANE_V);
+  UploadPlane(width / 2, height / 2, frame->stride(engine::PLANE_V),
+              frame->buffer(engine::PLANE_V));
 }
 
 void VideoStream::UploadPlane(int32_t width, int32_t height, int32_t stride, const uint8_t* data) {
@@ -106,9 +106,9 @@ void VideoStream::UploadPlane(int32_t width, int32_t height, int32_t stride, con
 
 void VideoStream::Draw(GLuint program) const {
   glUseProgram(program);
-  glUniform1i(glGetUniformLocation(program, "y_texture"), textures_.Unit(korsu::media::Y_PLANE));
-  glUniform1i(glGetUniformLocation(program, "u_texture"), textures_.Unit(korsu::media::U_PLANE));
-  glUniform1i(glGetUniformLocation(program, "v_texture"), textures_.Unit(korsu::media::V_PLANE));
+  glUniform1i(glGetUniformLocation(program, "y_texture"), textures_.Unit(engine::PLANE_Y));
+  glUniform1i(glGetUniformLocation(program, "u_texture"), textures_.Unit(engine::PLANE_U));
+  glUniform1i(glGetUniformLocation(program, "v_texture"), textures_.Unit(engine::PLANE_V));
   glUniformMatrix3fv(glGetUniformLocation(program, "color_matrix"), 1, GL_FALSE,
                      kBt601LimitedRangeMatrix);
   const GLint position = glGetAttribLocation(program, "a_position");

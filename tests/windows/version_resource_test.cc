@@ -26,6 +26,8 @@ TEST(VersionResource, TheModuleNamesItsProductVersionAndPurpose) {
   EXPECT_EQ(Value(info, "ProductVersion"), WF_PROJECT_VERSION);
   EXPECT_EQ(Value(info, "FileVersion"), WF_PROJECT_VERSION);
   EXPECT_EQ(Value(info, "OriginalFilename"), "wrenfeather.node");
+  EXPECT_EQ(Value(info, "CompanyName"), WF_COMPANY_NAME);
+  EXPECT_EQ(Value(info, "LegalCopyright"), WF_LEGAL_COPYRIGHT);
   EXPECT_NE(Value(info, "FileDescription"), "(none)");
 
   VS_FIXEDFILEINFO* fixed = nullptr;

@@ -5,10 +5,9 @@
 #define WF_ENGINE_EVENT_HANDLER_H_
 
 #if defined(WF_ENGINE_VENDOR_HEADER)
-// Built with the engine vendor's own header (WRENFEATHER_ENGINE_HEADER, see docs/windows-build.md): it
-// declares everything of this file.
-#include WF_ENGINE_VENDOR_HEADER
-#else
+// The module built on the vendor's header sees the engine through engine/adapter.h only.
+#error "engine/adapter.h declares the engine in this build"
+#endif
 
 #include <cstddef>
 
@@ -110,7 +109,5 @@ class IRtcEngineEventHandler {
 
 }  // namespace rtc
 }  // namespace korsu
-
-#endif  // WF_ENGINE_VENDOR_HEADER
 
 #endif  // WF_ENGINE_EVENT_HANDLER_H_

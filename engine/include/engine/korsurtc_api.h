@@ -3,10 +3,9 @@
 #define WF_ENGINE_KORSURTC_API_H_
 
 #if defined(WF_ENGINE_VENDOR_HEADER)
-// Built with the engine vendor's own header (WRENFEATHER_ENGINE_HEADER, see docs/windows-build.md): it
-// declares everything of this file.
-#include WF_ENGINE_VENDOR_HEADER
-#else
+// The module built on the vendor's header sees the engine through engine/adapter.h only.
+#error "engine/adapter.h declares the engine in this build"
+#endif
 
 #if defined(_WIN32)
 #if defined(KORSURTC_BUILDING_LIBRARY)
@@ -18,7 +17,5 @@
 #else
 #define KORSURTC_API __attribute__((visibility("default")))
 #endif
-
-#endif  // WF_ENGINE_VENDOR_HEADER
 
 #endif  // WF_ENGINE_KORSURTC_API_H_

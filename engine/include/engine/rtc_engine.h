@@ -3,10 +3,9 @@
 #define WF_ENGINE_RTC_ENGINE_H_
 
 #if defined(WF_ENGINE_VENDOR_HEADER)
-// Built with the engine vendor's own header (WRENFEATHER_ENGINE_HEADER, see docs/windows-build.md): it
-// declares everything of this file.
-#include WF_ENGINE_VENDOR_HEADER
-#else
+// The module built on the vendor's header sees the engine through engine/adapter.h only.
+#error "engine/adapter.h declares the engine in this build"
+#endif
 
 #include <cstdint>
 
@@ -77,12 +76,7 @@ extern "C" KORSURTC_API korsu::rtc::IRtcEngine* createRtcEngine();
 // Ordinal 3: a NUL-terminated description of a status; valid for the library's lifetime.
 extern "C" KORSURTC_API const char* getErrorDescription(int status);
 
-#endif  // WF_ENGINE_VENDOR_HEADER
-
-#include <cstdint>
-
-// View markers the plugin binds streams to; the engine treats them as opaque. The plugin's own,
-// with either header.
+// View markers the plugin binds streams to; the engine treats them as opaque.
 #define LOCAL_VIEW (reinterpret_cast<korsu::rtc::view_t>(static_cast<intptr_t>(-1)))
 #define REMOTE_VIEW (reinterpret_cast<korsu::rtc::view_t>(static_cast<intptr_t>(-2)))
 

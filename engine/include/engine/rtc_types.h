@@ -14,10 +14,9 @@
 #define WF_ENGINE_RTC_TYPES_H_
 
 #if defined(WF_ENGINE_VENDOR_HEADER)
-// Built with the engine vendor's own header (WRENFEATHER_ENGINE_HEADER, see docs/windows-build.md): it
-// declares everything of this file.
-#include WF_ENGINE_VENDOR_HEADER
-#else
+// The module built on the vendor's header sees the engine through engine/adapter.h only.
+#error "engine/adapter.h declares the engine in this build"
+#endif
 
 #include <cstdint>
 
@@ -38,7 +37,5 @@ static_assert(sizeof(uid_t) == 4, "user ids are 32-bit");
 
 }  // namespace rtc
 }  // namespace korsu
-
-#endif  // WF_ENGINE_VENDOR_HEADER
 
 #endif  // WF_ENGINE_RTC_TYPES_H_

@@ -9,7 +9,7 @@
 #ifndef WF_ENGINE_SCOPED_INTERFACE_H_
 #define WF_ENGINE_SCOPED_INTERFACE_H_
 
-#include "engine/rtc_engine.h"
+#include "engine/adapter.h"
 
 namespace corvale {
 
@@ -19,8 +19,8 @@ struct EngineObjectRelease {
   static void Release(T* object) { object->release(); }
 };
 template <>
-struct EngineObjectRelease<korsu::rtc::IRtcEngine> {
-  static void Release(korsu::rtc::IRtcEngine* engine) { engine->release(false); }
+struct EngineObjectRelease<engine::IRtcEngine> {
+  static void Release(engine::IRtcEngine* engine) { engine->release(false); }
 };
 
 template <typename T>
@@ -64,8 +64,7 @@ class ScopedInterface {
 // Asks the engine for the sub-interface with the id. Acquisition counts as successful only
 // when the engine answers 0 and a non-null object; otherwise the holder is empty.
 template <typename T>
-ScopedInterface<T> AcquireInterface(korsu::rtc::IRtcEngine* engine,
-                                    korsu::rtc::INTERFACE_ID_TYPE id) {
+ScopedInterface<T> AcquireInterface(engine::IRtcEngine* engine, engine::InterfaceId id) {
   if (!engine) {
     return ScopedInterface<T>();
   }

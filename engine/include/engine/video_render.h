@@ -4,10 +4,9 @@
 #define WF_ENGINE_VIDEO_RENDER_H_
 
 #if defined(WF_ENGINE_VENDOR_HEADER)
-// Built with the engine vendor's own header (WRENFEATHER_ENGINE_HEADER, see docs/windows-build.md): it
-// declares everything of this file.
-#include WF_ENGINE_VENDOR_HEADER
-#else
+// The module built on the vendor's header sees the engine through engine/adapter.h only.
+#error "engine/adapter.h declares the engine in this build"
+#endif
 
 #include "engine/video_frame.h"
 
@@ -49,7 +48,5 @@ class IMediaEngine {
 
 }  // namespace media
 }  // namespace korsu
-
-#endif  // WF_ENGINE_VENDOR_HEADER
 
 #endif  // WF_ENGINE_VIDEO_RENDER_H_
