@@ -1,5 +1,6 @@
 // The call as a page with events="on" knows it: failed steps as "failed" events, the state
 // GetCallState answers, and remote="latest" binding one remote user at a time.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,37 @@ TEST_F(CallStateTest, FailedDeviceOperationsPostAfterTheirResponse) {
   // A select the plugin refuses itself asks the engine nothing, and nothing failed.
   EXPECT_EQ(PostAndSettle(instance, Request("SetCurrentVideoDevice", {{"deviceId", ""}})).size(),
             1u);
+}
+
+// The host's failed steps under the renderer: each error line, one failed event with the
+// line's text and no status of its own.
+TEST_F(CallStateTest, FailedHostStepsPostTheirLine) {
+  struct Case {
+    const char* operation;
+    const char* line;
+    std::function<void(wfhost::Host&)> fault;
+  };
+  const Case cases[] = {
+      {"initializeGL", "initialize GL PPAPI failed!",
+       [](wfhost::Host& host) { host.WithholdInterface("PPB_OpenGLES2;1.0"); }},
+      {"graphics3d", "Unable to bind 3D context.",
+       [](wfhost::Host& host) { host.SetFailContextCreation(true); }},
+      {"bindGraphics", "Unable to bind 3D context.",
+       [](wfhost::Host& host) { host.SetFailBindGraphics(true); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.operation);
+    // A fresh host for each fault: the knobs have no way back.
+    TearDown();
+    SetUp();
+    c.fault(*host_);
+    const PP_Instance instance = Start({{"channel", "host"}, {"events", "on"}});
+    host_->ChangeView(instance, 320, 480);
+    Settle();
+    EXPECT_EQ(ConsoleAt(PP_LOGLEVEL_ERROR), std::vector<Line>{Error(c.line)});
+    EXPECT_EQ(FailedEvents(host_->MessagesFrom(instance)),
+              std::vector<Value>{Failed(c.operation, -1, c.line)});
+  }
 }
 
 // Copies that keep failing are one episode: one failed event, however many frames; a good
