@@ -70,16 +70,27 @@ class CallStateTest : public CallTest {
   }
 
   // The "state" of the GetCallState response, after checking the response's three keys.
+  // Events may come meanwhile (the camera's, on a thread of its own): only the response
+  // counts.
   Value State(PP_Instance instance, Value::Entries extra = {}) {
-    const std::optional<Value> response = Post(instance, Request("GetCallState", extra));
-    if (!response) {
-      ADD_FAILURE() << "no response to GetCallState";
+    const size_t before = host_->MessagesFrom(instance).size();
+    EXPECT_TRUE(host_->PostMessageToInstance(instance, Request("GetCallState", extra)));
+    host_->RunUntilIdle();
+    const std::vector<Value> messages = host_->MessagesFrom(instance);
+    std::vector<Value> responses;
+    for (size_t i = before; i < messages.size(); ++i) {
+      if (messages[i].Get("type") == Value("Response")) {
+        responses.push_back(messages[i]);
+      }
+    }
+    if (responses.size() != 1) {
+      ADD_FAILURE() << responses.size() << " responses to GetCallState";
       return Value();
     }
-    EXPECT_EQ(response->size(), 3u) << *response;
-    EXPECT_EQ(response->Get("type"), Value("Response"));
-    EXPECT_EQ(response->Get("command"), Value("GetCallState"));
-    return response->Get("state");
+    const Value& response = responses[0];
+    EXPECT_EQ(response.size(), 3u) << response;
+    EXPECT_EQ(response.Get("command"), Value("GetCallState"));
+    return response.Get("state");
   }
 
   // Posts the request; answers every message it led to, events included.
