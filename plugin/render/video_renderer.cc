@@ -54,25 +54,42 @@ void VideoRenderer::MainThreadDelete::operator()(VideoRenderer* renderer) const 
   module->core()->CallOnMainThread(0, pp::CompletionCallback(&DeleteOnMainThread, renderer), 0);
 }
 
-std::shared_ptr<VideoRenderer> VideoRenderer::Create(pp::Instance* instance) {
-  return CreateWithShaders(instance, ShaderSources());
+std::shared_ptr<VideoRenderer> VideoRenderer::Create(pp::Instance* instance, FailureSink failures) {
+  return CreateWithShaders(instance, ShaderSources(), std::move(failures));
 }
 
 std::shared_ptr<VideoRenderer> VideoRenderer::CreateWithShaders(pp::Instance* instance,
-                                                                const ShaderSources& shaders) {
+                                                                const ShaderSources& shaders,
+                                                                FailureSink failures) {
   WF_DCHECK_MAIN_THREAD();
-  return std::shared_ptr<VideoRenderer>(new VideoRenderer(instance, shaders), MainThreadDelete());
+  return std::shared_ptr<VideoRenderer>(new VideoRenderer(instance, shaders, std::move(failures)),
+                                        MainThreadDelete());
 }
 
-VideoRenderer::VideoRenderer(pp::Instance* instance, const ShaderSources& shaders)
+VideoRenderer::VideoRenderer(pp::Instance* instance, const ShaderSources& shaders,
+                             FailureSink failures)
     : pp::Graphics3DClient(instance),
       instance_(instance),
       shaders_(shaders),
       callbackFactory_(std::in_place, this) {
+  SetFailureSink(std::move(failures));
   pp::Module* module = pp::Module::Get();
   glAvailable_ = module && glInitializePPAPI(module->get_browser_interface()) == GL_TRUE;
   if (!glAvailable_) {
     LogError("initialize GL PPAPI failed!");
+    Fail("initializeGL", -1, "initialize GL PPAPI failed!");
+  }
+}
+
+void VideoRenderer::SetFailureSink(FailureSink failures) {
+  WF_DCHECK_MAIN_THREAD();
+  failures_ = std::move(failures);
+  reportFailures_.store(static_cast<bool>(failures_));
+}
+
+void VideoRenderer::Fail(const char* operation, int status, const char* description) {
+  if (failures_) {
+    failures_(operation, status, description);
   }
 }
 
@@ -170,10 +187,14 @@ void VideoRenderer::InitGL() {
   SetUploadPixelStore();
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
-  if (instance_->BindGraphics(*graphics_)) {
+  // Binding the null resource of a context the host did not make succeeds (it unbinds
+  // whatever was bound), but there is no context to draw into: a failure all the same.
+  const bool made = !graphics_->is_null();
+  if (instance_->BindGraphics(*graphics_) && made) {
     BuildShaderProgram();
   } else {
     LogError("Unable to bind 3D context.");
+    Fail(made ? "bindGraphics" : "graphics3d", -1, "Unable to bind 3D context.");
     ReplaceGraphics(nullptr);
     glSetCurrentContextPPAPI(0);
   }

@@ -69,6 +69,14 @@ void VideoStream::Fit(int32_t viewWidth, int32_t viewHeight) {
   positions_ = p;
 }
 
+void VideoStream::Clear() {
+  held_ = DeliveredFrame();
+  textures_.Delete();
+  width_ = 0;
+  height_ = 0;
+  dirty_ = true;
+}
+
 void VideoStream::CreateTextures() {
   LogVerbose("VideoRenderer::CreateTextures() called.");
   if (width_ == 0 || height_ == 0) {

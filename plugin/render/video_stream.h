@@ -52,6 +52,9 @@ class VideoStream {
   void DeleteTextures() { textures_.Delete(); }
   // The 3D context ended: its textures went with it.
   void ForgetTextures() { textures_.Forget(); }
+  // Gives the held frame back, deletes the textures and forgets the frames' size: nothing
+  // is drawn until the next frame. The caller has made the 3D context current.
+  void Clear();
   // Binds the planes to the program's samplers and draws the quad.
   void Draw(GLuint program) const;
 
