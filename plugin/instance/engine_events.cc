@@ -200,7 +200,7 @@ void EngineInstance::onFirstRemoteVideoDecoded(uid_t uid, int width, int height,
   }
 }
 
-void EngineInstance::BindRemote(engine::IRtcEngine* engine, uid_t uid, void* view) {
+void EngineInstance::BindRemote(engine::IRtcEngine* engine, uid_t uid, engine::View view) {
   const engine::RenderCanvas canvas = {view, CANVAS_RENDER_MODE, uid, 0};
   CheckStatus(engine->setupRemoteVideo(&canvas), "engine_->setupRemoteVideo(canvas)",
               "setupRemoteVideo");
@@ -245,7 +245,7 @@ void EngineInstance::onUserOffline(uid_t uid, engine::UserOfflineWord reason) no
   bool wasLatest = false;
   bool haveNext = false;
   uid_t next = 0;
-  korsu::rtc::IRtcEngine* engine = nullptr;
+  engine::IRtcEngine* engine = nullptr;
   std::shared_ptr<VideoRenderer> renderer;
   {
     pp::AutoLock lock(engineSideMutex_);

@@ -152,7 +152,7 @@ class EngineInstance : public pp::Instance,
 
   // ---- remote="latest" (plugin/instance/engine_events.cc) ----
   // Engine thread: binds the user's video to the remote view (nullptr view: unbinds it).
-  void BindRemote(korsu::rtc::IRtcEngine* engine, korsu::rtc::uid_t uid, void* view);
+  void BindRemote(engine::IRtcEngine* engine, engine::Uid uid, engine::View view);
 
   // Given back with release(false), which stops every engine thread first, at the very end
   // of the shutdown. Null until Init
