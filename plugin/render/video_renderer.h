@@ -149,7 +149,7 @@ class VideoRenderer : public pp::Graphics3DClient {
   bool glAvailable_ = false;      // glInitializePPAPI succeeded; without it no GL call is made
 
   // ---- Main-thread state ----
-  FailureSink failures_;  // null: nobody is told
+  FailureSink failures_;             // null: nobody is told
   int32_t viewWidth_ = 0;            // view units, never negative
   int32_t viewHeight_ = 0;           // view units, never negative
   float deviceScale_ = 1.0f;         // device pixels per view unit

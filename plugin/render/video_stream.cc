@@ -90,8 +90,7 @@ void VideoStream::Upload() {
   const int32_t width = frame->width();
   const int32_t height = frame->height();
   textures_.Select(engine::PLANE_Y);
-  UploadPlane(width, height, frame->stride(engine::PLANE_Y),
-              frame->buffer(engine::PLANE_Y));
+  UploadPlane(width, height, frame->stride(engine::PLANE_Y), frame->buffer(engine::PLANE_Y));
   textures_.Select(engine::PLANE_U);
   UploadPlane(width / 2, height / 2, frame->stride(engine::PLANE_U),
               frame->buffer(engine::PLANE_U));
