@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "engine/scoped_interface.h"
 
@@ -26,18 +27,40 @@ std::string EntryText(const pp::VarDictionary& entry, const char* key) {
   return value.is_string() ? value.AsString() : std::string();
 }
 
-ScopedInterface<IAudioDeviceControl> AudioControl(IRtcEngine* engine) {
-  return AcquireInterface<IAudioDeviceControl>(engine, korsu::rtc::AUDIO_DEVICE_CONTROL);
+using Failures = DeviceManager::FailureSink;
+
+// Whether the engine operation answered 0; anything else is told to the sink.
+bool Succeeded(const Failures& failed, const char* operation, int status) {
+  if (status != 0 && failed) {
+    failed(operation, status);
+  }
+  return status == 0;
 }
 
-ScopedInterface<IVideoDeviceControl> VideoControl(IRtcEngine* engine) {
-  return AcquireInterface<IVideoDeviceControl>(engine, korsu::rtc::VIDEO_DEVICE_CONTROL);
+template <typename Control>
+ScopedInterface<Control> Acquire(IRtcEngine* engine, korsu::rtc::INTERFACE_ID_TYPE id,
+                                 const Failures& failed) {
+  int status = 0;
+  ScopedInterface<Control> control = AcquireInterface<Control>(engine, id, &status);
+  if (!control) {
+    Succeeded(failed, "acquireInterface", status);
+  }
+  return control;
+}
+
+ScopedInterface<IAudioDeviceControl> AudioControl(IRtcEngine* engine, const Failures& failed) {
+  return Acquire<IAudioDeviceControl>(engine, korsu::rtc::AUDIO_DEVICE_CONTROL, failed);
+}
+
+ScopedInterface<IVideoDeviceControl> VideoControl(IRtcEngine* engine, const Failures& failed) {
+  return Acquire<IVideoDeviceControl>(engine, korsu::rtc::VIDEO_DEVICE_CONTROL, failed);
 }
 
 // One kind's devices as {"label", "deviceId"} entries, in the engine's index order. A device
 // whose getDevice fails is left out.
 template <typename Control>
-pp::VarArray ListDevices(ScopedInterface<Control> control, IDeviceList* (Control::*enumerate)()) {
+pp::VarArray ListDevices(ScopedInterface<Control> control, IDeviceList* (Control::*enumerate)(),
+                         const Failures& failed) {
   pp::VarArray devices;
   if (!control) {
     return devices;
@@ -53,7 +76,7 @@ pp::VarArray ListDevices(ScopedInterface<Control> control, IDeviceList* (Control
     // previous device's.
     char name[kTextSize] = {};
     char deviceId[kTextSize] = {};
-    if (list->getDevice(index, name, deviceId) != 0) {
+    if (!Succeeded(failed, "getDevice", list->getDevice(index, name, deviceId))) {
       continue;
     }
     pp::VarDictionary entry;
@@ -67,14 +90,16 @@ pp::VarArray ListDevices(ScopedInterface<Control> control, IDeviceList* (Control
 // The current audio device: the engine's text, looked up by label in the cached list. A
 // match answers that entry's identifier and selects it once more; otherwise the text itself.
 std::string CurrentAudioDevice(IRtcEngine* engine, int (IAudioDeviceControl::*get)(char*),
-                               const pp::VarArray& cached, DeviceManager* manager,
-                               bool (DeviceManager::*select)(const std::string&)) {
-  const ScopedInterface<IAudioDeviceControl> control = AudioControl(engine);
+                               const char* getName, const pp::VarArray& cached,
+                               DeviceManager* manager,
+                               bool (DeviceManager::*select)(const std::string&),
+                               const Failures& failed) {
+  const ScopedInterface<IAudioDeviceControl> control = AudioControl(engine, failed);
   if (!control) {
     return std::string();
   }
   char buffer[kTextSize] = {};
-  if ((control.get()->*get)(buffer) != 0) {
+  if (!Succeeded(failed, getName, (control.get()->*get)(buffer))) {
     return std::string();
   }
   const std::string current = BufferText(buffer);
@@ -98,27 +123,30 @@ std::string CurrentAudioDevice(IRtcEngine* engine, int (IAudioDeviceControl::*ge
 
 template <typename Control>
 bool SelectDevice(ScopedInterface<Control> control, int (Control::*set)(const char*),
-                  const std::string& id) {
-  return control && (control.get()->*set)(id.c_str()) == 0;
+                  const char* setName, const std::string& id, const Failures& failed) {
+  return control && Succeeded(failed, setName, (control.get()->*set)(id.c_str()));
 }
 
-int ReadVolume(IRtcEngine* engine, int (IAudioDeviceControl::*read)(int*)) {
-  const ScopedInterface<IAudioDeviceControl> control = AudioControl(engine);
+int ReadVolume(IRtcEngine* engine, int (IAudioDeviceControl::*read)(int*), const char* readName,
+               const Failures& failed) {
+  const ScopedInterface<IAudioDeviceControl> control = AudioControl(engine, failed);
   if (!control) {
     return -1;
   }
   int volume = 0;
-  return (control.get()->*read)(&volume) == 0 ? volume : -1;
+  return Succeeded(failed, readName, (control.get()->*read)(&volume)) ? volume : -1;
 }
 
-bool WriteVolume(IRtcEngine* engine, int (IAudioDeviceControl::*write)(int), int volume) {
-  const ScopedInterface<IAudioDeviceControl> control = AudioControl(engine);
-  return control && (control.get()->*write)(volume) == 0;
+bool WriteVolume(IRtcEngine* engine, int (IAudioDeviceControl::*write)(int), const char* writeName,
+                 int volume, const Failures& failed) {
+  const ScopedInterface<IAudioDeviceControl> control = AudioControl(engine, failed);
+  return control && Succeeded(failed, writeName, (control.get()->*write)(volume));
 }
 
 }  // namespace
 
-DeviceManager::DeviceManager(IRtcEngine* engine) : engine_(engine) {
+DeviceManager::DeviceManager(IRtcEngine* engine, FailureSink failures)
+    : engine_(engine), failures_(std::move(failures)) {
   // Only the filled cache lasts; the dictionary is dropped.
   static_cast<void>(GetAllDevices());
 }
@@ -137,65 +165,79 @@ pp::VarDictionary DeviceManager::GetAllDevices() {
 }
 
 pp::VarArray DeviceManager::EnumerateRecordingDevices() {
-  return ListDevices(AudioControl(engine_), &IAudioDeviceControl::enumerateRecordingDevices);
+  return ListDevices(AudioControl(engine_, failures_),
+                     &IAudioDeviceControl::enumerateRecordingDevices, failures_);
 }
 
 pp::VarArray DeviceManager::EnumeratePlaybackDevices() {
-  return ListDevices(AudioControl(engine_), &IAudioDeviceControl::enumeratePlaybackDevices);
+  return ListDevices(AudioControl(engine_, failures_),
+                     &IAudioDeviceControl::enumeratePlaybackDevices, failures_);
 }
 
 pp::VarArray DeviceManager::EnumerateVideoDevices() {
-  return ListDevices(VideoControl(engine_), &IVideoDeviceControl::enumerateVideoDevices);
+  return ListDevices(VideoControl(engine_, failures_), &IVideoDeviceControl::enumerateVideoDevices,
+                     failures_);
 }
 
 std::string DeviceManager::GetCurrentRecordingDevice() {
-  return CurrentAudioDevice(engine_, &IAudioDeviceControl::getRecordingDevice, audioInputs_, this,
-                            &DeviceManager::SetCurrentRecordingDevice);
+  return CurrentAudioDevice(engine_, &IAudioDeviceControl::getRecordingDevice, "getRecordingDevice",
+                            audioInputs_, this, &DeviceManager::SetCurrentRecordingDevice,
+                            failures_);
 }
 
 std::string DeviceManager::GetCurrentPlaybackDevice() {
-  return CurrentAudioDevice(engine_, &IAudioDeviceControl::getPlaybackDevice, audioOutputs_, this,
-                            &DeviceManager::SetCurrentPlaybackDevice);
+  return CurrentAudioDevice(engine_, &IAudioDeviceControl::getPlaybackDevice, "getPlaybackDevice",
+                            audioOutputs_, this, &DeviceManager::SetCurrentPlaybackDevice,
+                            failures_);
 }
 
 std::string DeviceManager::GetCurrentVideoDevice() {
-  const ScopedInterface<IVideoDeviceControl> control = VideoControl(engine_);
+  const ScopedInterface<IVideoDeviceControl> control = VideoControl(engine_, failures_);
   if (!control) {
     return std::string();
   }
   char buffer[kTextSize] = {};
-  return control->getVideoDevice(buffer) == 0 ? BufferText(buffer) : std::string();
+  return Succeeded(failures_, "getVideoDevice", control->getVideoDevice(buffer))
+             ? BufferText(buffer)
+             : std::string();
 }
 
 bool DeviceManager::SetCurrentRecordingDevice(const std::string& id) {
   return !id.empty() &&
-         SelectDevice(AudioControl(engine_), &IAudioDeviceControl::setRecordingDevice, id);
+         SelectDevice(AudioControl(engine_, failures_), &IAudioDeviceControl::setRecordingDevice,
+                      "setRecordingDevice", id, failures_);
 }
 
 bool DeviceManager::SetCurrentPlaybackDevice(const std::string& id) {
   return !id.empty() &&
-         SelectDevice(AudioControl(engine_), &IAudioDeviceControl::setPlaybackDevice, id);
+         SelectDevice(AudioControl(engine_, failures_), &IAudioDeviceControl::setPlaybackDevice,
+                      "setPlaybackDevice", id, failures_);
 }
 
 bool DeviceManager::SetCurrentVideoDevice(const std::string& id) {
   return !id.empty() &&
-         SelectDevice(VideoControl(engine_), &IVideoDeviceControl::setVideoDevice, id);
+         SelectDevice(VideoControl(engine_, failures_), &IVideoDeviceControl::setVideoDevice,
+                      "setVideoDevice", id, failures_);
 }
 
 int DeviceManager::GetRecordingDeviceVolume() {
-  return ReadVolume(engine_, &IAudioDeviceControl::getRecordingDeviceVolume);
+  return ReadVolume(engine_, &IAudioDeviceControl::getRecordingDeviceVolume,
+                    "getRecordingDeviceVolume", failures_);
 }
 
 int DeviceManager::GetPlaybackDeviceVolume() {
-  return ReadVolume(engine_, &IAudioDeviceControl::getPlaybackDeviceVolume);
+  return ReadVolume(engine_, &IAudioDeviceControl::getPlaybackDeviceVolume,
+                    "getPlaybackDeviceVolume", failures_);
 }
 
 bool DeviceManager::SetRecordingDeviceVolume(int volume) {
-  return WriteVolume(engine_, &IAudioDeviceControl::setRecordingDeviceVolume, volume);
+  return WriteVolume(engine_, &IAudioDeviceControl::setRecordingDeviceVolume,
+                     "setRecordingDeviceVolume", volume, failures_);
 }
 
 bool DeviceManager::SetPlaybackDeviceVolume(int volume) {
-  return WriteVolume(engine_, &IAudioDeviceControl::setPlaybackDeviceVolume, volume);
+  return WriteVolume(engine_, &IAudioDeviceControl::setPlaybackDeviceVolume,
+                     "setPlaybackDeviceVolume", volume, failures_);
 }
 
 }  // namespace corvale

@@ -6,12 +6,14 @@
 //
 // Every operation acquires the control it needs for that call alone and gives it back on
 // every path out; no control is cached. Failures become result values (an empty array or
-// string, -1, false); nothing is written to the console.
+// string, -1, false); nothing is written to the console. A failure sink, when given, is also
+// told of each engine operation that failed, by its bare name and status.
 //
 // Threads: main thread only (constructed in EngineInstance::Init, used by page requests).
 #ifndef WF_PLUGIN_DEVICES_DEVICE_MANAGER_H_
 #define WF_PLUGIN_DEVICES_DEVICE_MANAGER_H_
 
+#include <functional>
 #include <string>
 
 #include "engine/rtc_engine.h"
@@ -22,8 +24,12 @@ namespace corvale {
 
 class DeviceManager {
  public:
+  // Told of a failed engine operation ("acquireInterface", "getDevice", "setRecordingDevice",
+  // "getPlaybackDeviceVolume", ...) and the status it answered.
+  using FailureSink = std::function<void(const char* operation, int status)>;
+
   // Lists all devices once, to fill the cached lists.
-  explicit DeviceManager(korsu::rtc::IRtcEngine* engine);
+  explicit DeviceManager(korsu::rtc::IRtcEngine* engine, FailureSink failures = nullptr);
   DeviceManager(const DeviceManager&) = delete;
   DeviceManager& operator=(const DeviceManager&) = delete;
   // Releases the three lists; does not touch the engine.
@@ -62,6 +68,7 @@ class DeviceManager {
   pp::VarArray videoInputs_;
   // Not owned: the EngineInstance deletes this manager before it releases the engine.
   korsu::rtc::IRtcEngine* engine_;
+  const FailureSink failures_;  // may be empty
 };
 
 }  // namespace corvale

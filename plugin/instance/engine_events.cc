@@ -8,16 +8,23 @@
 // the remote area. For the page, remoteVideoDrawn names the latest bound user still in the
 // channel; keeping that name is bookkeeping only and makes no engine call.
 //
+// With remote="latest" only that user stays bound: a newly decoded user unbinds the one drawn
+// before (a null view), the user bound before is bound again when the latest leaves, and the
+// remote stream is cleared when nobody is left, so a departed user's last frame does not stay.
+//
 // Threads: every event arrives on an engine thread. The handlers make no browser call of
 // their own; they write through the console logger, which any thread may use, hand page
 // events to PageEvents, which posts them on the main thread, and touch remoteUids_,
 // boundUids_ and localUid_ only under engineSideMutex_.
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "instance/engine_instance.h"
-#include "instance/engine_status.h"
 #include "logging/logging.h"
+#include "render/video_renderer.h"
 
 namespace corvale {
 namespace {
@@ -25,6 +32,7 @@ namespace {
 using korsu::rtc::uid_t;
 
 EventField Uid(uid_t uid) { return EventField::Number("uid", uid); }
+EventField UidOrNull(bool have, uid_t uid) { return have ? Uid(uid) : EventField::Null("uid"); }
 EventField Int(const char* key, int value) { return EventField::Number(key, value); }
 
 // The engine may pass a null text; printf-style formatting of null is not defined.
@@ -43,6 +51,7 @@ void EngineInstance::onChannelJoined(const char* channel, uid_t uid, int /*elaps
     localUid_ = uid;
   }
   if (eventsOn_) {
+    callState_.Joined(uid);
     PostEvent({"joined", {EventField::Text("channel", channel), Uid(uid)}});
   }
 }
@@ -54,6 +63,7 @@ void EngineInstance::onChannelRejoined(const char* channel, uid_t uid, int /*ela
     localUid_ = uid;
   }
   if (eventsOn_) {
+    callState_.Rejoined(uid);
     PostEvent({"rejoined", {EventField::Text("channel", channel), Uid(uid)}});
   }
 }
@@ -81,6 +91,19 @@ void EngineInstance::onAudioVolumeIndication(const korsu::rtc::AudioVolumeInfo* 
     }
   }
   LogVerbose("TotalVolume: (%d).", totalVolume);
+  if (eventsOn_) {
+    std::vector<EventField::Record> volumes;
+    if (speakers) {
+      volumes.reserve(speakerNumber);
+      for (unsigned int i = 0; i < speakerNumber; ++i) {
+        volumes.push_back({{"uid", static_cast<double>(speakers[i].uid)},
+                           {"volume", static_cast<double>(speakers[i].volume)}});
+      }
+    }
+    PostEvent(
+        {"audioVolumeIndication",
+         {EventField::Records("speakers", std::move(volumes)), Int("totalVolume", totalVolume)}});
+  }
 }
 
 void EngineInstance::onLeaveChannel(const korsu::rtc::RtcStats* /*stats*/) noexcept {
@@ -91,6 +114,7 @@ void EngineInstance::onLeaveChannel(const korsu::rtc::RtcStats* /*stats*/) noexc
       pp::AutoLock lock(engineSideMutex_);
       uid = localUid_;
     }
+    callState_.Left();
     PostEvent({"left", {Uid(uid)}});
   }
 }
@@ -109,6 +133,9 @@ void EngineInstance::onAudioDeviceStateChanged(const char* deviceId, int deviceT
 
 void EngineInstance::onAudioMixingFinished() noexcept {
   LogVerbose("EngineInstance::onAudioMixingFinished() called.");
+  if (eventsOn_) {
+    PostEvent({"audioMixingFinished", {}});
+  }
 }
 
 void EngineInstance::onVideoDeviceStateChanged(const char* deviceId, int deviceType,
@@ -142,22 +169,39 @@ void EngineInstance::onFirstRemoteVideoDecoded(uid_t uid, int width, int height,
   // Read under the lock: once the shutdown has begun no binding is made. The engine stays
   // valid for the whole call, since release(false) waits for this thread.
   korsu::rtc::IRtcEngine* engine = nullptr;
+  bool havePrevious = false;
+  uid_t previous = 0;
   {
     pp::AutoLock lock(engineSideMutex_);
     if (shutdownBegun_ || !engine_) {
       return;
     }
     engine = engine_.get();
+    if (!boundUids_.empty() && boundUids_.back() != uid) {
+      havePrevious = true;
+      previous = boundUids_.back();
+    }
     // The latest bound user, for the page.
     boundUids_.erase(std::remove(boundUids_.begin(), boundUids_.end(), uid), boundUids_.end());
     boundUids_.push_back(uid);
   }
+  if (latestOnly_ && havePrevious) {
+    // Unbound first, so that the previous user's renderer is given back before the new one
+    // is attached.
+    BindRemote(engine, previous, nullptr);
+  }
   // Every remote user feeds the one remote area.
-  const korsu::rtc::RenderCanvas canvas = {REMOTE_VIEW, CANVAS_RENDER_MODE, uid, 0};
-  CheckEngineStatus(engine->setupRemoteVideo(&canvas), "engine_->setupRemoteVideo(canvas)");
+  BindRemote(engine, uid, REMOTE_VIEW);
   if (eventsOn_) {
+    callState_.Drawn(uid);
     PostEvent({"remoteVideoDrawn", {Uid(uid)}});
   }
+}
+
+void EngineInstance::BindRemote(korsu::rtc::IRtcEngine* engine, uid_t uid, void* view) {
+  const korsu::rtc::RenderCanvas canvas = {view, CANVAS_RENDER_MODE, uid, 0};
+  CheckStatus(engine->setupRemoteVideo(&canvas), "engine_->setupRemoteVideo(canvas)",
+              "setupRemoteVideo");
 }
 
 void EngineInstance::onVideoSizeChanged(uid_t uid, int width, int height, int rotation) noexcept {
@@ -187,6 +231,7 @@ void EngineInstance::onUserJoined(uid_t uid, int /*elapsed*/) noexcept {
     }
   }
   if (eventsOn_) {
+    callState_.UserJoined(uid);
     PostEvent({"userJoined", {Uid(uid)}});
   }
 }
@@ -197,9 +242,13 @@ void EngineInstance::onUserOffline(uid_t uid, int reason) noexcept {
   bool wasLatest = false;
   bool haveNext = false;
   uid_t next = 0;
+  korsu::rtc::IRtcEngine* engine = nullptr;
+  std::shared_ptr<VideoRenderer> renderer;
   {
     pp::AutoLock lock(engineSideMutex_);
     if (!shutdownBegun_) {
+      engine = engine_.get();
+      renderer = renderer_;
       remoteUids_.remove(uid);
       wasLatest = !boundUids_.empty() && boundUids_.back() == uid;
       boundUids_.erase(std::remove(boundUids_.begin(), boundUids_.end(), uid), boundUids_.end());
@@ -209,12 +258,21 @@ void EngineInstance::onUserOffline(uid_t uid, int reason) noexcept {
       }
     }
   }
+  if (latestOnly_ && wasLatest) {
+    if (haveNext && engine) {
+      BindRemote(engine, next, REMOTE_VIEW);
+    } else if (!haveNext && renderer) {
+      renderer->ClearStream(REMOTE_STREAM);
+    }
+  }
   if (!eventsOn_) {
     return;
   }
+  callState_.UserOffline(uid);
   PostEvent({"userOffline", {Uid(uid), Int("reason", reason)}});
   if (wasLatest) {
-    PostEvent({"remoteVideoDrawn", {haveNext ? Uid(next) : EventField::Null("uid")}});
+    callState_.Drawn(haveNext ? std::optional<uid_t>(next) : std::nullopt);
+    PostEvent({"remoteVideoDrawn", {UidOrNull(haveNext, next)}});
   }
 }
 
@@ -257,6 +315,7 @@ void EngineInstance::onVideoStopped() noexcept {
 void EngineInstance::onConnectionLost() noexcept {
   LogWarning("Connection Lost.");
   if (eventsOn_) {
+    callState_.Lost();
     PostEvent({"connectionLost", {}});
   }
 }
@@ -264,12 +323,16 @@ void EngineInstance::onConnectionLost() noexcept {
 void EngineInstance::onConnectionInterrupted() noexcept {
   LogWarning("Connection Interrupted.");
   if (eventsOn_) {
+    callState_.Interrupted();
     PostEvent({"connectionInterrupted", {}});
   }
 }
 
 void EngineInstance::onRefreshRecordingServiceStatus(int status) noexcept {
   LogVerbose("EngineInstance::onRefreshRecordingServiceStatus() called: (%d)", status);
+  if (eventsOn_) {
+    PostEvent({"refreshRecordingServiceStatus", {Int("status", status)}});
+  }
 }
 
 void EngineInstance::onDataChannelError(uid_t uid, int streamId, int code, int /*missed*/,
@@ -282,23 +345,38 @@ void EngineInstance::onDataChannelError(uid_t uid, int streamId, int code, int /
 
 void EngineInstance::onMediaEngineLoadSuccess() noexcept {
   LogVerbose("EngineInstance::onMediaEngineLoadSuccess() called.");
+  if (eventsOn_) {
+    PostEvent({"mediaEngineLoadSuccess", {}});
+  }
 }
 
 void EngineInstance::onMediaEngineStartCallSuccess() noexcept {
   LogVerbose("EngineInstance::onMediaEngineStartCallSuccess() called.");
+  if (eventsOn_) {
+    PostEvent({"mediaEngineStartCallSuccess", {}});
+  }
 }
 
 void EngineInstance::onRequestChannelKey() noexcept {
   // No new key is given: the channel is joined without one.
   LogVerbose("EngineInstance::onRequestChannelKey() called.");
+  if (eventsOn_) {
+    PostEvent({"requestChannelKey", {}});
+  }
 }
 
 void EngineInstance::onFirstLocalAudioFrame(int /*elapsed*/) noexcept {
   LogVerbose("EngineInstance::onFirstLocalAudioFrame() called.");
+  if (eventsOn_) {
+    PostEvent({"firstLocalAudioFrame", {}});
+  }
 }
 
 void EngineInstance::onFirstRemoteAudioFrame(uid_t uid, int /*elapsed*/) noexcept {
   LogVerbose("EngineInstance::onFirstRemoteAudioFrame() from (%u)", uid);
+  if (eventsOn_) {
+    PostEvent({"firstRemoteAudioFrame", {Uid(uid)}});
+  }
 }
 
 }  // namespace corvale

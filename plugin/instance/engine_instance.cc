@@ -56,7 +56,7 @@ EngineInstance::~EngineInstance() {
   if (engine_) {
     StopRemoteVideos();
     StopLocalVideo();
-    CheckEngineStatus(engine_->leaveChannel(), "engine_->leaveChannel()");
+    CheckStatus(engine_->leaveChannel(), "engine_->leaveChannel()", "leaveChannel");
   }
   ClearLogTarget();
   {
@@ -71,6 +71,10 @@ EngineInstance::~EngineInstance() {
   {
     pp::AutoLock lock(engineSideMutex_);
     renderer.swap(renderer_);
+  }
+  if (renderer) {
+    // A proxy's share may keep the renderer beyond this instance.
+    renderer->SetFailureSink(nullptr);
   }
   renderer.reset();
   // No engine thread reads engine_ any more (shutdownBegun_), so it may be cleared here;
@@ -89,6 +93,9 @@ bool EngineInstance::Init(uint32_t argc, const char* argn[], const char* argv[])
   // Read exactly like "logging".
   const auto events = attributes.find("events");
   eventsOn_ = events != attributes.end() && events->second == "on";
+  // Any other value is no attribute: every decoded user stays bound.
+  const auto remote = attributes.find("remote");
+  latestOnly_ = remote != attributes.end() && remote->second == "latest";
 
   const std::string channel = AttributeValue(attributes, "channel");
   if (channel.empty()) {
@@ -96,6 +103,7 @@ bool EngineInstance::Init(uint32_t argc, const char* argn[], const char* argv[])
   }
   // An empty "secret" counts as no secret.
   const std::string secret = AttributeValue(attributes, "secret");
+  callState_.Start(channel);
 
   korsu::rtc::EngineInitContext context;
   context.eventHandler = this;
@@ -107,12 +115,12 @@ bool EngineInstance::Init(uint32_t argc, const char* argn[], const char* argv[])
     // silently (the page learns of a refused element from the element itself).
     return false;
   }
-  CheckEngineStatus(engine_->initialize(&context), "engine_->initialize(context)");
+  CheckStatus(engine_->initialize(&context), "engine_->initialize(context)", "initialize");
 
-  deviceManager_ = std::make_unique<DeviceManager>(engine_.get());
+  deviceManager_ = std::make_unique<DeviceManager>(engine_.get(), DeviceFailureSink());
   {
     // Engine threads exist from initialize on: the render factory may already read it.
-    std::shared_ptr<VideoRenderer> renderer = VideoRenderer::Create(this);
+    std::shared_ptr<VideoRenderer> renderer = VideoRenderer::Create(this, RenderFailureSink());
     pp::AutoLock lock(engineSideMutex_);
     renderer_ = std::move(renderer);
   }
@@ -122,8 +130,8 @@ bool EngineInstance::Init(uint32_t argc, const char* argn[], const char* argv[])
     const ScopedInterface<korsu::media::IMediaEngine> mediaEngine =
         AcquireInterface<korsu::media::IMediaEngine>(engine_.get(), korsu::rtc::MEDIA_ENGINE);
     if (mediaEngine) {
-      CheckEngineStatus(mediaEngine->registerVideoRenderFactory(this),
-                        "mediaEngine->registerVideoRenderFactory(this)");
+      CheckStatus(mediaEngine->registerVideoRenderFactory(this),
+                  "mediaEngine->registerVideoRenderFactory(this)", "registerVideoRenderFactory");
     }
 
     ConfigureVideo(kVideoProfile);
@@ -134,23 +142,25 @@ bool EngineInstance::Init(uint32_t argc, const char* argn[], const char* argv[])
 }
 
 void EngineInstance::ConfigureVideo(int videoProfile) {
-  CheckEngineStatus(engine_->enableVideo(), "engine_->enableVideo()");
-  CheckEngineStatus(engine_->setVideoProfile(videoProfile, false),
-                    "engine_->setVideoProfile(videoProfile, false)");
+  CheckStatus(engine_->enableVideo(), "engine_->enableVideo()", "enableVideo");
+  CheckStatus(engine_->setVideoProfile(videoProfile, false),
+              "engine_->setVideoProfile(videoProfile, false)", "setVideoProfile");
 }
 
 void EngineInstance::Join(const std::string& key, const std::string& channel, EncryptionType type,
                           const std::string& secret) {
   StartLocalVideo();
   ConfigureEncryption(type, secret);
-  CheckEngineStatus(engine_->joinChannel(key.c_str(), channel.c_str(), nullptr, LOCAL_UID),
-                    "engine_->joinChannel(key.c_str(), channel.c_str(), nullptr, LOCAL_UID)");
+  CheckStatus(engine_->joinChannel(key.c_str(), channel.c_str(), nullptr, LOCAL_UID),
+              "engine_->joinChannel(key.c_str(), channel.c_str(), nullptr, LOCAL_UID)",
+              "joinChannel");
 }
 
 void EngineInstance::StartLocalVideo() {
   const RenderCanvas canvas = {LOCAL_VIEW, CANVAS_RENDER_MODE, 0, 0};
-  CheckEngineStatus(engine_->setupLocalVideo(&canvas), "engine_->setupLocalVideo(canvas)");
-  CheckEngineStatus(engine_->startPreview(), "engine_->startPreview()");
+  CheckStatus(engine_->setupLocalVideo(&canvas), "engine_->setupLocalVideo(canvas)",
+              "setupLocalVideo");
+  CheckStatus(engine_->startPreview(), "engine_->startPreview()", "startPreview");
 }
 
 void EngineInstance::ConfigureEncryption(EncryptionType type, const std::string& secret) {
@@ -158,9 +168,10 @@ void EngineInstance::ConfigureEncryption(EncryptionType type, const std::string&
     return;
   }
   const char* mode = EncryptionMode(type);
-  CheckEngineStatus(engine_->setEncryptionMode(mode), "engine_->setEncryptionMode(mode)");
-  CheckEngineStatus(engine_->setEncryptionSecret(secret.c_str()),
-                    "engine_->setEncryptionSecret(secret.c_str())");
+  CheckStatus(engine_->setEncryptionMode(mode), "engine_->setEncryptionMode(mode)",
+              "setEncryptionMode");
+  CheckStatus(engine_->setEncryptionSecret(secret.c_str()),
+              "engine_->setEncryptionSecret(secret.c_str())", "setEncryptionSecret");
 }
 
 void EngineInstance::StopRemoteVideos() {
@@ -176,14 +187,16 @@ void EngineInstance::StopRemoteVideos() {
   }
   for (const korsu::rtc::uid_t uid : uids) {
     const RenderCanvas canvas = {nullptr, CANVAS_RENDER_MODE, uid, 0};
-    CheckEngineStatus(engine_->setupRemoteVideo(&canvas), "engine_->setupRemoteVideo(canvas)");
+    CheckStatus(engine_->setupRemoteVideo(&canvas), "engine_->setupRemoteVideo(canvas)",
+                "setupRemoteVideo");
   }
 }
 
 void EngineInstance::StopLocalVideo() {
   const RenderCanvas canvas = {nullptr, CANVAS_RENDER_MODE, 0, 0};
-  CheckEngineStatus(engine_->setupLocalVideo(&canvas), "engine_->setupLocalVideo(canvas)");
-  CheckEngineStatus(engine_->stopPreview(), "engine_->stopPreview()");
+  CheckStatus(engine_->setupLocalVideo(&canvas), "engine_->setupLocalVideo(canvas)",
+              "setupLocalVideo");
+  CheckStatus(engine_->stopPreview(), "engine_->stopPreview()", "stopPreview");
 }
 
 void EngineInstance::DidChangeView(const pp::View& view) {

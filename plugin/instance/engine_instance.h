@@ -11,6 +11,7 @@
 #define WF_PLUGIN_INSTANCE_ENGINE_INSTANCE_H_
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include "engine/rtc_engine.h"
 #include "engine/scoped_interface.h"
+#include "instance/call_state.h"
 #include "instance/page_events.h"
 #include "ppapi/cpp/instance.h"
 #include "ppapi/cpp/lock.h"
@@ -57,7 +59,8 @@ class EngineInstance : public pp::Instance,
   // renderer and gives the engine back, in this order.
   ~EngineInstance() override;
 
-  // The element's attributes ("channel", "secret", "logging", "events"). Answers whether the
+  // The element's attributes ("channel", "secret", "logging", "events", "remote"). Answers
+  // whether the
   // instance started: false without a non-empty "channel" or when no engine can be created
   // (refused); otherwise true, whatever the engine calls report.
   bool Init(uint32_t argc, const char* argn[], const char* argv[]) override;
@@ -127,6 +130,24 @@ class EngineInstance : public pp::Instance,
   // Any thread: adds the event for the page when events="on".
   void PostEvent(PageEvent event);
 
+  // ---- Failures for the page (plugin/instance/failures.cc) ----
+  // Any thread: the status check of one engine operation (`operation` its bare name, `call`
+  // the text of the console line); a failure also goes to the page.
+  void CheckStatus(int status, const char* call, const char* operation);
+  // Any thread: with events="on", posts {"event": "failed", "operation", "status",
+  // "description"} and keeps it as the call's last failure. Nothing otherwise.
+  void ReportFailure(const char* operation, int status, const char* description);
+  // Main thread, in Init: how the device manager and the renderer report their failures to
+  // the page; empty without events="on". The renderer's is called on the main thread only,
+  // and the shutdown takes it back before the renderer may outlive this instance.
+  std::function<void(const char* operation, int status)> DeviceFailureSink();
+  std::function<void(const char* operation, int status, const char* description)>
+  RenderFailureSink();
+
+  // ---- remote="latest" (plugin/instance/engine_events.cc) ----
+  // Engine thread: binds the user's video to the remote view (nullptr view: unbinds it).
+  void BindRemote(korsu::rtc::IRtcEngine* engine, korsu::rtc::uid_t uid, void* view);
+
   // Given back with release(false), which stops every engine thread first, at the very end
   // of the shutdown. Null until Init
   // creates it. Written on the main thread only; engine threads read it only under
@@ -158,6 +179,11 @@ class EngineInstance : public pp::Instance,
 
   // Whether the page gets call events (events="on"); set in Init before the engine exists.
   bool eventsOn_ = false;
+  // remote="latest": only the latest bound user still in the channel stays bound, and the
+  // upper half is cleared when nobody is left. Set in Init before the engine exists.
+  bool latestOnly_ = false;
+  // How the call stands, for GetCallState (events="on").
+  CallState callState_;
   // The uid the engine joined with, for the page's "left" event. Guarded by
   // engineSideMutex_.
   korsu::rtc::uid_t localUid_ WF_GUARDED_BY(engineSideMutex_) = 0;

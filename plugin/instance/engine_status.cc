@@ -5,13 +5,22 @@
 
 namespace corvale {
 
-void CheckEngineStatus(int status, const char* call) {
+const char* EngineStatusDescription(int status) {
+  const char* description = getErrorDescription(status);
+  return description ? description : "";
+}
+
+bool CheckEngineStatus(int status, const char* call, const char** description) {
   if (status >= 0) {
-    return;
+    return false;
   }
   LogError("Error: %s failed with %d", call, status);
-  const char* description = getErrorDescription(status);
-  LogError("Description: %s", description ? description : "");
+  const char* text = EngineStatusDescription(status);
+  LogError("Description: %s", text);
+  if (description) {
+    *description = text;
+  }
+  return true;
 }
 
 }  // namespace corvale

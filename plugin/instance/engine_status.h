@@ -1,6 +1,6 @@
 // The one status check of engine operations. A negative status writes two error lines: the
 // call's own text with the status, then the engine library's description of the status. The
-// caller always goes on with its next step: nothing is retried, undone or reported further.
+// caller always goes on with its next step: nothing is retried or undone.
 //
 // Threads: any (the main thread during start-up and shutdown, an engine thread for the
 // remote video binding).
@@ -10,7 +10,12 @@
 namespace corvale {
 
 // `call` is the call's text as written in the source, e.g. "engine_->leaveChannel()".
-void CheckEngineStatus(int status, const char* call);
+// Answers whether the status is a failure; then *description, when asked for, is the text of
+// the second line (never null).
+bool CheckEngineStatus(int status, const char* call, const char** description = nullptr);
+
+// The engine library's description of a status, never null.
+const char* EngineStatusDescription(int status);
 
 }  // namespace corvale
 

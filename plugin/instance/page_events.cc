@@ -8,21 +8,22 @@
 #include "ppapi/cpp/instance.h"
 #include "ppapi/cpp/module.h"
 #include "ppapi/cpp/var.h"
+#include "ppapi/cpp/var_array.h"
 #include "ppapi/cpp/var_dictionary.h"
 
 namespace corvale {
 
 EventField EventField::Number(const char* key, double value) {
-  return {key, Kind::kNumber, value, false, std::string()};
+  return {key, Kind::kNumber, value, false, std::string(), {}};
 }
 
 EventField EventField::Bool(const char* key, bool value) {
-  return {key, Kind::kBool, 0.0, value, std::string()};
+  return {key, Kind::kBool, 0.0, value, std::string(), {}};
 }
 
 EventField EventField::Text(const char* key, const char* value) {
   if (!value) {
-    return {key, Kind::kText, 0.0, false, std::string()};
+    return {key, Kind::kText, 0.0, false, std::string(), {}};
   }
   // Measured only up to one byte past the limit: the engine's text need not be short.
   std::size_t length = 0;
@@ -30,13 +31,21 @@ EventField EventField::Text(const char* key, const char* value) {
     ++length;
   }
   const bool cutOff = length > PageEvents::kMaxTextBytes;
-  return {key, Kind::kText, 0.0, false,
+  return {key,
+          Kind::kText,
+          0.0,
+          false,
           ValidUtf8Line(value, cutOff ? PageEvents::kMaxTextBytes : length,
-                        PageEvents::kMaxTextBytes, cutOff)};
+                        PageEvents::kMaxTextBytes, cutOff),
+          {}};
 }
 
 EventField EventField::Null(const char* key) {
-  return {key, Kind::kNull, 0.0, false, std::string()};
+  return {key, Kind::kNull, 0.0, false, std::string(), {}};
+}
+
+EventField EventField::Records(const char* key, std::vector<Record> records) {
+  return {key, Kind::kRecords, 0.0, false, std::string(), std::move(records)};
 }
 
 PageEvents::PageEvents(pp::Instance* instance) : instance_(instance), callbackFactory_(this) {}
@@ -99,6 +108,18 @@ void PageEvents::Deliver(int32_t /*result*/) {
         case EventField::Kind::kNull:
           message.Set(field.key, pp::Var(pp::Var::Null()));
           break;
+        case EventField::Kind::kRecords: {
+          pp::VarArray records;
+          for (const EventField::Record& record : field.records) {
+            pp::VarDictionary entry;
+            for (const auto& value : record) {
+              entry.Set(value.first, pp::Var(value.second));
+            }
+            records.Set(records.GetLength(), entry);
+          }
+          message.Set(field.key, records);
+          break;
+        }
       }
     }
     instance_->PostMessage(message);

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ppapi/cpp/completion_callback_factory.h"
@@ -29,12 +30,15 @@ namespace corvale {
 
 // One named argument of an event.
 struct EventField {
-  enum class Kind { kNumber, kBool, kText, kNull };
+  enum class Kind { kNumber, kBool, kText, kNull, kRecords };
+  // One element of a kRecords list: numbers under literal keys, in this order.
+  using Record = std::vector<std::pair<const char*, double>>;
   const char* key;  // a literal
   Kind kind;
-  double number;     // kNumber: ints and uids are exact in a double
-  bool flag;         // kBool
-  std::string text;  // kText: valid UTF-8 within kMaxTextBytes
+  double number;                // kNumber: ints and uids are exact in a double
+  bool flag;                    // kBool
+  std::string text;             // kText: valid UTF-8 within kMaxTextBytes
+  std::vector<Record> records;  // kRecords: an array of objects
 
   static EventField Number(const char* key, double value);
   static EventField Bool(const char* key, bool value);
@@ -42,6 +46,7 @@ struct EventField {
   // within kMaxTextBytes, as console lines are.
   static EventField Text(const char* key, const char* value);
   static EventField Null(const char* key);
+  static EventField Records(const char* key, std::vector<Record> records);
 };
 
 struct PageEvent {

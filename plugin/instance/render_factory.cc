@@ -1,6 +1,7 @@
 // The instance's render factory face: maps the view of a renderer request to one of the
 // renderer's two streams, stores the request's context with the renderer and hands the
 // engine a new proxy. Runs on an engine thread.
+#include <cstdio>
 #include <new>
 #include <utility>
 
@@ -16,6 +17,8 @@ korsu::media::IExternalVideoRender* EngineInstance::createRenderInstance(
   LogVerbose("EngineInstance::createRenderInstance() called.");
   if (!context.view) {
     LogError("EngineInstance::createRenderInstance() failed: context.view is null.");
+    ReportFailure("createRenderInstance", -1,
+                  "EngineInstance::createRenderInstance() failed: context.view is null.");
     return nullptr;
   }
   StreamIndex stream;
@@ -25,6 +28,14 @@ korsu::media::IExternalVideoRender* EngineInstance::createRenderInstance(
     stream = REMOTE_STREAM;
   } else {
     LogError("EngineInstance::createRenderInstance() called with unknown view: (%p)", context.view);
+    if (eventsOn_) {
+      // The line's own text, formatted as the console's.
+      char line[96] = {};
+      std::snprintf(line, sizeof line,
+                    "EngineInstance::createRenderInstance() called with unknown view: (%p)",
+                    context.view);
+      ReportFailure("createRenderInstance", -1, line);
+    }
     return nullptr;
   }
 

@@ -2,6 +2,7 @@
 // side copies what it must and posts the rest with CallOnMainThread through
 // callbackFactory_; the main-thread side runs as those callbacks, and not at all once the
 // renderer is gone.
+#include <atomic>
 #include <utility>
 
 #include "logging/logging.h"
@@ -49,9 +50,18 @@ int VideoRenderer::DeliverFrame(StreamIndex stream, int rotation, bool mirrored,
                                 korsu::media::IVideoFrame* frame) {
   korsu::media::IVideoFrame* copy = nullptr;
   // A null frame from the engine has nothing to copy: it fails as a copy does.
-  if (frame == nullptr || frame->copyFrame(&copy) < 0) {
+  const int status = frame == nullptr ? -1 : frame->copyFrame(&copy);
+  std::atomic<bool>& failing = copyFailing_[IndexOf(stream)];
+  if (status < 0) {
     LogError("Copy video frame failed.");
-    return -1;  // nothing posted; the lent frame stays the engine's
+    // Told once per episode, on the main thread, and only when someone listens.
+    if (!failing.exchange(true) && reportFailures_.load()) {
+      PostToMainThread(callbackFactory_.NewCallback(&VideoRenderer::CopyFailed, stream, status));
+    }
+    return -1;  // the lent frame stays the engine's
+  }
+  if (failing.load(std::memory_order_relaxed)) {
+    failing.store(false);
   }
   DeliveredFrame delivered;
   delivered.frame.reset(copy);
@@ -67,7 +77,27 @@ int VideoRenderer::DeliverFrame(StreamIndex stream, int rotation, bool mirrored,
   return 0;
 }
 
+void VideoRenderer::ClearStream(StreamIndex stream) {
+  PostToMainThread(callbackFactory_.NewCallback(&VideoRenderer::StreamCleared, stream));
+}
+
 // ---- Main thread ----
+
+void VideoRenderer::CopyFailed(int32_t /*result*/, StreamIndex /*stream*/, int status) {
+  WF_DCHECK_MAIN_THREAD();
+  Fail("copyFrame", status, "Copy video frame failed.");
+}
+
+void VideoRenderer::StreamCleared(int32_t /*result*/, StreamIndex stream) {
+  WF_DCHECK_MAIN_THREAD();
+  const bool gl = MakeContextCurrent();
+  StreamOf(stream).Clear(gl);
+  if (swapPending_) {
+    redrawPending_ = true;
+  } else if (gl) {
+    Render();
+  }
+}
 
 void VideoRenderer::ProxyAttached(int32_t /*result*/, StreamIndex stream) {
   WF_DCHECK_MAIN_THREAD();

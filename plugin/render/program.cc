@@ -1,5 +1,6 @@
 // VideoRenderer: the YUV shader program. Main thread, with the renderer's context current.
 #include <cstring>
+#include <string>
 
 #include "logging/logging.h"
 #include "render/video_renderer.h"
@@ -23,6 +24,7 @@ void VideoRenderer::BuildShaderProgram() {
     char infoLog[kInfoLogSize] = {};
     glGetProgramInfoLog(program_, kInfoLogSize, nullptr, infoLog);
     LogError("glLinkProgram failed: %s", infoLog);
+    Fail("linkProgram", -1, (std::string("glLinkProgram failed: ") + infoLog).c_str());
   }
 }
 
@@ -38,6 +40,7 @@ void VideoRenderer::CompileAndAttachShader(GLuint program, GLenum type, const ch
     char infoLog[kInfoLogSize] = {};
     glGetShaderInfoLog(shader, kInfoLogSize, nullptr, infoLog);
     LogError("glCompileShader failed: %s", infoLog);
+    Fail("compileShader", -1, (std::string("glCompileShader failed: ") + infoLog).c_str());
   }
   // Attached also after a failed compile: linking then reports the failure too.
   glAttachShader(program, shader);

@@ -53,25 +53,42 @@ void VideoRenderer::MainThreadDelete::operator()(VideoRenderer* renderer) const 
   module->core()->CallOnMainThread(0, pp::CompletionCallback(&DeleteOnMainThread, renderer), 0);
 }
 
-std::shared_ptr<VideoRenderer> VideoRenderer::Create(pp::Instance* instance) {
-  return CreateWithShaders(instance, ShaderSources());
+std::shared_ptr<VideoRenderer> VideoRenderer::Create(pp::Instance* instance, FailureSink failures) {
+  return CreateWithShaders(instance, ShaderSources(), std::move(failures));
 }
 
 std::shared_ptr<VideoRenderer> VideoRenderer::CreateWithShaders(pp::Instance* instance,
-                                                                const ShaderSources& shaders) {
+                                                                const ShaderSources& shaders,
+                                                                FailureSink failures) {
   WF_DCHECK_MAIN_THREAD();
-  return std::shared_ptr<VideoRenderer>(new VideoRenderer(instance, shaders), MainThreadDelete());
+  return std::shared_ptr<VideoRenderer>(new VideoRenderer(instance, shaders, std::move(failures)),
+                                        MainThreadDelete());
 }
 
-VideoRenderer::VideoRenderer(pp::Instance* instance, const ShaderSources& shaders)
+VideoRenderer::VideoRenderer(pp::Instance* instance, const ShaderSources& shaders,
+                             FailureSink failures)
     : pp::Graphics3DClient(instance),
       instance_(instance),
       shaders_(shaders),
       callbackFactory_(this) {
+  SetFailureSink(std::move(failures));
   pp::Module* module = pp::Module::Get();
   glAvailable_ = module && glInitializePPAPI(module->get_browser_interface()) == GL_TRUE;
   if (!glAvailable_) {
     LogError("initialize GL PPAPI failed!");
+    Fail("initializeGL", -1, "initialize GL PPAPI failed!");
+  }
+}
+
+void VideoRenderer::SetFailureSink(FailureSink failures) {
+  WF_DCHECK_MAIN_THREAD();
+  failures_ = std::move(failures);
+  reportFailures_.store(static_cast<bool>(failures_));
+}
+
+void VideoRenderer::Fail(const char* operation, int status, const char* description) {
+  if (failures_) {
+    failures_(operation, status, description);
   }
 }
 
@@ -168,6 +185,8 @@ void VideoRenderer::InitGL() {
     BuildShaderProgram();
   } else {
     LogError("Unable to bind 3D context.");
+    // A context the host did not make cannot be bound either: one line, two causes.
+    Fail(graphics_->is_null() ? "graphics3d" : "bindGraphics", -1, "Unable to bind 3D context.");
     graphics_.reset();
     glSetCurrentContextPPAPI(0);
   }

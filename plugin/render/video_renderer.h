@@ -18,7 +18,9 @@
 #define WF_PLUGIN_RENDER_VIDEO_RENDERER_H_
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "engine/video_frame.h"
@@ -40,9 +42,17 @@ namespace corvale {
 
 class VideoRenderer : public pp::Graphics3DClient {
  public:
+  // Told, on the main thread, of each failed step that writes an error line: a bare name
+  // ("initializeGL", "graphics3d", "bindGraphics", "compileShader", "linkProgram",
+  // "copyFrame"), a status (-1 where the step has none) and the line's text. A stream's
+  // failing frame copies are told once per episode (until a copy succeeds again).
+  using FailureSink =
+      std::function<void(const char* operation, int status, const char* description)>;
+
   // Main thread. Shared ownership whose last share, dropped on any thread, destroys the
   // renderer on the main thread. No 3D context exists until the first SetPositionSize.
-  static std::shared_ptr<VideoRenderer> Create(pp::Instance* instance);
+  static std::shared_ptr<VideoRenderer> Create(pp::Instance* instance,
+                                               FailureSink failures = nullptr);
 
   VideoRenderer(const VideoRenderer&) = delete;
   VideoRenderer& operator=(const VideoRenderer&) = delete;
@@ -66,6 +76,13 @@ class VideoRenderer : public pp::Graphics3DClient {
   // Main thread, from the host: builds a new context, program and textures and draws.
   void Graphics3DContextLost() override;
 
+  // ---- Beyond the default behaviour ----
+  // Main thread: replaces the failure sink (nullptr: nobody is told).
+  void SetFailureSink(FailureSink failures);
+  // Any thread: the stream shows nothing until its next frame: its held frame is given back,
+  // its textures deleted and its size forgotten, and the area is drawn again.
+  void ClearStream(StreamIndex stream);
+
  private:
   friend class VideoRendererTestPeer;
 
@@ -75,11 +92,14 @@ class VideoRenderer : public pp::Graphics3DClient {
     static void DeleteOnMainThread(void* renderer, int32_t result);  // the posted delete
   };
 
-  VideoRenderer(pp::Instance* instance, const ShaderSources& shaders);
+  VideoRenderer(pp::Instance* instance, const ShaderSources& shaders, FailureSink failures);
   ~VideoRenderer() override;
   // Create, with shader texts of the caller's choosing (tests build a broken program).
   static std::shared_ptr<VideoRenderer> CreateWithShaders(pp::Instance* instance,
-                                                          const ShaderSources& shaders);
+                                                          const ShaderSources& shaders,
+                                                          FailureSink failures = nullptr);
+  // Main thread: tells the failure sink, if any.
+  void Fail(const char* operation, int status, const char* description);
 
   // ---- Context, program, drawing (video_renderer.cc, program.cc) ----
   void InitGL();
@@ -103,6 +123,9 @@ class VideoRenderer : public pp::Graphics3DClient {
   void ProxyDetached(int32_t result, StreamIndex stream);
   // Takes the stream's oldest waiting copy from its backlog and draws.
   void FrameDelivered(int32_t result, StreamIndex stream);
+  // The first failed copy of an episode, told to the failure sink.
+  void CopyFailed(int32_t result, StreamIndex stream, int status);
+  void StreamCleared(int32_t result, StreamIndex stream);
 
   VideoStream& StreamOf(StreamIndex stream) { return streams_[IndexOf(stream)]; }
 
@@ -114,6 +137,7 @@ class VideoRenderer : public pp::Graphics3DClient {
   bool glAvailable_ = false;      // glInitializePPAPI succeeded; without it no GL call is made
 
   // ---- Main-thread state ----
+  FailureSink failures_;            // null: nobody is told
   int32_t viewWidth_ = 0;           // view units, never negative
   int32_t viewHeight_ = 0;          // view units, never negative
   float deviceScale_ = 1.0f;        // device pixels per view unit
@@ -127,6 +151,10 @@ class VideoRenderer : public pp::Graphics3DClient {
       {VideoStream(LOCAL_STREAM), VideoStream(REMOTE_STREAM)}};
 
   // ---- Shared with engine threads ----
+  // Whether failures_ is set, for the engine threads' copy failures.
+  std::atomic<bool> reportFailures_{false};
+  // Per stream: its latest frame copy failed; the episode ends with the next good copy.
+  std::array<std::atomic<bool>, kStreamCount> copyFailing_{};
   pp::Lock contextMutex_;  // guards contexts_ and nothing else
   // The renderer's copy of the latest context the engine gave for each stream, or null.
   // Engine threads replace them; the main thread reads their size observers.

@@ -69,6 +69,14 @@ void VideoStream::Fit(int32_t viewWidth, int32_t viewHeight) {
   positions_ = p;
 }
 
+void VideoStream::Clear(bool gl) {
+  held_ = DeliveredFrame();
+  DeleteTextures(gl);
+  width_ = 0;
+  height_ = 0;
+  dirty_ = true;
+}
+
 void VideoStream::CreateTextures() {
   LogVerbose("VideoRenderer::CreateTextures() called.");
   if (width_ == 0 || height_ == 0) {

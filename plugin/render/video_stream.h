@@ -48,6 +48,9 @@ class VideoStream {
   void CreateTextures();
   // Deletes the textures (with gl) and forgets them: the stream is no longer drawn.
   void DeleteTextures(bool gl);
+  // Gives the held frame back, deletes the textures (with gl) and forgets the frames' size:
+  // nothing is drawn until the next frame.
+  void Clear(bool gl);
   // Forgets the textures without deleting them: their context is gone.
   void ForgetTextures() { textures_ = {}; }
   // Binds the planes to the program's samplers and draws the quad.

@@ -1,6 +1,8 @@
 // Call events to the page (events="on"): one message per handled event, in the engine's
 // order, posted on the main thread; none without the attribute; the remote user named as drawn;
 // null and over-long texts; a burst that stays bounded.
+#include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -95,15 +97,28 @@ const std::vector<PageEventCase>& PageEventCases() {
        {42, 3, -15, 0, 0},
        {},
        {Event("dataChannelError", {{"uid", 42.0}, {"streamId", 3.0}, {"code", -15.0}})}},
-      // Console only.
-      {"onAudioVolumeIndication", {0, 7}, {}, {}},
-      {"onAudioMixingFinished", {}, {}, {}},
-      {"onRefreshRecordingServiceStatus", {1}, {}, {}},
-      {"onMediaEngineLoadSuccess", {}, {}, {}},
-      {"onMediaEngineStartCallSuccess", {}, {}, {}},
-      {"onRequestChannelKey", {}, {}, {}},
-      {"onFirstLocalAudioFrame", {5}, {}, {}},
-      {"onFirstRemoteAudioFrame", {42, 5}, {}, {}},
+      // A null array: nobody listed.
+      {"onAudioVolumeIndication",
+       {0, 7},
+       {},
+       {Event("audioVolumeIndication", {{"speakers", Value::Array()}, {"totalVolume", 7.0}})}},
+      {"onAudioVolumeIndication",
+       {2, 90, 42, 200, 4294967295, 0},
+       {},
+       {Event("audioVolumeIndication",
+              {{"speakers", Value::Array({Value::Dict({{"uid", 42.0}, {"volume", 200.0}}),
+                                          Value::Dict({{"uid", 4294967295.0}, {"volume", 0.0}})})},
+               {"totalVolume", 90.0}})}},
+      {"onAudioMixingFinished", {}, {}, {Event("audioMixingFinished")}},
+      {"onRefreshRecordingServiceStatus",
+       {-3},
+       {},
+       {Event("refreshRecordingServiceStatus", {{"status", -3.0}})}},
+      {"onMediaEngineLoadSuccess", {}, {}, {Event("mediaEngineLoadSuccess")}},
+      {"onMediaEngineStartCallSuccess", {}, {}, {Event("mediaEngineStartCallSuccess")}},
+      {"onRequestChannelKey", {}, {}, {Event("requestChannelKey")}},
+      {"onFirstLocalAudioFrame", {5}, {}, {Event("firstLocalAudioFrame")}},
+      {"onFirstRemoteAudioFrame", {42, 5}, {}, {Event("firstRemoteAudioFrame", {{"uid", 42.0}})}},
   };
   return cases;
 }
@@ -143,6 +158,51 @@ TEST_F(PageEventsTest, EachHandledEventReachesThePageInTheEnginesOrder) {
   }
   EXPECT_EQ(InjectAll(instance), expected);
   EXPECT_EQ(host_->ThreadViolationCount(), 0);
+}
+
+// The names in the first column of the event table of docs/embedding.md ("`a`, `b`" rows
+// name several events).
+std::set<std::string> DocumentedEvents() {
+  std::ifstream doc(WF_EMBEDDING_DOC);
+  EXPECT_TRUE(doc) << WF_EMBEDDING_DOC;
+  std::set<std::string> names;
+  std::string line;
+  bool inTable = false;
+  while (std::getline(doc, line)) {
+    if (line.rfind("| `event` |", 0) == 0) {
+      inTable = true;
+      continue;
+    }
+    if (!inTable) {
+      continue;
+    }
+    if (line.empty() || line[0] != '|') {
+      break;
+    }
+    const std::string first = line.substr(1, line.find('|', 1) - 1);
+    size_t open = first.find('`');
+    while (open != std::string::npos) {
+      const size_t close = first.find('`', open + 1);
+      if (close == std::string::npos) {
+        break;
+      }
+      names.insert(first.substr(open + 1, close - open - 1));
+      open = first.find('`', close + 1);
+    }
+  }
+  return names;
+}
+
+// The table a page developer reads is the set of events the module posts: every handled
+// event walked above, plus the two the module makes of its own (failed, eventsDropped; their
+// own tests show them).
+TEST_F(PageEventsTest, TheDocumentedTableIsTheSetOfPostedEvents) {
+  const PP_Instance instance = StartSilent({{"events", "on"}});
+  std::set<std::string> posted = {"failed", "eventsDropped"};
+  for (const Value& message : InjectAll(instance)) {
+    posted.insert(message.Get("event").AsString());
+  }
+  EXPECT_EQ(DocumentedEvents(), posted);
 }
 
 TEST_F(PageEventsTest, WithoutTheAttributeThePageGetsResponsesOnly) {

@@ -62,16 +62,21 @@ class ScopedInterface {
 };
 
 // Asks the engine for the sub-interface with the id. Acquisition counts as successful only
-// when the engine answers 0 and a non-null object; otherwise the holder is empty.
+// when the engine answers 0 and a non-null object; otherwise the holder is empty, and
+// *status (when asked for) is the engine's answer, or -1 for a null object or engine.
 template <typename T>
 ScopedInterface<T> AcquireInterface(korsu::rtc::IRtcEngine* engine,
-                                    korsu::rtc::INTERFACE_ID_TYPE id) {
-  if (!engine) {
+                                    korsu::rtc::INTERFACE_ID_TYPE id, int* status = nullptr) {
+  void* object = nullptr;
+  const int answer = engine ? engine->acquireInterface(id, &object) : -1;
+  if (answer != 0 || !object) {
+    if (status) {
+      *status = answer != 0 ? answer : -1;
+    }
     return ScopedInterface<T>();
   }
-  void* object = nullptr;
-  if (engine->acquireInterface(id, &object) != 0 || !object) {
-    return ScopedInterface<T>();
+  if (status) {
+    *status = 0;
   }
   return ScopedInterface<T>(static_cast<T*>(object));
 }
