@@ -218,6 +218,26 @@ export interface WrenfeatherEventDetails {
         deviceType: number;
         deviceState: number;
     };
+    /** The engine's periodic report of who is speaking, and how loud. */
+    audioVolumeIndication: {
+        speakers: {
+            uid: number;
+            volume: number;
+        }[];
+        totalVolume: number;
+    };
+    audioMixingFinished: Record<string, never>;
+    refreshRecordingServiceStatus: {
+        status: number;
+    };
+    mediaEngineLoadSuccess: Record<string, never>;
+    mediaEngineStartCallSuccess: Record<string, never>;
+    /** The engine asks for a channel key; the plugin joins without one and gives none. */
+    requestChannelKey: Record<string, never>;
+    firstLocalAudioFrame: Record<string, never>;
+    firstRemoteAudioFrame: {
+        uid: number;
+    };
     /** More events arrived than the module keeps waiting; `count` of them were not posted. */
     eventsDropped: {
         count: number;

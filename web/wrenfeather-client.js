@@ -35,8 +35,9 @@ export const EVENT_NAMES = Object.freeze([
     'firstRemoteVideoDecoded', 'firstRemoteVideoFrame', 'remoteVideoDrawn', 'videoSizeChanged',
     'userMuteAudio', 'userMuteVideo', 'userEnableVideo', 'cameraReady', 'videoStopped',
     'connectionLost', 'connectionInterrupted', 'warning', 'error', 'dataChannelError',
-    'audioDeviceStateChanged', 'videoDeviceStateChanged', 'eventsDropped', 'failed', 'devicechange',
-    'statechange',
+    'audioDeviceStateChanged', 'videoDeviceStateChanged', 'audioVolumeIndication', 'audioMixingFinished',
+    'refreshRecordingServiceStatus', 'mediaEngineLoadSuccess', 'mediaEngineStartCallSuccess', 'requestChannelKey',
+    'firstLocalAudioFrame', 'firstRemoteAudioFrame', 'failed', 'eventsDropped', 'devicechange', 'statechange',
 ]);
 /** The default request timeout, in milliseconds. */
 export const DEFAULT_TIMEOUT = 5000;
@@ -237,8 +238,9 @@ function clearTimer(entry) {
         clearTimeout(entry.timer);
     entry.timer = undefined;
 }
-// Steps whose failure keeps the engine out of the channel: the call has failed then.
-const CALL_STEPS = ['initialize', 'joinChannel'];
+// The step whose failure keeps the engine out of the channel, as the module counts it (a failed
+// initialize makes the join fail too).
+const CALL_STEP = 'joinChannel';
 // The engine's device state codes, and its device types 0, 1, 2 (the simulated engine's
 // recording, playback and video lists).
 const DEVICE_STATES = { 1: 'active', 2: 'disabled', 4: 'notPresent', 8: 'unplugged' };
@@ -271,6 +273,7 @@ class CallTracker {
         this.participants = new Map();
         this.drawnUser = null;
         this.lastFailure = null;
+        this.callFailure = null; // the one that failed the call
         this.synced = false;
         this.view = null;
     }
@@ -325,8 +328,10 @@ class CallTracker {
                 if (!failure)
                     return false;
                 this.lastFailure = failure;
-                if (this.state === 'connecting' && !this.joined && CALL_STEPS.includes(failure.operation))
+                if (this.state === 'connecting' && !this.joined && failure.operation === CALL_STEP) {
                     this.state = 'failed';
+                    this.callFailure = failure;
+                }
                 break;
             }
             case 'userJoined':
@@ -372,6 +377,8 @@ class CallTracker {
         this.participants = users;
         this.drawnUser = snapshot.drawnUser;
         this.lastFailure = snapshot.lastFailure;
+        if (snapshot.connection === 'failed' && this.state !== 'failed')
+            this.callFailure = snapshot.lastFailure;
         this.state = snapshot.connection;
         this.synced = true;
         this.view = null;
@@ -484,7 +491,8 @@ class Channel {
                 if (call.joined && call.channel !== null && call.uid !== null)
                     resolve({ channel: call.channel, uid: call.uid });
                 else if (call.state === 'failed') {
-                    reject(call.lastFailure ? new WrenfeatherCallError('joined', call.lastFailure)
+                    const failure = call.callFailure || call.lastFailure;
+                    reject(failure ? new WrenfeatherCallError('joined', failure)
                         : new WrenfeatherError('joined: the call failed', undefined, 'OperationError'));
                 }
                 else if (call.state === 'left')

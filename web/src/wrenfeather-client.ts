@@ -216,6 +216,16 @@ export interface WrenfeatherEventDetails {
   dataChannelError: { uid: number; streamId: number; code: number };
   audioDeviceStateChanged: { deviceId: string; deviceType: number; deviceState: number };
   videoDeviceStateChanged: { deviceId: string; deviceType: number; deviceState: number };
+  /** The engine's periodic report of who is speaking, and how loud. */
+  audioVolumeIndication: { speakers: { uid: number; volume: number }[]; totalVolume: number };
+  audioMixingFinished: Record<string, never>;
+  refreshRecordingServiceStatus: { status: number };
+  mediaEngineLoadSuccess: Record<string, never>;
+  mediaEngineStartCallSuccess: Record<string, never>;
+  /** The engine asks for a channel key; the plugin joins without one and gives none. */
+  requestChannelKey: Record<string, never>;
+  firstLocalAudioFrame: Record<string, never>;
+  firstRemoteAudioFrame: { uid: number };
   /** More events arrived than the module keeps waiting; `count` of them were not posted. */
   eventsDropped: { count: number };
   /** An engine or host step failed (the description as the console gives it). */
@@ -254,8 +264,9 @@ export const EVENT_NAMES: readonly (keyof WrenfeatherEventDetails)[] = Object.fr
   'firstRemoteVideoDecoded', 'firstRemoteVideoFrame', 'remoteVideoDrawn', 'videoSizeChanged',
   'userMuteAudio', 'userMuteVideo', 'userEnableVideo', 'cameraReady', 'videoStopped',
   'connectionLost', 'connectionInterrupted', 'warning', 'error', 'dataChannelError',
-  'audioDeviceStateChanged', 'videoDeviceStateChanged', 'eventsDropped', 'failed', 'devicechange',
-  'statechange',
+  'audioDeviceStateChanged', 'videoDeviceStateChanged', 'audioVolumeIndication', 'audioMixingFinished',
+  'refreshRecordingServiceStatus', 'mediaEngineLoadSuccess', 'mediaEngineStartCallSuccess', 'requestChannelKey',
+  'firstLocalAudioFrame', 'firstRemoteAudioFrame', 'failed', 'eventsDropped', 'devicechange', 'statechange',
 ] as const);
 
 /**
@@ -536,8 +547,9 @@ function clearTimer(entry: Entry): void {
 
 type ReadyState = 'waiting' | 'ready' | 'failed';
 
-// Steps whose failure keeps the engine out of the channel: the call has failed then.
-const CALL_STEPS: readonly string[] = ['initialize', 'joinChannel'];
+// The step whose failure keeps the engine out of the channel, as the module counts it (a failed
+// initialize makes the join fail too).
+const CALL_STEP = 'joinChannel';
 
 // The engine's device state codes, and its device types 0, 1, 2 (the simulated engine's
 // recording, playback and video lists).
@@ -572,6 +584,7 @@ class CallTracker {
   participants = new Map<number, WrenfeatherParticipant>();
   drawnUser: number | null = null;
   lastFailure: WrenfeatherFailure | null = null;
+  callFailure: WrenfeatherFailure | null = null; // the one that failed the call
   synced = false;
   private view: WrenfeatherCall | null = null;
 
@@ -623,7 +636,10 @@ class CallTracker {
         const failure = readFailure(detail);
         if (!failure) return false;
         this.lastFailure = failure;
-        if (this.state === 'connecting' && !this.joined && CALL_STEPS.includes(failure.operation)) this.state = 'failed';
+        if (this.state === 'connecting' && !this.joined && failure.operation === CALL_STEP) {
+          this.state = 'failed';
+          this.callFailure = failure;
+        }
         break;
       }
       case 'userJoined':
@@ -666,6 +682,7 @@ class CallTracker {
     this.participants = users;
     this.drawnUser = snapshot.drawnUser;
     this.lastFailure = snapshot.lastFailure;
+    if (snapshot.connection === 'failed' && this.state !== 'failed') this.callFailure = snapshot.lastFailure;
     this.state = snapshot.connection;
     this.synced = true;
     this.view = null;
@@ -789,7 +806,8 @@ class Channel {
         const call = this.call;
         if (call.joined && call.channel !== null && call.uid !== null) resolve({ channel: call.channel, uid: call.uid });
         else if (call.state === 'failed') {
-          reject(call.lastFailure ? new WrenfeatherCallError('joined', call.lastFailure)
+          const failure = call.callFailure || call.lastFailure;
+          reject(failure ? new WrenfeatherCallError('joined', failure)
             : new WrenfeatherError('joined: the call failed', undefined, 'OperationError'));
         } else if (call.state === 'left') reject(new WrenfeatherError('joined: the element left the call', undefined, 'InvalidStateError'));
         else if (this.closed) reject(this.closedError('joined', undefined));
