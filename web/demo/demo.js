@@ -1,6 +1,6 @@
 // The demo page: one call element with its two halves labelled, device pickers, volume controls,
-// the call's state, a console filterable by level, and (under `wrenfeather-host serve`) buttons
-// that change the simulated call. Everything goes through the page client; the element has
+// the call's state, a console filterable by level (the verbose trace, "log", hidden at first),
+// and (under `wrenfeather-host serve`) buttons that change the simulated call. Everything goes through the page client; the element has
 // events="on", so the page hears the call's events.
 import { DEVICE_KINDS, WrenfeatherClient } from '/_wrenfeather/wrenfeather-client.js';
 
@@ -77,9 +77,10 @@ function describe(detail) {
 for (const name of ['joined', 'rejoined', 'left', 'userJoined', 'userOffline', 'firstLocalVideoFrame',
   'firstRemoteVideoFrame', 'remoteVideoDrawn', 'videoSizeChanged', 'userMuteAudio', 'userMuteVideo',
   'userEnableVideo', 'connectionLost', 'connectionInterrupted', 'warning', 'error', 'dataChannelError',
-  'devicechange', 'eventsDropped']) {
+  'failed', 'eventsDropped']) {
   client.addEventListener(name, (event) => show('event', `${name} ${describe(event.detail)}`));
 }
+client.addEventListener('devicechange', ({ detail }) => show('event', `devicechange ${detail.kind} ${detail.deviceId} ${detail.state}`));
 
 let drawnUid = null;
 const videoOff = new Set();
@@ -136,13 +137,13 @@ async function fillPickers() {
     select.addEventListener('change', async () => {
       const label = select.selectedOptions[0] ? select.selectedOptions[0].text : select.value;
       const accepted = await setCurrent[kind](select.value);
-      show(accepted ? 'log' : 'warn', `${kind}: ${label} ${accepted ? 'selected' : 'refused'}`);
+      show(accepted ? 'info' : 'warn', `${kind}: ${label} ${accepted ? 'selected' : 'refused'}`);
       select.value = (await getCurrent[kind]()) ?? '';
     });
   }
-  // A device came or went: list them again.
-  client.addEventListener('devicechange', async () => {
-    const again = await client.getAllDevicesByKind();
+  // A device came or went: the event brings the lists as they are now.
+  client.addEventListener('devicechange', async ({ detail }) => {
+    const again = detail.devices || await client.getAllDevicesByKind();
     for (const kind of DEVICE_KINDS) await fillPicker(kind, again);
   });
 }
@@ -201,6 +202,8 @@ async function start() {
     throw error;
   }
   if (!call.joined && !call.failed) status('pending', `Joining ${channel}…`);
+  // A failed start-up step says why the call did not start.
+  client.joined().catch((error) => { if (!call.failed) fail(`Not joined: ${error.message}`); });
   setTimeout(() => {
     if (!call.joined && !call.failed) status('warn', `Not in channel ${channel} yet (see the console)`);
   }, JOIN_PATIENCE_MS);
