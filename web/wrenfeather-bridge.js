@@ -321,7 +321,7 @@ function scan(records) {
 
 /**
  * A change of the simulated call (host/serve/README.md, "Scenarios"): "do" names it.
- * @typedef {{ do: 'addUser' | 'removeUser' | 'userVideo' | 'camera' | 'fail' | 'event' | 'users', [key: string]: unknown }} WrenfeatherScenarioAction
+ * @typedef {{ do: 'addUser' | 'removeUser' | 'userVideo' | 'camera' | 'fail' | 'event' | 'users' | 'plugDevice' | 'unplugDevice' | 'stall', [key: string]: unknown }} WrenfeatherScenarioAction
  */
 
 /**
