@@ -427,8 +427,8 @@ int korsurtc_plug_device(int kind, const char* id, const char* name, int plugged
   const int status = DeviceBoard::get().setList(kind, std::move(devices));
   if (status != KORSURTC_OK) return failWith(status, "texts must be at most 511 bytes");
   // The lists changed first, so a handler that lists the devices sees the new one.
-  const int64_t ints[2] = {kind, plugged ? KORSURTC_DEVICE_STATE_ACTIVE
-                                         : KORSURTC_DEVICE_STATE_UNPLUGGED};
+  const int64_t ints[2] = {
+      kind, plugged ? KORSURTC_DEVICE_STATE_ACTIVE : KORSURTC_DEVICE_STATE_UNPLUGGED};
   const char* const strings[1] = {id};
   const char* event =
       kind == KORSURTC_DEVICE_VIDEO ? "onVideoDeviceStateChanged" : "onAudioDeviceStateChanged";

@@ -236,6 +236,26 @@ describe('the call on a served page', () => {
       await assert.rejects(scenario('plug', { do: 'unplugDevice', kind: 'videoinput', deviceId: device.deviceId }), /not listed/);
     });
 
+    test('plug, unplug and stall actions with bad values are refused with the reason', async () => {
+      const { page } = state;
+      assert.equal(await page.evaluate(() => window.addCall('bad', { channel: 'bad' })), 'ready');
+      for (const [action, reason] of [
+        [{ do: 'plugDevice', kind: 'camera', deviceId: 'x' }, /"kind" must be "audioinput", "audiooutput" or "videoinput"/],
+        [{ do: 'plugDevice', kind: 'videoinput' }, /"deviceId" must be a non-empty string/],
+        [{ do: 'unplugDevice', kind: 'audiooutput', deviceId: '' }, /"deviceId" must be a non-empty string/],
+        [{ do: 'unplugDevice', kind: 'audiooutput', deviceId: 'no-such-speaker' }, /not listed/],
+        [{ do: 'stall' }, /"seconds" must be seconds from 0 to 60/],
+        [{ do: 'stall', seconds: 61 }, /"seconds" must be seconds from 0 to 60/],
+        [{ do: 'stall', seconds: 'a while' }, /"seconds" must be seconds/],
+      ]) {
+        await assert.rejects(scenario('bad', action), reason, JSON.stringify(action));
+      }
+      const listed = await page.evaluate(() => window.calls.bad.client.getAllDevicesByKind());
+      const [mic] = listed.audioinput;
+      await assert.rejects(scenario('bad', { do: 'plugDevice', kind: 'audioinput', deviceId: mic.deviceId }), /is listed/);
+      assert.deepEqual(await page.evaluate(() => window.calls.bad.client.getAllDevicesByKind()), listed, 'nothing changed');
+    });
+
     test('a stalled main thread is caught by the default timeout, and the client carries on', async () => {
       const { page } = state;
       assert.equal(await page.evaluate(() => window.addCall('stall', { channel: 'stall', events: 'on' })), 'ready');
