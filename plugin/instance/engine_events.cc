@@ -94,7 +94,6 @@ void EngineInstance::onAudioVolumeIndication(const korsu::rtc::AudioVolumeInfo* 
   if (eventsOn_) {
     std::vector<EventField::Record> volumes;
     if (speakers) {
-      volumes.reserve(speakerNumber);
       for (unsigned int i = 0; i < speakerNumber; ++i) {
         volumes.push_back({{"uid", static_cast<double>(speakers[i].uid)},
                            {"volume", static_cast<double>(speakers[i].volume)}});

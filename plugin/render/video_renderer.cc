@@ -181,12 +181,14 @@ void VideoRenderer::InitGL() {
   SetUploadPixelStore();
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
-  if (instance_->BindGraphics(*graphics_)) {
+  // Binding the null resource of a context the host did not make succeeds (it unbinds
+  // whatever was bound), but there is no context to draw into: a failure all the same.
+  const bool made = !graphics_->is_null();
+  if (instance_->BindGraphics(*graphics_) && made) {
     BuildShaderProgram();
   } else {
     LogError("Unable to bind 3D context.");
-    // A context the host did not make cannot be bound either: one line, two causes.
-    Fail(graphics_->is_null() ? "graphics3d" : "bindGraphics", -1, "Unable to bind 3D context.");
+    Fail(made ? "bindGraphics" : "graphics3d", -1, "Unable to bind 3D context.");
     graphics_.reset();
     glSetCurrentContextPPAPI(0);
   }

@@ -186,6 +186,31 @@ TEST_F(InProcessTest, RenderFactoryTraceLine) {
                 Error("EngineInstance::createRenderInstance() failed: context.view is null.")}));
 }
 
+// With events="on" each refused renderer request is a failed step for the page too, its
+// description the console's line.
+TEST_F(InProcessTest, RefusedRendererRequestsPostTheirFailure) {
+  KeptInstance* instance = Kept({{"channel", "factory"}, {"events", "on"}});
+  const PP_Instance handle = instance->pp_instance();
+  Settle();
+  host_->ClearConsoleEntries();
+  host_->ClearPostedMessages();
+  void* const five = reinterpret_cast<void*>(static_cast<intptr_t>(5));
+  EXPECT_EQ(instance->createRenderInstance(Context(nullptr, nullptr)), nullptr);
+  EXPECT_EQ(instance->createRenderInstance(Context(five, nullptr)), nullptr);
+  host_->RunUntilIdle();
+  const std::vector<Line> errors = ConsoleAt(PP_LOGLEVEL_ERROR);
+  ASSERT_EQ(errors.size(), 2u);
+  std::vector<Value> expected;
+  for (const Line& line : errors) {
+    expected.push_back(Value::Dict({{"type", "Event"},
+                                    {"event", "failed"},
+                                    {"operation", "createRenderInstance"},
+                                    {"status", -1.0},
+                                    {"description", line.text}}));
+  }
+  EXPECT_EQ(host_->MessagesFrom(handle), expected);
+}
+
 }  // namespace
 }  // namespace calltest
 

@@ -120,5 +120,67 @@ TEST_F(CallTest, TwoRemoteUsersShareTheRemoteArea) {
   EXPECT_EQ(seen.size(), 2u) << "the remote area showed only one of the two users";
 }
 
+// remote="latest" with two users sending: the upper half shows only the latest; when it
+// leaves, the one before it again; when nobody is left, black instead of the last frame.
+TEST_F(CallTest, LatestShowsOneRemoteUserAndClearsWhenNobodyIsLeft) {
+  WF_SKIP_WITHOUT_PIXELS();
+  // No camera: only remote frames and the clearing draw.
+  ASSERT_EQ(korsurtc_set_status("startPreview", KORSURTC_ERR_FAILED, 1), 0);
+  const PP_Instance instance = Start({{"channel", "meeting"}, {"remote", "latest"}});
+  host_->ChangeView(instance, kWidth, kHeight);
+  const wfhost::Rgba first = PatternColour(5);
+  const wfhost::Rgba second = PatternColour(7);
+  const wfhost::Rgba black = {0, 0, 0, 255};
+
+  std::optional<wfhost::Picture> picture;
+  auto upperShows = [&](const wfhost::Rgba& colour) {
+    return host_->RunUntil(
+        [&] {
+          picture = host_->ReadPresentedPicture(instance);
+          return picture && HalfShows(*picture, 0, colour);
+        },
+        milliseconds(10000));
+  };
+  // Pictures presented from now on, until `count` have been; none may show `hidden`.
+  auto neverShows = [&](const wfhost::Rgba& hidden, size_t count) {
+    host_->SetPictureCapture(instance, true);
+    size_t seen = 0;
+    size_t shown = 0;
+    host_->RunUntil(
+        [&] {
+          for (const wfhost::Picture& captured : host_->TakeCapturedPictures(instance)) {
+            ++seen;
+            shown += HalfShows(captured, 0, hidden) ? 1 : 0;
+          }
+          return seen >= count;
+        },
+        milliseconds(10000));
+    host_->SetPictureCapture(instance, false);
+    EXPECT_GE(seen, count);
+    EXPECT_EQ(shown, 0u) << "of " << seen << " pictures";
+  };
+
+  unsigned uids[2] = {};
+  korsurtc_user_desc user{};
+  user.video.patternId = 5;
+  ASSERT_EQ(korsurtc_add_user("meeting", &user, &uids[0]), 0) << korsurtc_last_error();
+  ASSERT_TRUE(upperShows(first)) << picture->At(160, kSampleRow);
+  user.video.patternId = 7;
+  ASSERT_EQ(korsurtc_add_user("meeting", &user, &uids[1]), 0) << korsurtc_last_error();
+  ASSERT_TRUE(upperShows(second)) << picture->At(160, kSampleRow);
+  neverShows(first, 20);
+  korsurtc_engine_info info{};
+  ASSERT_EQ(korsurtc_engine_info_get(KORSURTC_LATEST_ENGINE, &info), 0);
+  EXPECT_EQ(info.remoteBound, 1);
+
+  ASSERT_EQ(korsurtc_remove_user(uids[1]), 0);
+  ASSERT_TRUE(upperShows(first)) << picture->At(160, kSampleRow);
+  neverShows(second, 20);
+
+  ASSERT_EQ(korsurtc_remove_user(uids[0]), 0);
+  EXPECT_TRUE(upperShows(black)) << picture->At(160, kSampleRow);
+  EXPECT_EQ(host_->ThreadViolationCount(), 0);
+}
+
 }  // namespace
 }  // namespace calltest

@@ -148,10 +148,17 @@ TEST_F(ContextTest, AProgramThatDoesNotBuildReportsCompileAndLinkWithTheInfoLog)
   corvale::ShaderSources broken;
   broken.fragment = "void main() { this is not a shader; }";
   renderer_ = VideoRendererTestPeer::CreateWithShaders(instanceObject(), broken);
+  // Whoever listens for failures hears each error line, by step.
+  std::vector<std::string> failures;
+  renderer_->SetFailureSink([&](const char* operation, int status, const char* description) {
+    failures.push_back(std::string(operation) + " " + std::to_string(status) + " " + description);
+  });
   host_->ClearConsoleEntries();
   renderer_->SetPositionSize(640, 960, 1.0f);
   const std::vector<std::string> errors = Lines(PP_LOGLEVEL_ERROR);
   ASSERT_EQ(errors.size(), 2u) << ::testing::PrintToString(errors);
+  EXPECT_EQ(failures, (std::vector<std::string>{"compileShader -1 " + errors[0],
+                                                "linkProgram -1 " + errors[1]}));
   const std::string compile = "glCompileShader failed: ";
   const std::string link = "glLinkProgram failed: ";
   EXPECT_TRUE(StartsWith(errors[0], compile)) << errors[0];
