@@ -165,8 +165,9 @@ class ElementBridge {
       case 'refused':
         this.state = 'refused';
         this.refusal = String(message.reason);
-        this.settleLive.reject(new Error(`the host refused this element: ${this.refusal}`));
-        console.error(`wrenfeather bridge: the host refused this element: ${message.reason}`);
+        // The host's reason says who refused and why, once.
+        this.settleLive.reject(new Error(this.refusal));
+        console.error(`wrenfeather bridge: ${this.refusal}`);
         this.element.dispatchEvent(new ErrorEvent('error', { message: this.refusal }));
         break;
       case 'message': {
