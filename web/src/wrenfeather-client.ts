@@ -968,6 +968,8 @@ class Channel {
     if (name === 'audioDeviceStateChanged' || name === 'videoDeviceStateChanged') {
       this.deviceChanged(name === 'videoDeviceStateChanged', detail);
     }
+    // Events the module could not post may have changed the call: ask for it again.
+    if (name === 'eventsDropped' && this.eventsOn === true) this.sync().catch(() => undefined);
   }
 
   // A throwing listener must not break the client: EventTarget reports it on its own.

@@ -205,6 +205,21 @@ test('events around the GetCallState answer come out the same whichever side of 
   client.close();
 });
 
+test('after dropped events the client asks for the state again', async () => {
+  const fake = callElement({ ...defaultCallState(), users: [5] });
+  const client = new WrenfeatherClient(fake);
+  await settled(client);
+  // What the dropped events told: user 5 left, user 9 came and is drawn.
+  fake.callState = { ...defaultCallState(), users: [9], drawnUser: 9 };
+  fake.emit(event('eventsDropped', { count: 12 }));
+  await settle();
+  await settle();
+  assert.deepEqual(fake.posted.map((m) => m.command), ['GetCallState', 'GetCallState']);
+  assert.deepEqual([...client.call.participants.keys()], [9]);
+  assert.equal(client.call.drawnUser, 9);
+  client.close();
+});
+
 test('a malformed GetCallState answer rejects synced with a DataError and keeps the state', async () => {
   for (const state of [
     null,
