@@ -97,14 +97,19 @@ client.addEventListener('userEnableVideo', (event) => {
   }
   updateScenarioButtons();
 });
-client.addEventListener('joined', (event) => {
-  call.joined = true;
-  if (!call.failed) status('ok', `In channel ${event.detail.channel} as user ${event.detail.uid}`);
+// The header follows the client's connection state ('failed' comes through joined(), below).
+const STATE_TEXT = {
+  connected: (c) => ['ok', `In channel ${c.channel} as user ${c.uid}`],
+  reconnected: (c) => ['ok', `In channel ${c.channel} as user ${c.uid} (rejoined)`],
+  interrupted: () => ['warn', 'Connection interrupted'],
+  lost: () => ['warn', 'Connection lost'],
+  left: () => ['pending', 'Left the channel'],
+};
+client.addEventListener('statechange', ({ detail }) => {
+  if (detail.call.joined) call.joined = true;
+  const text = STATE_TEXT[detail.state];
+  if (text && (!call.failed || detail.state === 'left')) status(...text(detail.call));
 });
-client.addEventListener('left', () => status('pending', 'Left the channel'));
-client.addEventListener('connectionLost', () => { if (!call.failed) status('warn', 'Connection lost'); });
-client.addEventListener('connectionInterrupted', () => { if (!call.failed) status('warn', 'Connection interrupted'); });
-client.addEventListener('rejoined', (event) => { if (!call.failed) status('ok', `In channel ${event.detail.channel} as user ${event.detail.uid} (rejoined)`); });
 client.addEventListener('error', (event) => fail(`Engine error ${event.detail.code}: ${event.detail.message}`));
 
 const getCurrent = {
