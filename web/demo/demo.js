@@ -191,6 +191,16 @@ async function wireScenarios() {
     'toggle-video': () => drawnUid !== null && scenario({ do: 'userVideo', uid: drawnUid, enabled: videoOff.has(drawnUid) }),
     'lose-connection': () => scenario({ do: 'event', name: 'onConnectionLost' }),
     'engine-error': () => scenario({ do: 'event', name: 'onError', ints: [17], strings: ['a simulated engine error'] }),
+    'plug-camera': async () => {
+      const button = document.getElementById('plug-camera');
+      const plugged = button.dataset.plugged === 'true';
+      const done = await scenario({ do: plugged ? 'unplugDevice' : 'plugDevice', kind: 'videoinput', deviceId: 'usb#demo-camera', label: 'Plugged Camera' });
+      if (done === null) return;
+      button.dataset.plugged = String(!plugged);
+      button.textContent = plugged ? 'Plug in a camera' : 'Unplug the camera';
+    },
+    // Requests made meanwhile time out after the client's 5 s.
+    stall: () => scenario({ do: 'stall', seconds: 6 }),
   };
   for (const [id, run] of Object.entries(actions)) document.getElementById(id).addEventListener('click', run);
   updateScenarioButtons();

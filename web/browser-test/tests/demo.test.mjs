@@ -106,6 +106,16 @@ describe('the demo page', () => {
     await waitFor(async () => (await page.textContent('#remote-label')) === before, { what: 'the label back on the first user' });
   });
 
+  test('a camera plugged in from the panel joins the camera picker, and leaves it when unplugged', async () => {
+    const cameras = () => page.evaluate(() => Array.from(document.querySelectorAll('#videoinput option')).map((o) => o.text));
+    const before = await cameras();
+    await page.click('#plug-camera');
+    await waitFor(async () => (await cameras()).includes('Plugged Camera'), { what: 'the plugged camera in the picker' });
+    assert.equal(await page.textContent('#plug-camera'), 'Unplug the camera');
+    await page.click('#plug-camera');
+    await waitFor(async () => JSON.stringify(await cameras()) === JSON.stringify(before), { what: 'the picker as it was' });
+  });
+
   test('answers come back in request order', async () => {
     const result = await page.evaluate(async () => {
       const { client } = window.wrenfeatherDemo;
