@@ -14,7 +14,7 @@
  */
 /**
  * A change of the simulated call (host/serve/README.md, "Scenarios"): "do" names it.
- * @typedef {{ do: 'addUser' | 'removeUser' | 'userVideo' | 'camera' | 'fail' | 'event' | 'users', [key: string]: unknown }} WrenfeatherScenarioAction
+ * @typedef {{ do: 'addUser' | 'removeUser' | 'userVideo' | 'camera' | 'fail' | 'event' | 'users' | 'plugDevice' | 'unplugDevice' | 'stall', [key: string]: unknown }} WrenfeatherScenarioAction
  */
 /**
  * Asks the host to change the simulated call of a plugin element's channel.
@@ -75,6 +75,6 @@ export type WrenfeatherBridgeState = {
  * A change of the simulated call (host/serve/README.md, "Scenarios"): "do" names it.
  */
 export type WrenfeatherScenarioAction = {
-    do: "addUser" | "removeUser" | "userVideo" | "camera" | "fail" | "event" | "users";
+    do: "addUser" | "removeUser" | "userVideo" | "camera" | "fail" | "event" | "users" | "plugDevice" | "unplugDevice" | "stall";
     [key: string]: unknown;
 };

@@ -165,8 +165,9 @@ class ElementBridge {
       case 'refused':
         this.state = 'refused';
         this.refusal = String(message.reason);
-        this.settleLive.reject(new Error(`the host refused this element: ${this.refusal}`));
-        console.error(`wrenfeather bridge: the host refused this element: ${message.reason}`);
+        // The host's reason says who refused and why, once.
+        this.settleLive.reject(new Error(this.refusal));
+        console.error(`wrenfeather bridge: ${this.refusal}`);
         this.element.dispatchEvent(new ErrorEvent('error', { message: this.refusal }));
         break;
       case 'message': {
@@ -321,7 +322,7 @@ function scan(records) {
 
 /**
  * A change of the simulated call (host/serve/README.md, "Scenarios"): "do" names it.
- * @typedef {{ do: 'addUser' | 'removeUser' | 'userVideo' | 'camera' | 'fail' | 'event' | 'users', [key: string]: unknown }} WrenfeatherScenarioAction
+ * @typedef {{ do: 'addUser' | 'removeUser' | 'userVideo' | 'camera' | 'fail' | 'event' | 'users' | 'plugDevice' | 'unplugDevice' | 'stall', [key: string]: unknown }} WrenfeatherScenarioAction
  */
 
 /**

@@ -16,12 +16,12 @@ export interface WrenfeatherDevicesByKind {
     audiooutput: WrenfeatherDevice[];
     videoinput: WrenfeatherDevice[];
 }
-/** The eleven protocol commands. */
-export type WrenfeatherCommand = 'GetAllDevices' | 'GetCurrentRecordingDevice' | 'GetCurrentPlaybackDevice' | 'GetCurrentVideoDevice' | 'GetRecordingDeviceVolume' | 'GetPlaybackDeviceVolume' | 'SetCurrentRecordingDevice' | 'SetCurrentPlaybackDevice' | 'SetCurrentVideoDevice' | 'SetRecordingDeviceVolume' | 'SetPlaybackDeviceVolume';
+/** The eleven protocol commands, and GetCallState (answered under events="on"). */
+export type WrenfeatherCommand = 'GetCallState' | 'GetAllDevices' | 'GetCurrentRecordingDevice' | 'GetCurrentPlaybackDevice' | 'GetCurrentVideoDevice' | 'GetRecordingDeviceVolume' | 'GetPlaybackDeviceVolume' | 'SetCurrentRecordingDevice' | 'SetCurrentPlaybackDevice' | 'SetCurrentVideoDevice' | 'SetRecordingDeviceVolume' | 'SetPlaybackDeviceVolume';
 /** A request as this client posts it to the element. */
 export type WrenfeatherRequest = {
     type: 'Request';
-    command: 'GetAllDevices' | 'GetCurrentRecordingDevice' | 'GetCurrentPlaybackDevice' | 'GetCurrentVideoDevice' | 'GetRecordingDeviceVolume' | 'GetPlaybackDeviceVolume';
+    command: 'GetCallState' | 'GetAllDevices' | 'GetCurrentRecordingDevice' | 'GetCurrentPlaybackDevice' | 'GetCurrentVideoDevice' | 'GetRecordingDeviceVolume' | 'GetPlaybackDeviceVolume';
 } | {
     type: 'Request';
     command: 'SetCurrentRecordingDevice' | 'SetCurrentPlaybackDevice' | 'SetCurrentVideoDevice';
@@ -38,6 +38,10 @@ export interface WrenfeatherDeviceEntry {
 }
 /** A response as the plugin posts it: exactly "type", "command" and the command's key. */
 export type WrenfeatherResponse = {
+    type: 'Response';
+    command: 'GetCallState';
+    state: WrenfeatherCallSnapshot;
+} | {
     type: 'Response';
     command: 'GetAllDevices';
     devices: {
@@ -60,6 +64,74 @@ export type WrenfeatherResponse = {
     command: 'SetCurrentRecordingDevice' | 'SetCurrentPlaybackDevice' | 'SetCurrentVideoDevice' | 'SetRecordingDeviceVolume' | 'SetPlaybackDeviceVolume';
     result: boolean;
 };
+/** The call's connection state, as the client knows it. */
+export type WrenfeatherCallState = 'connecting' | 'connected' | 'interrupted' | 'reconnected' | 'lost' | 'failed' | 'left';
+/** The connection states, in no particular order. */
+export declare const CALL_STATES: readonly WrenfeatherCallState[];
+/** A failed engine or host step, as the module's "failed" event tells it. */
+export interface WrenfeatherFailure {
+    /** The step, by the engine's name for it ("joinChannel", "initialize", ...). */
+    operation: string;
+    /** The status the step answered. */
+    status: number;
+    /** The engine's text for the status, as the console gives it. */
+    description: string;
+}
+/** A remote user in the channel. null: no event has told yet. */
+export interface WrenfeatherParticipant {
+    readonly uid: number;
+    readonly audioMuted: boolean | null;
+    readonly videoMuted: boolean | null;
+    readonly videoEnabled: boolean | null;
+    /** The size of the user's video as last reported. */
+    readonly video: {
+        readonly width: number;
+        readonly height: number;
+    } | null;
+}
+/** The call as the client knows it: a frozen snapshot, made again on every change. */
+export interface WrenfeatherCall {
+    readonly state: WrenfeatherCallState;
+    /** The channel joined; null until the module says. */
+    readonly channel: string | null;
+    /** The local uid; null until joined. */
+    readonly uid: number | null;
+    /** In the channel: from the join until the leave. */
+    readonly joined: boolean;
+    /** The remote users in the channel, by uid, in join order. */
+    readonly participants: ReadonlyMap<number, WrenfeatherParticipant>;
+    /** The remote user the upper half shows (remoteVideoDrawn); null when none. */
+    readonly drawnUser: number | null;
+    /** The latest failed step of the element, whichever it was. */
+    readonly lastFailure: WrenfeatherFailure | null;
+    /** True once filled from the module's GetCallState answer. */
+    readonly synced: boolean;
+}
+/** The "state" of the module's GetCallState answer. */
+export interface WrenfeatherCallSnapshot {
+    channel: string;
+    uid: number | null;
+    joined: boolean;
+    users: number[];
+    drawnUser: number | null;
+    connection: WrenfeatherCallState;
+    lastFailure: WrenfeatherFailure | null;
+}
+/** Device state names for the engine's codes (`deviceState`); other codes are 'unknown'. */
+export type DeviceState = 'active' | 'disabled' | 'notPresent' | 'unplugged' | 'unknown';
+/** What "devicechange" carries. */
+export interface WrenfeatherDeviceChange {
+    /** The list that changed; null for an audio event of a device type the client does not know. */
+    kind: DeviceKind | null;
+    deviceId: string;
+    /** The engine's codes, as the event gave them. */
+    deviceType: number;
+    deviceState: number;
+    /** `deviceState` by name. */
+    state: DeviceState;
+    /** The lists as the module gave them after the change; null if they could not be read. */
+    devices: WrenfeatherDevicesByKind | null;
+}
 /** What each call event carries besides its name. A uid of null: no remote user. */
 export interface WrenfeatherEventDetails {
     /** The element's engine joined its channel with this uid. */
@@ -146,18 +218,43 @@ export interface WrenfeatherEventDetails {
         deviceType: number;
         deviceState: number;
     };
+    /** The engine's periodic report of who is speaking, and how loud. */
+    audioVolumeIndication: {
+        speakers: {
+            uid: number;
+            volume: number;
+        }[];
+        totalVolume: number;
+    };
+    audioMixingFinished: Record<string, never>;
+    refreshRecordingServiceStatus: {
+        status: number;
+    };
+    mediaEngineLoadSuccess: Record<string, never>;
+    mediaEngineStartCallSuccess: Record<string, never>;
+    /** The engine asks for a channel key; the plugin joins without one and gives none. */
+    requestChannelKey: Record<string, never>;
+    firstLocalAudioFrame: Record<string, never>;
+    firstRemoteAudioFrame: {
+        uid: number;
+    };
     /** More events arrived than the module keeps waiting; `count` of them were not posted. */
     eventsDropped: {
         count: number;
     };
-    /** Fired with each audio or video device state change. */
-    devicechange: {
-        kind: 'audio' | 'video';
-        deviceId: string;
-        deviceType: number;
-        deviceState: number;
+    /** An engine or host step failed (the description as the console gives it). */
+    failed: WrenfeatherFailure;
+    /** Fired after each audio or video device state change, once the lists are read again. */
+    devicechange: WrenfeatherDeviceChange;
+    /** The call's connection state changed (the client's own event). */
+    statechange: {
+        state: WrenfeatherCallState;
+        previous: WrenfeatherCallState;
+        call: WrenfeatherCall;
     };
 }
+/** The client's own events: not posted by the module. */
+type ClientEventName = 'devicechange' | 'statechange';
 /** A call event: `type` is the event's name, `detail` its arguments. */
 export declare class WrenfeatherEvent<T = Record<string, unknown>> extends Event {
     readonly detail: T;
@@ -169,11 +266,11 @@ export type WrenfeatherEventMap = {
 };
 /** A call event as the module posts it. */
 export type WrenfeatherEventMessage = {
-    [K in Exclude<keyof WrenfeatherEventDetails, 'devicechange'>]: {
+    [K in Exclude<keyof WrenfeatherEventDetails, ClientEventName>]: {
         type: 'Event';
         event: K;
     } & WrenfeatherEventDetails[K];
-}[Exclude<keyof WrenfeatherEventDetails, 'devicechange'>];
+}[Exclude<keyof WrenfeatherEventDetails, ClientEventName>];
 /** The events="on" names the client knows; others are dispatched too, untyped. */
 export declare const EVENT_NAMES: readonly (keyof WrenfeatherEventDetails)[];
 /**
@@ -189,6 +286,11 @@ export interface WrenfeatherElement {
     /** With a MutationObserver available, this document is watched for the element's removal. */
     readonly ownerDocument?: object | null;
     getRootNode?(): unknown;
+    /**
+     * An element's attributes: without a non-empty "channel" the module refuses it, so `ready`
+     * rejects at once; with events="on" the client keeps the call's state.
+     */
+    getAttribute?(name: string): string | null;
 }
 export interface WrenfeatherClientOptions {
     /**
@@ -255,6 +357,13 @@ export declare class WrenfeatherTimeoutError extends WrenfeatherError {
     readonly timeout: number;
     constructor(message: string, command: string | undefined, timeout: number);
 }
+/** The call failed to start: `operation` is the failed step, as the "failed" event told it. */
+export declare class WrenfeatherCallError extends WrenfeatherError {
+    readonly operation: string;
+    readonly status: number;
+    readonly description: string;
+    constructor(prefix: string, failure: WrenfeatherFailure);
+}
 /** The request's AbortSignal was aborted; `cause` is the signal's reason. */
 export declare class WrenfeatherAbortError extends WrenfeatherError {
     constructor(message: string, command: string | undefined, cause: unknown);
@@ -281,6 +390,27 @@ export declare class WrenfeatherClient extends EventTarget {
      * or closed first, or a WrenfeatherTimeoutError after `readyTimeout`. Requests wait for it.
      */
     get ready(): Promise<void>;
+    /**
+     * The call as the client knows it, from the call events (events="on") and the module's
+     * GetCallState answer: a frozen snapshot, made again on every change.
+     */
+    get call(): WrenfeatherCall;
+    /**
+     * Resolves with `call` once it is filled from the module's GetCallState answer, asked as soon as
+     * the element takes messages; a client made late knows then what happened before it. Rejects
+     * with InvalidStateError when the element posts no call events, or as the request would.
+     */
+    get synced(): Promise<WrenfeatherCall>;
+    /**
+     * Resolves with { channel, uid } once the element is in its channel (at once if it is).
+     * Rejects with a WrenfeatherCallError (name "OperationError", with `operation`, `status` and
+     * `description`) when the call failed to start, and with InvalidStateError when the element
+     * left the call, the client is closed or the element posts no call events.
+     */
+    joined(): Promise<{
+        channel: string;
+        uid: number;
+    }>;
     /** True once the client is closed, by close()/dispose(), or because the element was removed or refused. */
     get closed(): boolean;
     /** Requests posted whose responses have not arrived yet (timed-out and aborted ones included). */
@@ -315,3 +445,4 @@ export declare class WrenfeatherClient extends EventTarget {
     private setDevice;
     private setVolume;
 }
+export {};

@@ -11,12 +11,17 @@
 //
 // With events="on" on the element the module also posts call events
 // ({"type": "Event", "event": NAME, ...}); the client dispatches each as a WrenfeatherEvent of
-// that type, and device state changes also as "devicechange".
+// that type, keeps the call's state from them (`call`, "statechange", `joined()`), fills that
+// state from the module's GetCallState answer once the element takes messages (so a client made
+// late knows what happened before it), and fires "devicechange" with the fresh device lists
+// after each device state change.
 //
 // Written in TypeScript and compiled with tsc into wrenfeather-client.js and
 // wrenfeather-client.d.ts (ES2017, no dependencies); edit web/src/, not the output.
 /** The three device kinds, in the order in which getAllDevices lists them. */
 export const DEVICE_KINDS = Object.freeze(['audioinput', 'audiooutput', 'videoinput']);
+/** The connection states, in no particular order. */
+export const CALL_STATES = Object.freeze(['connecting', 'connected', 'interrupted', 'reconnected', 'lost', 'failed', 'left']);
 /** A call event: `type` is the event's name, `detail` its arguments. */
 export class WrenfeatherEvent extends Event {
     constructor(type, detail) {
@@ -30,7 +35,9 @@ export const EVENT_NAMES = Object.freeze([
     'firstRemoteVideoDecoded', 'firstRemoteVideoFrame', 'remoteVideoDrawn', 'videoSizeChanged',
     'userMuteAudio', 'userMuteVideo', 'userEnableVideo', 'cameraReady', 'videoStopped',
     'connectionLost', 'connectionInterrupted', 'warning', 'error', 'dataChannelError',
-    'audioDeviceStateChanged', 'videoDeviceStateChanged', 'eventsDropped', 'devicechange',
+    'audioDeviceStateChanged', 'videoDeviceStateChanged', 'audioVolumeIndication', 'audioMixingFinished',
+    'refreshRecordingServiceStatus', 'mediaEngineLoadSuccess', 'mediaEngineStartCallSuccess', 'requestChannelKey',
+    'firstLocalAudioFrame', 'firstRemoteAudioFrame', 'failed', 'eventsDropped', 'devicechange', 'statechange',
 ]);
 /** The default request timeout, in milliseconds. */
 export const DEFAULT_TIMEOUT = 5000;
@@ -78,6 +85,15 @@ export class WrenfeatherTimeoutError extends WrenfeatherError {
     constructor(message, command, timeout) {
         super(message, command, 'TimeoutError');
         this.timeout = timeout;
+    }
+}
+/** The call failed to start: `operation` is the failed step, as the "failed" event told it. */
+export class WrenfeatherCallError extends WrenfeatherError {
+    constructor(prefix, failure) {
+        super(`${prefix}: ${failure.operation} failed with ${failure.status}: ${failure.description}`, undefined, 'OperationError');
+        this.operation = failure.operation;
+        this.status = failure.status;
+        this.description = failure.description;
     }
 }
 /** The request's AbortSignal was aborted; `cause` is the signal's reason. */
@@ -183,6 +199,37 @@ function readResult(response) {
         throw new Error('"result" is not a boolean');
     return response.result;
 }
+function isUid(value) {
+    return typeof value === 'number' && Number.isInteger(value) && value >= 0;
+}
+function readFailure(value) {
+    if (!isObject(value) || typeof value.operation !== 'string' || typeof value.status !== 'number' ||
+        typeof value.description !== 'string')
+        return null;
+    return { operation: value.operation, status: value.status, description: value.description };
+}
+function readCallState(response) {
+    const state = response.state;
+    if (!isObject(state) || Array.isArray(state))
+        throw new Error('"state" is not a dictionary');
+    const { channel, uid, joined, users, drawnUser, connection, lastFailure } = state;
+    if (typeof channel !== 'string')
+        throw new Error('"state.channel" is not a string');
+    if (uid !== null && !isUid(uid))
+        throw new Error('"state.uid" is not a uid or null');
+    if (typeof joined !== 'boolean')
+        throw new Error('"state.joined" is not a boolean');
+    if (!Array.isArray(users) || !users.every(isUid))
+        throw new Error('"state.users" is not an array of uids');
+    if (drawnUser !== null && !isUid(drawnUser))
+        throw new Error('"state.drawnUser" is not a uid or null');
+    if (!CALL_STATES.includes(connection))
+        throw new Error('"state.connection" is not a connection state');
+    const failure = readFailure(lastFailure);
+    if (lastFailure !== null && failure === null)
+        throw new Error('"state.lastFailure" is not a failure or null');
+    return { channel, uid, joined, users, drawnUser, connection, lastFailure: failure };
+}
 function flatten(grouped) {
     return [].concat(...DEVICE_KINDS.map((kind) => grouped[kind]));
 }
@@ -190,6 +237,152 @@ function clearTimer(entry) {
     if (entry.timer !== undefined)
         clearTimeout(entry.timer);
     entry.timer = undefined;
+}
+// The step whose failure keeps the engine out of the channel, as the module counts it (a failed
+// initialize makes the join fail too).
+const CALL_STEP = 'joinChannel';
+// The engine's device state codes, and its device types 0, 1, 2 (the simulated engine's
+// recording, playback and video lists).
+const DEVICE_STATES = { 1: 'active', 2: 'disabled', 4: 'notPresent', 8: 'unplugged' };
+const AUDIO_DEVICE_TYPES = { 0: 'audioinput', 1: 'audiooutput' };
+// The participants of a snapshot: a Map that refuses changes, so that one page script cannot
+// change what another reads.
+class ReadonlyMapOf extends Map {
+    constructor(entries) {
+        super();
+        for (const [key, value] of entries)
+            Map.prototype.set.call(this, key, value);
+    }
+    set(_key, _value) { throw new TypeError('call.participants is read-only'); }
+    delete(_key) { throw new TypeError('call.participants is read-only'); }
+    clear() { throw new TypeError('call.participants is read-only'); }
+}
+function participant(uid, from, change) {
+    const base = from || { uid, audioMuted: null, videoMuted: null, videoEnabled: null, video: null };
+    return Object.freeze(Object.assign({}, base, change));
+}
+// The call's state, kept from the module's events and its GetCallState answer. Events may come
+// before or after the answer; each sets what it tells outright, so replaying one that the answer
+// already counted changes nothing.
+class CallTracker {
+    constructor() {
+        this.state = 'connecting';
+        this.channel = null;
+        this.uid = null;
+        this.joined = false;
+        this.participants = new Map();
+        this.drawnUser = null;
+        this.lastFailure = null;
+        this.callFailure = null; // the one that failed the call
+        this.synced = false;
+        this.view = null;
+    }
+    snapshot() {
+        if (!this.view) {
+            this.view = Object.freeze({
+                state: this.state, channel: this.channel, uid: this.uid, joined: this.joined,
+                participants: new ReadonlyMapOf(this.participants), drawnUser: this.drawnUser,
+                lastFailure: this.lastFailure ? Object.freeze(Object.assign({}, this.lastFailure)) : null,
+                synced: this.synced,
+            });
+        }
+        return this.view;
+    }
+    // Applies one event; answers whether it changed anything.
+    apply(name, detail) {
+        const uid = detail.uid;
+        const user = isUid(uid) ? this.participants.get(uid) : undefined;
+        const update = (change) => {
+            if (!user)
+                return false;
+            this.participants.set(user.uid, participant(user.uid, user, change));
+            return true;
+        };
+        const size = () => typeof detail.width === 'number' && typeof detail.height === 'number'
+            ? Object.freeze({ width: detail.width, height: detail.height }) : null;
+        let changed = true;
+        switch (name) {
+            case 'joined':
+            case 'rejoined':
+                if (typeof detail.channel === 'string')
+                    this.channel = detail.channel;
+                if (isUid(uid))
+                    this.uid = uid;
+                this.joined = true;
+                this.state = name === 'joined' ? 'connected' : 'reconnected';
+                break;
+            case 'connectionInterrupted':
+            case 'connectionLost':
+                if (this.state === 'left' || this.state === 'failed')
+                    return false;
+                this.state = name === 'connectionLost' ? 'lost' : 'interrupted';
+                break;
+            case 'left':
+                this.joined = false;
+                this.state = 'left';
+                this.participants.clear();
+                this.drawnUser = null;
+                break;
+            case 'failed': {
+                const failure = readFailure(detail);
+                if (!failure)
+                    return false;
+                this.lastFailure = failure;
+                if (this.state === 'connecting' && !this.joined && failure.operation === CALL_STEP) {
+                    this.state = 'failed';
+                    this.callFailure = failure;
+                }
+                break;
+            }
+            case 'userJoined':
+                if (!isUid(uid) || user)
+                    return false;
+                this.participants.set(uid, participant(uid));
+                break;
+            case 'userOffline':
+                changed = isUid(uid) && this.participants.delete(uid);
+                break;
+            case 'remoteVideoDrawn':
+                if (uid !== null && !isUid(uid))
+                    return false;
+                this.drawnUser = uid;
+                break;
+            case 'firstRemoteVideoDecoded':
+            case 'videoSizeChanged':
+                changed = update({ video: size() });
+                break;
+            case 'userMuteAudio':
+                changed = typeof detail.muted === 'boolean' && update({ audioMuted: detail.muted });
+                break;
+            case 'userMuteVideo':
+                changed = typeof detail.muted === 'boolean' && update({ videoMuted: detail.muted });
+                break;
+            case 'userEnableVideo':
+                changed = typeof detail.enabled === 'boolean' && update({ videoEnabled: detail.enabled });
+                break;
+            default:
+                return false;
+        }
+        if (changed)
+            this.view = null;
+        return changed;
+    }
+    applySnapshot(snapshot) {
+        this.channel = snapshot.channel === '' ? null : snapshot.channel;
+        this.uid = snapshot.uid;
+        this.joined = snapshot.joined;
+        const users = new Map();
+        for (const uid of snapshot.users)
+            users.set(uid, this.participants.get(uid) || participant(uid));
+        this.participants = users;
+        this.drawnUser = snapshot.drawnUser;
+        this.lastFailure = snapshot.lastFailure;
+        if (snapshot.connection === 'failed' && this.state !== 'failed')
+            this.callFailure = snapshot.lastFailure;
+        this.state = snapshot.connection;
+        this.synced = true;
+        this.view = null;
+    }
 }
 // The state and workings of one client, kept out of the public object's reach.
 class Channel {
@@ -201,6 +394,10 @@ class Channel {
         this.observer = null;
         this.readyState = 'waiting';
         this.readyError = undefined;
+        this.call = new CallTracker();
+        // Whether the element posts call events: undefined when it does not tell (no getAttribute).
+        this.eventsOn = undefined;
+        this.callWaiters = []; // joined() calls; each answers true once settled
         this.readyTimer = undefined;
         this.pollTimer = undefined;
         this.listener = (event) => this.onMessage(event);
@@ -231,10 +428,22 @@ class Channel {
         // report the same error themselves.
         this.ready.catch(() => undefined);
         if (readyTimeout > 0) {
-            this.readyTimer = setTimeout(() => this.settleReady(new WrenfeatherTimeoutError(`the element did not take messages within ${readyTimeout} ms (is the plugin installed, and does the element have a channel?)`, undefined, readyTimeout)), readyTimeout);
+            this.readyTimer = setTimeout(() => this.settleReady(new WrenfeatherTimeoutError(`ready: the element did not take messages within ${readyTimeout} ms`, undefined, readyTimeout)), readyTimeout);
         }
     }
     start() {
+        const element = this.element;
+        const attribute = typeof element.getAttribute === 'function'
+            ? (name) => element.getAttribute(name) : undefined;
+        this.eventsOn = attribute ? attribute('events') === 'on' : undefined;
+        this.synced = this.sync();
+        this.synced.catch(() => undefined);
+        // The module refuses an element without a channel, and it never takes messages then: say so
+        // now rather than at the ready timeout.
+        if (attribute && !attribute('channel')) {
+            this.shutdown('refused', 'no channel: the element needs a non-empty channel attribute');
+            return;
+        }
         this.element.addEventListener('load', this.loadListener);
         this.element.addEventListener('error', this.errorListener);
         this.checkReady();
@@ -251,6 +460,74 @@ class Channel {
             return;
         }
         this.pollTimer = setTimeout(() => this.checkReady(), READY_POLL_MS);
+    }
+    // Fills the call's state from the module's answer, once the element takes messages.
+    sync() {
+        if (this.eventsOn !== true) {
+            return Promise.reject(new WrenfeatherError(this.eventsOn === false
+                ? 'synced: the element posts no call events (it needs events="on")'
+                : 'synced: the element does not tell its attributes (no getAttribute)', undefined, 'InvalidStateError'));
+        }
+        return this.ready.then(() => this.request('synced', 'GetCallState', readCallState, undefined, undefined))
+            .then((snapshot) => {
+            const previous = this.call.state;
+            this.call.applySnapshot(snapshot);
+            this.callChanged(previous);
+            return this.call.snapshot();
+        });
+    }
+    callChanged(previous) {
+        if (this.closed)
+            return;
+        const call = this.call.snapshot();
+        if (call.state !== previous)
+            this.fire(new WrenfeatherEvent('statechange', { state: call.state, previous, call }));
+        this.callWaiters = this.callWaiters.filter((settled) => !settled());
+    }
+    joined() {
+        return new Promise((resolve, reject) => {
+            const settled = () => {
+                const call = this.call;
+                if (call.joined && call.channel !== null && call.uid !== null)
+                    resolve({ channel: call.channel, uid: call.uid });
+                else if (call.state === 'failed') {
+                    const failure = call.callFailure || call.lastFailure;
+                    reject(failure ? new WrenfeatherCallError('joined', failure)
+                        : new WrenfeatherError('joined: the call failed', undefined, 'OperationError'));
+                }
+                else if (call.state === 'left')
+                    reject(new WrenfeatherError('joined: the element left the call', undefined, 'InvalidStateError'));
+                else if (this.closed)
+                    reject(this.closedError('joined', undefined));
+                else if (this.eventsOn === false) {
+                    reject(new WrenfeatherError('joined: the element posts no call events (it needs events="on")', undefined, 'InvalidStateError'));
+                }
+                else
+                    return false;
+                return true;
+            };
+            if (!settled())
+                this.callWaiters.push(settled);
+        });
+    }
+    // After a device state change the lists are read again, so that "devicechange" says what the
+    // machine has now.
+    deviceChanged(video, detail) {
+        const deviceType = typeof detail.deviceType === 'number' ? detail.deviceType : -1;
+        const deviceState = typeof detail.deviceState === 'number' ? detail.deviceState : -1;
+        const change = {
+            kind: video ? 'videoinput' : AUDIO_DEVICE_TYPES[deviceType] || null,
+            deviceId: typeof detail.deviceId === 'string' ? detail.deviceId : '',
+            deviceType,
+            deviceState,
+            state: DEVICE_STATES[deviceState] || 'unknown',
+            devices: null,
+        };
+        const fire = () => { if (!this.closed)
+            this.fire(new WrenfeatherEvent('devicechange', change)); };
+        this.request('devicechange', 'GetAllDevices', readDevices, undefined, undefined)
+            .then((devices) => { change.devices = devices; }, () => undefined)
+            .then(fire);
     }
     // The development server's bridge fires "error" on an element the host refused, with the
     // reason as the event's message; a browser fires it when the plugin cannot be loaded.
@@ -388,10 +665,20 @@ class Channel {
                 detail[key] = data[key];
         }
         const name = data.event;
+        const previous = this.call.state;
+        // The state first, so that listeners of the event see it.
+        const changed = this.call.apply(name, detail);
         this.fire(new WrenfeatherEvent(name, detail));
+        if (changed)
+            this.callChanged(previous);
+        if (this.closed)
+            return;
         if (name === 'audioDeviceStateChanged' || name === 'videoDeviceStateChanged') {
-            this.fire(new WrenfeatherEvent('devicechange', Object.assign({ kind: name === 'audioDeviceStateChanged' ? 'audio' : 'video' }, detail)));
+            this.deviceChanged(name === 'videoDeviceStateChanged', detail);
         }
+        // Events the module could not post may have changed the call: ask for it again.
+        if (name === 'eventsDropped' && this.eventsOn === true)
+            this.sync().catch(() => undefined);
     }
     // A throwing listener must not break the client: EventTarget reports it on its own.
     fire(event) {
@@ -453,7 +740,7 @@ class Channel {
     }
     closedError(prefix, command) {
         const why = this.closeReason === 'removed' ? 'the plugin element was removed from the document'
-            : this.closeReason === 'refused' ? `the element was refused${this.closeText ? ` (${this.closeText})` : ''}`
+            : this.closeReason === 'refused' ? this.closeText || 'the element was refused'
                 : 'the client is closed';
         return new WrenfeatherClosedError(`${prefix}: ${why}`, command, this.closeReason);
     }
@@ -482,6 +769,7 @@ class Channel {
             if (!entry.abandoned)
                 entry.reject(this.closedError(`${entry.command}: no response`, entry.command));
         }
+        this.callWaiters = this.callWaiters.filter((settled) => !settled());
     }
     // In a browser, a plugin element that leaves the document loses its plugin instance (also when
     // it is moved: the re-inserted element gets a new one), so its pending requests would never be
@@ -554,6 +842,30 @@ export class WrenfeatherClient extends EventTarget {
      */
     get ready() {
         return channelOf(this).ready;
+    }
+    /**
+     * The call as the client knows it, from the call events (events="on") and the module's
+     * GetCallState answer: a frozen snapshot, made again on every change.
+     */
+    get call() {
+        return channelOf(this).call.snapshot();
+    }
+    /**
+     * Resolves with `call` once it is filled from the module's GetCallState answer, asked as soon as
+     * the element takes messages; a client made late knows then what happened before it. Rejects
+     * with InvalidStateError when the element posts no call events, or as the request would.
+     */
+    get synced() {
+        return channelOf(this).synced;
+    }
+    /**
+     * Resolves with { channel, uid } once the element is in its channel (at once if it is).
+     * Rejects with a WrenfeatherCallError (name "OperationError", with `operation`, `status` and
+     * `description`) when the call failed to start, and with InvalidStateError when the element
+     * left the call, the client is closed or the element posts no call events.
+     */
+    joined() {
+        return channelOf(this).joined();
     }
     /** True once the client is closed, by close()/dispose(), or because the element was removed or refused. */
     get closed() {

@@ -1,6 +1,7 @@
 // The control interface (korsurtc/control.h): thin C functions over the library's parts.
 #include <korsurtc/control.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -401,6 +402,43 @@ int korsurtc_set_devices(int kind, const char* const* names, const char* const* 
   const int status = DeviceBoard::get().setList(kind, std::move(devices));
   if (status != KORSURTC_OK) {
     return failWith(status, "device ids must be unique and non-empty, texts at most 511 bytes");
+  }
+  succeed();
+  return KORSURTC_OK;
+}
+
+int korsurtc_plug_device(int kind, const char* id, const char* name, int plugged) {
+  if (checkKind(kind) != KORSURTC_OK) return KORSURTC_ERR_INVALID_ARGUMENT;
+  if (id == nullptr || *id == '\0') return failWith(KORSURTC_ERR_INVALID_ARGUMENT, "id is empty");
+  std::vector<Device> devices = DeviceBoard::get().list(kind);
+  const auto listed = std::find_if(devices.begin(), devices.end(),
+                                   [id](const Device& device) { return device.id == id; });
+  if (plugged) {
+    if (listed != devices.end()) {
+      return failWith(KORSURTC_ERR_INVALID_ARGUMENT, std::string("\"") + id + "\" is listed");
+    }
+    devices.push_back(Device{name != nullptr ? name : id, id});
+  } else {
+    if (listed == devices.end()) {
+      return failWith(KORSURTC_ERR_NO_SUCH_DEVICE, std::string("\"") + id + "\" is not listed");
+    }
+    devices.erase(listed);
+  }
+  const int status = DeviceBoard::get().setList(kind, std::move(devices));
+  if (status != KORSURTC_OK) return failWith(status, "texts must be at most 511 bytes");
+  // The lists changed first, so a handler that lists the devices sees the new one.
+  const int64_t ints[2] = {
+      kind, plugged ? KORSURTC_DEVICE_STATE_ACTIVE : KORSURTC_DEVICE_STATE_UNPLUGGED};
+  const char* const strings[1] = {id};
+  const char* event =
+      kind == KORSURTC_DEVICE_VIDEO ? "onVideoDeviceStateChanged" : "onAudioDeviceStateChanged";
+  EngineRegistry& engines = EngineRegistry::get();
+  for (int index = 0; index < engines.count(); ++index) {
+    std::shared_ptr<EngineCore> core = engines.find(engines.idAt(index));
+    EventCall call;
+    if (core && makeEventCall(event, ints, 2, strings, 1, &call)) {
+      core->postEvent(std::move(call));  // an engine without a handler yet hears nothing
+    }
   }
   succeed();
   return KORSURTC_OK;

@@ -106,6 +106,7 @@ class DeviceTest : public EngineTest {
     ASSERT_EQ(0, engine_->initialize());
   }
   korsu::rtc::IRtcEngine* engine() { return engine_->engine; }
+  TestEngine& testEngine() { return *engine_; }
 
  private:
   TestEngine* engine_ = nullptr;
@@ -266,6 +267,43 @@ TEST_F(DeviceTest, DeviceListsCanBeReplaced) {
   const std::string tooLong(512, 'n');
   const char* tooLongNames[] = {tooLong.c_str()};
   EXPECT_NE(0, korsurtc_set_devices(KORSURTC_DEVICE_VIDEO, tooLongNames, longIds, 1));
+}
+
+// Plugging changes the list before the engine reports it, so a handler that lists the devices
+// sees the new state; unplugging the current device makes the first one current.
+TEST_F(DeviceTest, PluggedAndUnpluggedDevicesChangeTheListAndAreReported) {
+  TestEngine& e = testEngine();
+  const size_t cameras = Controls(engine()).list(KORSURTC_DEVICE_VIDEO).size();
+  ASSERT_EQ(0, korsurtc_plug_device(KORSURTC_DEVICE_VIDEO, "usb#new-cam", "New Camera", 1));
+  ASSERT_EQ(0, korsurtc_plug_device(KORSURTC_DEVICE_PLAYBACK, "hdmi-out", "HDMI Output", 1));
+  {
+    Controls controls(engine());
+    EXPECT_EQ((Entry{"New Camera", "usb#new-cam"}), controls.list(KORSURTC_DEVICE_VIDEO).back());
+    EXPECT_EQ(cameras + 1, controls.list(KORSURTC_DEVICE_VIDEO).size());
+    EXPECT_EQ(0, controls.select(KORSURTC_DEVICE_VIDEO, "usb#new-cam"));
+  }
+  ASSERT_EQ(0, korsurtc_plug_device(KORSURTC_DEVICE_VIDEO, "usb#new-cam", nullptr, 0));
+  EXPECT_EQ(cameras, Controls(engine()).list(KORSURTC_DEVICE_VIDEO).size());
+  EXPECT_EQ(Controls(engine()).list(KORSURTC_DEVICE_VIDEO).front().id,
+            currentId(KORSURTC_DEVICE_VIDEO));
+
+  EXPECT_EQ(KORSURTC_ERR_INVALID_ARGUMENT,
+            korsurtc_plug_device(KORSURTC_DEVICE_PLAYBACK, "hdmi-out", "again", 1));
+  EXPECT_EQ(KORSURTC_ERR_NO_SUCH_DEVICE,
+            korsurtc_plug_device(KORSURTC_DEVICE_VIDEO, "usb#new-cam", nullptr, 0));
+  EXPECT_EQ(KORSURTC_ERR_INVALID_ARGUMENT, korsurtc_plug_device(KORSURTC_DEVICE_VIDEO, "", "x", 1));
+  EXPECT_EQ(KORSURTC_ERR_INVALID_ARGUMENT, korsurtc_plug_device(7, "x", "x", 1));
+
+  ASSERT_EQ(0, korsurtc_wait_idle(e.id, kWait));
+  std::vector<std::string> reported;
+  for (const EventRecord& event : e.handler.events()) {
+    if (event.name.find("DeviceStateChanged") != std::string::npos)
+      reported.push_back(event.name + " " + event.args);
+  }
+  EXPECT_EQ((std::vector<std::string>{"onVideoDeviceStateChanged usb#new-cam,2,1",
+                                      "onAudioDeviceStateChanged hdmi-out,1,1",
+                                      "onVideoDeviceStateChanged usb#new-cam,2,8"}),
+            reported);
 }
 
 }  // namespace

@@ -119,3 +119,33 @@ export async function waitFor(fn, { timeout = 10000, interval = 50, what = 'a co
     await new Promise((r) => setTimeout(r, interval));
   }
 }
+
+/**
+ * Waits until a served page has settled: every plugin element live (with a picture on its
+ * canvas) or refused, and the document unchanged for `quiet` ms. Resolves with true, or with
+ * false when `timeout` ms passed first.
+ */
+export async function waitUntilSettled(page, { quiet = 500, timeout = 15000 } = {}) {
+  return page.evaluate(async ({ quiet, timeout }) => {
+    const { bridgeOf } = await import('/_wrenfeather/wrenfeather-bridge.js');
+    let changedAt = performance.now();
+    const observer = new MutationObserver(() => { changedAt = performance.now(); });
+    observer.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
+    const elementsSettled = () => Array.from(document.querySelectorAll('embed[type="application/x-wrenfeather"]'))
+      .every((embed) => {
+        const bridge = bridgeOf(embed);
+        return bridge && (bridge.state === 'refused' || (bridge.state === 'live' && bridge.framesDrawn > 0));
+      });
+    const deadline = performance.now() + timeout;
+    try {
+      for (;;) {
+        const now = performance.now();
+        if (elementsSettled() && now - changedAt >= quiet) return true;
+        if (now > deadline) return false;
+        await new Promise((r) => setTimeout(r, 50));
+      }
+    } finally {
+      observer.disconnect();
+    }
+  }, { quiet, timeout });
+}

@@ -1,10 +1,11 @@
 #!/usr/bin/env node
 // Takes the picture of the demo page in docs/serve.md (docs/demo-page.png): the host serves the demo on
-// the real module with a simulated remote user; Chromium shows it after the controls are filled.
+// the real module with a simulated remote user; Chromium shows it, with the last camera chosen,
+// once it has settled (screenshot.mjs does the same for any page).
 //
 //   node web/browser-test/screenshot-demo.mjs [OUTPUT.png]
 import path from 'node:path';
-import { launchBrowser, realModule, repoRoot, startHost } from './harness.mjs';
+import { launchBrowser, realModule, repoRoot, startHost, waitUntilSettled } from './harness.mjs';
 
 const output = path.resolve(process.argv[2] || path.join(repoRoot, 'docs', 'demo-page.png'));
 const host = await startHost(['--module', realModule]);
@@ -21,7 +22,7 @@ try {
     select.value = cameras[cameras.length - 1].deviceId;
     select.dispatchEvent(new Event('change'));
   });
-  await new Promise((r) => setTimeout(r, 1500));
+  await waitUntilSettled(page);
   await page.screenshot({ path: output });
   console.log(`wrote ${output}`);
 } finally {

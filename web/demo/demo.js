@@ -1,6 +1,6 @@
 // The demo page: one call element with its two halves labelled, device pickers, volume controls,
-// the call's state, a console filterable by level, and (under `wrenfeather-host serve`) buttons
-// that change the simulated call. Everything goes through the page client; the element has
+// the call's state, a console filterable by level (the verbose trace, "log", hidden at first),
+// and (under `wrenfeather-host serve`) buttons that change the simulated call. Everything goes through the page client; the element has
 // events="on", so the page hears the call's events.
 import { DEVICE_KINDS, WrenfeatherClient } from '/_wrenfeather/wrenfeather-client.js';
 
@@ -77,9 +77,10 @@ function describe(detail) {
 for (const name of ['joined', 'rejoined', 'left', 'userJoined', 'userOffline', 'firstLocalVideoFrame',
   'firstRemoteVideoFrame', 'remoteVideoDrawn', 'videoSizeChanged', 'userMuteAudio', 'userMuteVideo',
   'userEnableVideo', 'connectionLost', 'connectionInterrupted', 'warning', 'error', 'dataChannelError',
-  'devicechange', 'eventsDropped']) {
+  'failed', 'eventsDropped']) {
   client.addEventListener(name, (event) => show('event', `${name} ${describe(event.detail)}`));
 }
+client.addEventListener('devicechange', ({ detail }) => show('event', `devicechange ${detail.kind} ${detail.deviceId} ${detail.state}`));
 
 let drawnUid = null;
 const videoOff = new Set();
@@ -96,14 +97,19 @@ client.addEventListener('userEnableVideo', (event) => {
   }
   updateScenarioButtons();
 });
-client.addEventListener('joined', (event) => {
-  call.joined = true;
-  if (!call.failed) status('ok', `In channel ${event.detail.channel} as user ${event.detail.uid}`);
+// The header follows the client's connection state ('failed' comes through joined(), below).
+const STATE_TEXT = {
+  connected: (c) => ['ok', `In channel ${c.channel} as user ${c.uid}`],
+  reconnected: (c) => ['ok', `In channel ${c.channel} as user ${c.uid} (rejoined)`],
+  interrupted: () => ['warn', 'Connection interrupted'],
+  lost: () => ['warn', 'Connection lost'],
+  left: () => ['pending', 'Left the channel'],
+};
+client.addEventListener('statechange', ({ detail }) => {
+  if (detail.call.joined) call.joined = true;
+  const text = STATE_TEXT[detail.state];
+  if (text && (!call.failed || detail.state === 'left')) status(...text(detail.call));
 });
-client.addEventListener('left', () => status('pending', 'Left the channel'));
-client.addEventListener('connectionLost', () => { if (!call.failed) status('warn', 'Connection lost'); });
-client.addEventListener('connectionInterrupted', () => { if (!call.failed) status('warn', 'Connection interrupted'); });
-client.addEventListener('rejoined', (event) => { if (!call.failed) status('ok', `In channel ${event.detail.channel} as user ${event.detail.uid} (rejoined)`); });
 client.addEventListener('error', (event) => fail(`Engine error ${event.detail.code}: ${event.detail.message}`));
 
 const getCurrent = {
@@ -136,13 +142,13 @@ async function fillPickers() {
     select.addEventListener('change', async () => {
       const label = select.selectedOptions[0] ? select.selectedOptions[0].text : select.value;
       const accepted = await setCurrent[kind](select.value);
-      show(accepted ? 'log' : 'warn', `${kind}: ${label} ${accepted ? 'selected' : 'refused'}`);
+      show(accepted ? 'info' : 'warn', `${kind}: ${label} ${accepted ? 'selected' : 'refused'}`);
       select.value = (await getCurrent[kind]()) ?? '';
     });
   }
-  // A device came or went: list them again.
-  client.addEventListener('devicechange', async () => {
-    const again = await client.getAllDevicesByKind();
+  // A device came or went: the event brings the lists as they are now.
+  client.addEventListener('devicechange', async ({ detail }) => {
+    const again = detail.devices || await client.getAllDevicesByKind();
     for (const kind of DEVICE_KINDS) await fillPicker(kind, again);
   });
 }
@@ -185,6 +191,16 @@ async function wireScenarios() {
     'toggle-video': () => drawnUid !== null && scenario({ do: 'userVideo', uid: drawnUid, enabled: videoOff.has(drawnUid) }),
     'lose-connection': () => scenario({ do: 'event', name: 'onConnectionLost' }),
     'engine-error': () => scenario({ do: 'event', name: 'onError', ints: [17], strings: ['a simulated engine error'] }),
+    'plug-camera': async () => {
+      const button = document.getElementById('plug-camera');
+      const plugged = button.dataset.plugged === 'true';
+      const done = await scenario({ do: plugged ? 'unplugDevice' : 'plugDevice', kind: 'videoinput', deviceId: 'usb#demo-camera', label: 'Plugged Camera' });
+      if (done === null) return;
+      button.dataset.plugged = String(!plugged);
+      button.textContent = plugged ? 'Plug in a camera' : 'Unplug the camera';
+    },
+    // Requests made meanwhile time out after the client's 5 s.
+    stall: () => scenario({ do: 'stall', seconds: 6 }),
   };
   for (const [id, run] of Object.entries(actions)) document.getElementById(id).addEventListener('click', run);
   updateScenarioButtons();
@@ -201,6 +217,8 @@ async function start() {
     throw error;
   }
   if (!call.joined && !call.failed) status('pending', `Joining ${channel}…`);
+  // A failed start-up step says why the call did not start.
+  client.joined().catch((error) => { if (!call.failed) fail(`Not joined: ${error.message}`); });
   setTimeout(() => {
     if (!call.joined && !call.failed) status('warn', `Not in channel ${channel} yet (see the console)`);
   }, JOIN_PATIENCE_MS);

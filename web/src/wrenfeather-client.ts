@@ -11,7 +11,10 @@
 //
 // With events="on" on the element the module also posts call events
 // ({"type": "Event", "event": NAME, ...}); the client dispatches each as a WrenfeatherEvent of
-// that type, and device state changes also as "devicechange".
+// that type, keeps the call's state from them (`call`, "statechange", `joined()`), fills that
+// state from the module's GetCallState answer once the element takes messages (so a client made
+// late knows what happened before it), and fires "devicechange" with the fresh device lists
+// after each device state change.
 //
 // Written in TypeScript and compiled with tsc into wrenfeather-client.js and
 // wrenfeather-client.d.ts (ES2017, no dependencies); edit web/src/, not the output.
@@ -39,8 +42,9 @@ export interface WrenfeatherDevicesByKind {
   videoinput: WrenfeatherDevice[];
 }
 
-/** The eleven protocol commands. */
+/** The eleven protocol commands, and GetCallState (answered under events="on"). */
 export type WrenfeatherCommand =
+  | 'GetCallState'
   | 'GetAllDevices'
   | 'GetCurrentRecordingDevice'
   | 'GetCurrentPlaybackDevice'
@@ -58,6 +62,7 @@ export type WrenfeatherRequest =
   | {
       type: 'Request';
       command:
+        | 'GetCallState'
         | 'GetAllDevices'
         | 'GetCurrentRecordingDevice'
         | 'GetCurrentPlaybackDevice'
@@ -80,6 +85,7 @@ export interface WrenfeatherDeviceEntry {
 
 /** A response as the plugin posts it: exactly "type", "command" and the command's key. */
 export type WrenfeatherResponse =
+  | { type: 'Response'; command: 'GetCallState'; state: WrenfeatherCallSnapshot }
   | {
       type: 'Response';
       command: 'GetAllDevices';
@@ -107,6 +113,80 @@ export type WrenfeatherResponse =
         | 'SetPlaybackDeviceVolume';
       result: boolean;
     };
+
+/** The call's connection state, as the client knows it. */
+export type WrenfeatherCallState = 'connecting' | 'connected' | 'interrupted' | 'reconnected' | 'lost' | 'failed' | 'left';
+
+/** The connection states, in no particular order. */
+export const CALL_STATES: readonly WrenfeatherCallState[] = Object.freeze(
+  ['connecting', 'connected', 'interrupted', 'reconnected', 'lost', 'failed', 'left'] as const);
+
+/** A failed engine or host step, as the module's "failed" event tells it. */
+export interface WrenfeatherFailure {
+  /** The step, by the engine's name for it ("joinChannel", "initialize", ...). */
+  operation: string;
+  /** The status the step answered. */
+  status: number;
+  /** The engine's text for the status, as the console gives it. */
+  description: string;
+}
+
+/** A remote user in the channel. null: no event has told yet. */
+export interface WrenfeatherParticipant {
+  readonly uid: number;
+  readonly audioMuted: boolean | null;
+  readonly videoMuted: boolean | null;
+  readonly videoEnabled: boolean | null;
+  /** The size of the user's video as last reported. */
+  readonly video: { readonly width: number; readonly height: number } | null;
+}
+
+/** The call as the client knows it: a frozen snapshot, made again on every change. */
+export interface WrenfeatherCall {
+  readonly state: WrenfeatherCallState;
+  /** The channel joined; null until the module says. */
+  readonly channel: string | null;
+  /** The local uid; null until joined. */
+  readonly uid: number | null;
+  /** In the channel: from the join until the leave. */
+  readonly joined: boolean;
+  /** The remote users in the channel, by uid, in join order. */
+  readonly participants: ReadonlyMap<number, WrenfeatherParticipant>;
+  /** The remote user the upper half shows (remoteVideoDrawn); null when none. */
+  readonly drawnUser: number | null;
+  /** The latest failed step of the element, whichever it was. */
+  readonly lastFailure: WrenfeatherFailure | null;
+  /** True once filled from the module's GetCallState answer. */
+  readonly synced: boolean;
+}
+
+/** The "state" of the module's GetCallState answer. */
+export interface WrenfeatherCallSnapshot {
+  channel: string;
+  uid: number | null;
+  joined: boolean;
+  users: number[];
+  drawnUser: number | null;
+  connection: WrenfeatherCallState;
+  lastFailure: WrenfeatherFailure | null;
+}
+
+/** Device state names for the engine's codes (`deviceState`); other codes are 'unknown'. */
+export type DeviceState = 'active' | 'disabled' | 'notPresent' | 'unplugged' | 'unknown';
+
+/** What "devicechange" carries. */
+export interface WrenfeatherDeviceChange {
+  /** The list that changed; null for an audio event of a device type the client does not know. */
+  kind: DeviceKind | null;
+  deviceId: string;
+  /** The engine's codes, as the event gave them. */
+  deviceType: number;
+  deviceState: number;
+  /** `deviceState` by name. */
+  state: DeviceState;
+  /** The lists as the module gave them after the change; null if they could not be read. */
+  devices: WrenfeatherDevicesByKind | null;
+}
 
 /** What each call event carries besides its name. A uid of null: no remote user. */
 export interface WrenfeatherEventDetails {
@@ -136,11 +216,28 @@ export interface WrenfeatherEventDetails {
   dataChannelError: { uid: number; streamId: number; code: number };
   audioDeviceStateChanged: { deviceId: string; deviceType: number; deviceState: number };
   videoDeviceStateChanged: { deviceId: string; deviceType: number; deviceState: number };
+  /** The engine's periodic report of who is speaking, and how loud. */
+  audioVolumeIndication: { speakers: { uid: number; volume: number }[]; totalVolume: number };
+  audioMixingFinished: Record<string, never>;
+  refreshRecordingServiceStatus: { status: number };
+  mediaEngineLoadSuccess: Record<string, never>;
+  mediaEngineStartCallSuccess: Record<string, never>;
+  /** The engine asks for a channel key; the plugin joins without one and gives none. */
+  requestChannelKey: Record<string, never>;
+  firstLocalAudioFrame: Record<string, never>;
+  firstRemoteAudioFrame: { uid: number };
   /** More events arrived than the module keeps waiting; `count` of them were not posted. */
   eventsDropped: { count: number };
-  /** Fired with each audio or video device state change. */
-  devicechange: { kind: 'audio' | 'video'; deviceId: string; deviceType: number; deviceState: number };
+  /** An engine or host step failed (the description as the console gives it). */
+  failed: WrenfeatherFailure;
+  /** Fired after each audio or video device state change, once the lists are read again. */
+  devicechange: WrenfeatherDeviceChange;
+  /** The call's connection state changed (the client's own event). */
+  statechange: { state: WrenfeatherCallState; previous: WrenfeatherCallState; call: WrenfeatherCall };
 }
+
+/** The client's own events: not posted by the module. */
+type ClientEventName = 'devicechange' | 'statechange';
 
 /** A call event: `type` is the event's name, `detail` its arguments. */
 export class WrenfeatherEvent<T = Record<string, unknown>> extends Event {
@@ -158,8 +255,8 @@ export type WrenfeatherEventMap = {
 
 /** A call event as the module posts it. */
 export type WrenfeatherEventMessage = {
-  [K in Exclude<keyof WrenfeatherEventDetails, 'devicechange'>]: { type: 'Event'; event: K } & WrenfeatherEventDetails[K];
-}[Exclude<keyof WrenfeatherEventDetails, 'devicechange'>];
+  [K in Exclude<keyof WrenfeatherEventDetails, ClientEventName>]: { type: 'Event'; event: K } & WrenfeatherEventDetails[K];
+}[Exclude<keyof WrenfeatherEventDetails, ClientEventName>];
 
 /** The events="on" names the client knows; others are dispatched too, untyped. */
 export const EVENT_NAMES: readonly (keyof WrenfeatherEventDetails)[] = Object.freeze([
@@ -167,7 +264,9 @@ export const EVENT_NAMES: readonly (keyof WrenfeatherEventDetails)[] = Object.fr
   'firstRemoteVideoDecoded', 'firstRemoteVideoFrame', 'remoteVideoDrawn', 'videoSizeChanged',
   'userMuteAudio', 'userMuteVideo', 'userEnableVideo', 'cameraReady', 'videoStopped',
   'connectionLost', 'connectionInterrupted', 'warning', 'error', 'dataChannelError',
-  'audioDeviceStateChanged', 'videoDeviceStateChanged', 'eventsDropped', 'devicechange',
+  'audioDeviceStateChanged', 'videoDeviceStateChanged', 'audioVolumeIndication', 'audioMixingFinished',
+  'refreshRecordingServiceStatus', 'mediaEngineLoadSuccess', 'mediaEngineStartCallSuccess', 'requestChannelKey',
+  'firstLocalAudioFrame', 'firstRemoteAudioFrame', 'failed', 'eventsDropped', 'devicechange', 'statechange',
 ] as const);
 
 /**
@@ -183,6 +282,11 @@ export interface WrenfeatherElement {
   /** With a MutationObserver available, this document is watched for the element's removal. */
   readonly ownerDocument?: object | null;
   getRootNode?(): unknown;
+  /**
+   * An element's attributes: without a non-empty "channel" the module refuses it, so `ready`
+   * rejects at once; with events="on" the client keeps the call's state.
+   */
+  getAttribute?(name: string): string | null;
 }
 
 export interface WrenfeatherClientOptions {
@@ -272,6 +376,19 @@ export class WrenfeatherTimeoutError extends WrenfeatherError {
   constructor(message: string, command: string | undefined, timeout: number) {
     super(message, command, 'TimeoutError');
     this.timeout = timeout;
+  }
+}
+
+/** The call failed to start: `operation` is the failed step, as the "failed" event told it. */
+export class WrenfeatherCallError extends WrenfeatherError {
+  readonly operation: string;
+  readonly status: number;
+  readonly description: string;
+  constructor(prefix: string, failure: WrenfeatherFailure) {
+    super(`${prefix}: ${failure.operation} failed with ${failure.status}: ${failure.description}`, undefined, 'OperationError');
+    this.operation = failure.operation;
+    this.status = failure.status;
+    this.description = failure.description;
   }
 }
 
@@ -394,6 +511,31 @@ function readResult(response: Record<string, unknown>): boolean {
   return response.result;
 }
 
+function isUid(value: unknown): value is number {
+  return typeof value === 'number' && Number.isInteger(value) && value >= 0;
+}
+
+function readFailure(value: unknown): WrenfeatherFailure | null {
+  if (!isObject(value) || typeof value.operation !== 'string' || typeof value.status !== 'number' ||
+    typeof value.description !== 'string') return null;
+  return { operation: value.operation, status: value.status, description: value.description };
+}
+
+function readCallState(response: Record<string, unknown>): WrenfeatherCallSnapshot {
+  const state = response.state;
+  if (!isObject(state) || Array.isArray(state)) throw new Error('"state" is not a dictionary');
+  const { channel, uid, joined, users, drawnUser, connection, lastFailure } = state;
+  if (typeof channel !== 'string') throw new Error('"state.channel" is not a string');
+  if (uid !== null && !isUid(uid)) throw new Error('"state.uid" is not a uid or null');
+  if (typeof joined !== 'boolean') throw new Error('"state.joined" is not a boolean');
+  if (!Array.isArray(users) || !users.every(isUid)) throw new Error('"state.users" is not an array of uids');
+  if (drawnUser !== null && !isUid(drawnUser)) throw new Error('"state.drawnUser" is not a uid or null');
+  if (!CALL_STATES.includes(connection)) throw new Error('"state.connection" is not a connection state');
+  const failure = readFailure(lastFailure);
+  if (lastFailure !== null && failure === null) throw new Error('"state.lastFailure" is not a failure or null');
+  return { channel, uid, joined, users, drawnUser, connection, lastFailure: failure };
+}
+
 function flatten(grouped: WrenfeatherDevicesByKind): WrenfeatherDevice[] {
   return ([] as WrenfeatherDevice[]).concat(...DEVICE_KINDS.map((kind) => grouped[kind]));
 }
@@ -404,6 +546,148 @@ function clearTimer(entry: Entry): void {
 }
 
 type ReadyState = 'waiting' | 'ready' | 'failed';
+
+// The step whose failure keeps the engine out of the channel, as the module counts it (a failed
+// initialize makes the join fail too).
+const CALL_STEP = 'joinChannel';
+
+// The engine's device state codes, and its device types 0, 1, 2 (the simulated engine's
+// recording, playback and video lists).
+const DEVICE_STATES: { [code: number]: DeviceState } = { 1: 'active', 2: 'disabled', 4: 'notPresent', 8: 'unplugged' };
+const AUDIO_DEVICE_TYPES: { [code: number]: DeviceKind } = { 0: 'audioinput', 1: 'audiooutput' };
+
+// The participants of a snapshot: a Map that refuses changes, so that one page script cannot
+// change what another reads.
+class ReadonlyMapOf<K, V> extends Map<K, V> {
+  constructor(entries: Iterable<[K, V]>) {
+    super();
+    for (const [key, value] of entries) Map.prototype.set.call(this, key, value);
+  }
+  set(_key: K, _value: V): this { throw new TypeError('call.participants is read-only'); }
+  delete(_key: K): boolean { throw new TypeError('call.participants is read-only'); }
+  clear(): void { throw new TypeError('call.participants is read-only'); }
+}
+
+function participant(uid: number, from?: WrenfeatherParticipant, change?: Partial<WrenfeatherParticipant>): WrenfeatherParticipant {
+  const base = from || { uid, audioMuted: null, videoMuted: null, videoEnabled: null, video: null };
+  return Object.freeze(Object.assign({}, base, change));
+}
+
+// The call's state, kept from the module's events and its GetCallState answer. Events may come
+// before or after the answer; each sets what it tells outright, so replaying one that the answer
+// already counted changes nothing.
+class CallTracker {
+  state: WrenfeatherCallState = 'connecting';
+  channel: string | null = null;
+  uid: number | null = null;
+  joined = false;
+  participants = new Map<number, WrenfeatherParticipant>();
+  drawnUser: number | null = null;
+  lastFailure: WrenfeatherFailure | null = null;
+  callFailure: WrenfeatherFailure | null = null; // the one that failed the call
+  synced = false;
+  private view: WrenfeatherCall | null = null;
+
+  snapshot(): WrenfeatherCall {
+    if (!this.view) {
+      this.view = Object.freeze({
+        state: this.state, channel: this.channel, uid: this.uid, joined: this.joined,
+        participants: new ReadonlyMapOf(this.participants), drawnUser: this.drawnUser,
+        lastFailure: this.lastFailure ? Object.freeze(Object.assign({}, this.lastFailure)) : null,
+        synced: this.synced,
+      });
+    }
+    return this.view;
+  }
+
+  // Applies one event; answers whether it changed anything.
+  apply(name: string, detail: Record<string, unknown>): boolean {
+    const uid = detail.uid;
+    const user = isUid(uid) ? this.participants.get(uid) : undefined;
+    const update = (change: Partial<WrenfeatherParticipant>): boolean => {
+      if (!user) return false;
+      this.participants.set(user.uid, participant(user.uid, user, change));
+      return true;
+    };
+    const size = (): { width: number; height: number } | null =>
+      typeof detail.width === 'number' && typeof detail.height === 'number'
+        ? Object.freeze({ width: detail.width, height: detail.height }) : null;
+    let changed = true;
+    switch (name) {
+      case 'joined':
+      case 'rejoined':
+        if (typeof detail.channel === 'string') this.channel = detail.channel;
+        if (isUid(uid)) this.uid = uid;
+        this.joined = true;
+        this.state = name === 'joined' ? 'connected' : 'reconnected';
+        break;
+      case 'connectionInterrupted':
+      case 'connectionLost':
+        if (this.state === 'left' || this.state === 'failed') return false;
+        this.state = name === 'connectionLost' ? 'lost' : 'interrupted';
+        break;
+      case 'left':
+        this.joined = false;
+        this.state = 'left';
+        this.participants.clear();
+        this.drawnUser = null;
+        break;
+      case 'failed': {
+        const failure = readFailure(detail);
+        if (!failure) return false;
+        this.lastFailure = failure;
+        if (this.state === 'connecting' && !this.joined && failure.operation === CALL_STEP) {
+          this.state = 'failed';
+          this.callFailure = failure;
+        }
+        break;
+      }
+      case 'userJoined':
+        if (!isUid(uid) || user) return false;
+        this.participants.set(uid, participant(uid));
+        break;
+      case 'userOffline':
+        changed = isUid(uid) && this.participants.delete(uid);
+        break;
+      case 'remoteVideoDrawn':
+        if (uid !== null && !isUid(uid)) return false;
+        this.drawnUser = uid;
+        break;
+      case 'firstRemoteVideoDecoded':
+      case 'videoSizeChanged':
+        changed = update({ video: size() });
+        break;
+      case 'userMuteAudio':
+        changed = typeof detail.muted === 'boolean' && update({ audioMuted: detail.muted });
+        break;
+      case 'userMuteVideo':
+        changed = typeof detail.muted === 'boolean' && update({ videoMuted: detail.muted });
+        break;
+      case 'userEnableVideo':
+        changed = typeof detail.enabled === 'boolean' && update({ videoEnabled: detail.enabled });
+        break;
+      default:
+        return false;
+    }
+    if (changed) this.view = null;
+    return changed;
+  }
+
+  applySnapshot(snapshot: WrenfeatherCallSnapshot): void {
+    this.channel = snapshot.channel === '' ? null : snapshot.channel;
+    this.uid = snapshot.uid;
+    this.joined = snapshot.joined;
+    const users = new Map<number, WrenfeatherParticipant>();
+    for (const uid of snapshot.users) users.set(uid, this.participants.get(uid) || participant(uid));
+    this.participants = users;
+    this.drawnUser = snapshot.drawnUser;
+    this.lastFailure = snapshot.lastFailure;
+    if (snapshot.connection === 'failed' && this.state !== 'failed') this.callFailure = snapshot.lastFailure;
+    this.state = snapshot.connection;
+    this.synced = true;
+    this.view = null;
+  }
+}
 
 // The state and workings of one client, kept out of the public object's reach.
 class Channel {
@@ -419,6 +703,11 @@ class Channel {
   readyState: ReadyState = 'waiting';
   readyError: WrenfeatherError | undefined = undefined;
   readonly ready: Promise<void>;
+  readonly call = new CallTracker();
+  // Whether the element posts call events: undefined when it does not tell (no getAttribute).
+  eventsOn: boolean | undefined = undefined;
+  synced!: Promise<WrenfeatherCall>;
+  private callWaiters: (() => boolean)[] = []; // joined() calls; each answers true once settled
   private settleReady!: (error?: WrenfeatherError) => void;
   private readyTimer: ReturnType<typeof setTimeout> | undefined = undefined;
   private pollTimer: ReturnType<typeof setTimeout> | undefined = undefined;
@@ -452,12 +741,24 @@ class Channel {
     this.ready.catch(() => undefined);
     if (readyTimeout > 0) {
       this.readyTimer = setTimeout(() => this.settleReady(new WrenfeatherTimeoutError(
-        `the element did not take messages within ${readyTimeout} ms (is the plugin installed, and does the element have a channel?)`,
+        `ready: the element did not take messages within ${readyTimeout} ms`,
         undefined, readyTimeout)), readyTimeout);
     }
   }
 
   start(): void {
+    const element = this.element;
+    const attribute = typeof element.getAttribute === 'function'
+      ? (name: string): string | null => (element.getAttribute as (name: string) => string | null)(name) : undefined;
+    this.eventsOn = attribute ? attribute('events') === 'on' : undefined;
+    this.synced = this.sync();
+    this.synced.catch(() => undefined);
+    // The module refuses an element without a channel, and it never takes messages then: say so
+    // now rather than at the ready timeout.
+    if (attribute && !attribute('channel')) {
+      this.shutdown('refused', 'no channel: the element needs a non-empty channel attribute');
+      return;
+    }
     this.element.addEventListener('load', this.loadListener);
     this.element.addEventListener('error', this.errorListener);
     this.checkReady();
@@ -474,6 +775,68 @@ class Channel {
       return;
     }
     this.pollTimer = setTimeout(() => this.checkReady(), READY_POLL_MS);
+  }
+
+  // Fills the call's state from the module's answer, once the element takes messages.
+  sync(): Promise<WrenfeatherCall> {
+    if (this.eventsOn !== true) {
+      return Promise.reject(new WrenfeatherError(this.eventsOn === false
+        ? 'synced: the element posts no call events (it needs events="on")'
+        : 'synced: the element does not tell its attributes (no getAttribute)', undefined, 'InvalidStateError'));
+    }
+    return this.ready.then(() => this.request('synced', 'GetCallState', readCallState, undefined, undefined))
+      .then((snapshot) => {
+        const previous = this.call.state;
+        this.call.applySnapshot(snapshot);
+        this.callChanged(previous);
+        return this.call.snapshot();
+      });
+  }
+
+  callChanged(previous: WrenfeatherCallState): void {
+    if (this.closed) return;
+    const call = this.call.snapshot();
+    if (call.state !== previous) this.fire(new WrenfeatherEvent('statechange', { state: call.state, previous, call }));
+    this.callWaiters = this.callWaiters.filter((settled) => !settled());
+  }
+
+  joined(): Promise<{ channel: string; uid: number }> {
+    return new Promise((resolve, reject) => {
+      const settled = (): boolean => {
+        const call = this.call;
+        if (call.joined && call.channel !== null && call.uid !== null) resolve({ channel: call.channel, uid: call.uid });
+        else if (call.state === 'failed') {
+          const failure = call.callFailure || call.lastFailure;
+          reject(failure ? new WrenfeatherCallError('joined', failure)
+            : new WrenfeatherError('joined: the call failed', undefined, 'OperationError'));
+        } else if (call.state === 'left') reject(new WrenfeatherError('joined: the element left the call', undefined, 'InvalidStateError'));
+        else if (this.closed) reject(this.closedError('joined', undefined));
+        else if (this.eventsOn === false) {
+          reject(new WrenfeatherError('joined: the element posts no call events (it needs events="on")', undefined, 'InvalidStateError'));
+        } else return false;
+        return true;
+      };
+      if (!settled()) this.callWaiters.push(settled);
+    });
+  }
+
+  // After a device state change the lists are read again, so that "devicechange" says what the
+  // machine has now.
+  deviceChanged(video: boolean, detail: Record<string, unknown>): void {
+    const deviceType = typeof detail.deviceType === 'number' ? detail.deviceType : -1;
+    const deviceState = typeof detail.deviceState === 'number' ? detail.deviceState : -1;
+    const change: WrenfeatherDeviceChange = {
+      kind: video ? 'videoinput' : AUDIO_DEVICE_TYPES[deviceType] || null,
+      deviceId: typeof detail.deviceId === 'string' ? detail.deviceId : '',
+      deviceType,
+      deviceState,
+      state: DEVICE_STATES[deviceState] || 'unknown',
+      devices: null,
+    };
+    const fire = (): void => { if (!this.closed) this.fire(new WrenfeatherEvent('devicechange', change)); };
+    this.request('devicechange', 'GetAllDevices', readDevices, undefined, undefined)
+      .then((devices) => { change.devices = devices; }, () => undefined)
+      .then(fire);
   }
 
   // The development server's bridge fires "error" on an element the host refused, with the
@@ -596,10 +959,17 @@ class Channel {
       if (key !== 'type' && key !== 'event') detail[key] = data[key];
     }
     const name = data.event as string;
+    const previous = this.call.state;
+    // The state first, so that listeners of the event see it.
+    const changed = this.call.apply(name, detail);
     this.fire(new WrenfeatherEvent(name, detail));
+    if (changed) this.callChanged(previous);
+    if (this.closed) return;
     if (name === 'audioDeviceStateChanged' || name === 'videoDeviceStateChanged') {
-      this.fire(new WrenfeatherEvent('devicechange', Object.assign({ kind: name === 'audioDeviceStateChanged' ? 'audio' : 'video' }, detail)));
+      this.deviceChanged(name === 'videoDeviceStateChanged', detail);
     }
+    // Events the module could not post may have changed the call: ask for it again.
+    if (name === 'eventsDropped' && this.eventsOn === true) this.sync().catch(() => undefined);
   }
 
   // A throwing listener must not break the client: EventTarget reports it on its own.
@@ -668,7 +1038,7 @@ class Channel {
 
   closedError(prefix: string, command: string | undefined): WrenfeatherClosedError {
     const why = this.closeReason === 'removed' ? 'the plugin element was removed from the document'
-      : this.closeReason === 'refused' ? `the element was refused${this.closeText ? ` (${this.closeText})` : ''}`
+      : this.closeReason === 'refused' ? this.closeText || 'the element was refused'
         : 'the client is closed';
     return new WrenfeatherClosedError(`${prefix}: ${why}`, command, this.closeReason as WrenfeatherClosedReason);
   }
@@ -694,6 +1064,7 @@ class Channel {
       clearTimer(entry);
       if (!entry.abandoned) entry.reject(this.closedError(`${entry.command}: no response`, entry.command));
     }
+    this.callWaiters = this.callWaiters.filter((settled) => !settled());
   }
 
   // In a browser, a plugin element that leaves the document loses its plugin instance (also when
@@ -785,6 +1156,33 @@ export class WrenfeatherClient extends EventTarget {
    */
   get ready(): Promise<void> {
     return channelOf(this).ready;
+  }
+
+  /**
+   * The call as the client knows it, from the call events (events="on") and the module's
+   * GetCallState answer: a frozen snapshot, made again on every change.
+   */
+  get call(): WrenfeatherCall {
+    return channelOf(this).call.snapshot();
+  }
+
+  /**
+   * Resolves with `call` once it is filled from the module's GetCallState answer, asked as soon as
+   * the element takes messages; a client made late knows then what happened before it. Rejects
+   * with InvalidStateError when the element posts no call events, or as the request would.
+   */
+  get synced(): Promise<WrenfeatherCall> {
+    return channelOf(this).synced;
+  }
+
+  /**
+   * Resolves with { channel, uid } once the element is in its channel (at once if it is).
+   * Rejects with a WrenfeatherCallError (name "OperationError", with `operation`, `status` and
+   * `description`) when the call failed to start, and with InvalidStateError when the element
+   * left the call, the client is closed or the element posts no call events.
+   */
+  joined(): Promise<{ channel: string; uid: number }> {
+    return channelOf(this).joined();
   }
 
   /** True once the client is closed, by close()/dispose(), or because the element was removed or refused. */

@@ -7,6 +7,14 @@ import {
 } from '../wrenfeather-client.js';
 import { FakePluginElement, outcome, settle } from '../fixtures/fake-plugin-element.mjs';
 
+async function waitUntil(condition, ms = 2000) {
+  const deadline = Date.now() + ms;
+  while (!condition()) {
+    if (Date.now() > deadline) throw new Error('condition not met in time');
+    await new Promise((r) => setTimeout(r, 5));
+  }
+}
+
 test('each event message is dispatched as its own type, with its arguments as detail', async () => {
   const fake = new FakePluginElement();
   const client = new WrenfeatherClient(fake);
@@ -38,22 +46,50 @@ test('each event message is dispatched as its own type, with its arguments as de
   client.close();
 });
 
-test('a device state change also fires devicechange, after its own event', async () => {
+test('devicechange: the browser\'s kind, the state by name and the lists read after the change', async () => {
   const fake = new FakePluginElement();
   const client = new WrenfeatherClient(fake);
   const seen = [];
   client.addEventListener('videoDeviceStateChanged', (e) => seen.push(e.type));
   client.addEventListener('devicechange', (e) => seen.push([e.type, e.detail]));
-  fake.emit({ type: 'Event', event: 'videoDeviceStateChanged', deviceId: 'cam-1', deviceType: 3, deviceState: 1 });
-  fake.emit({ type: 'Event', event: 'audioDeviceStateChanged', deviceId: 'mic-1', deviceType: 0, deviceState: 2 });
-  await settle();
-  await settle();
-  assert.deepEqual(seen, [
-    'videoDeviceStateChanged',
-    ['devicechange', { kind: 'video', deviceId: 'cam-1', deviceType: 3, deviceState: 1 }],
-    ['devicechange', { kind: 'audio', deviceId: 'mic-1', deviceType: 0, deviceState: 2 }],
-  ]);
+  // The machine changed before the engine told: the new camera is listed when the client asks.
+  fake.engine.devices.videoinput.push({ label: 'New Camera', deviceId: 'cam-2' });
+  const cases = [
+    ['videoDeviceStateChanged', 'cam-2', 2, 1, 'videoinput', 'active'],
+    ['audioDeviceStateChanged', 'mic-1', 0, 8, 'audioinput', 'unplugged'],
+    ['audioDeviceStateChanged', 'spk-0', 1, 2, 'audiooutput', 'disabled'],
+    ['audioDeviceStateChanged', 'x', 1, 4, 'audiooutput', 'notPresent'],
+    ['audioDeviceStateChanged', 'x', 9, 3, null, 'unknown'], // codes the client does not know
+    ['videoDeviceStateChanged', 'x', 9, 1, 'videoinput', 'active'],
+  ];
+  for (const [event, deviceId, deviceType, deviceState] of cases) {
+    fake.emit({ type: 'Event', event, deviceId, deviceType, deviceState });
+  }
+  await waitUntil(() => seen.filter((entry) => Array.isArray(entry)).length === cases.length);
+  assert.equal(seen[0], 'videoDeviceStateChanged', 'the engine\'s own event comes first');
+  const changes = seen.filter((entry) => Array.isArray(entry)).map(([, detail]) => detail);
+  assert.deepEqual(changes.map(({ kind, deviceId, deviceType, deviceState, state }) => [kind, deviceId, deviceType, deviceState, state]),
+    cases.map(([, deviceId, deviceType, deviceState, kind, state]) => [kind, deviceId, deviceType, deviceState, state]));
+  assert.deepEqual(changes[0].devices.videoinput.map((d) => d.deviceId), ['cam-0', 'cam-1', 'cam-2']);
+  assert.equal(changes[0].devices.audioinput[0].kind, 'audioinput');
+  assert.equal(fake.posted.filter((m) => m.command === 'GetAllDevices').length, cases.length);
   client.close();
+});
+
+test('devicechange: lists that cannot be read come as null; a closed client fires nothing', async () => {
+  const fake = new FakePluginElement();
+  fake.autoRespond = false;
+  const client = new WrenfeatherClient(fake, { timeout: 30 });
+  const changes = [];
+  client.addEventListener('devicechange', (e) => changes.push(e.detail));
+  fake.emit({ type: 'Event', event: 'videoDeviceStateChanged', deviceId: 'cam-9', deviceType: 2, deviceState: 1 });
+  await waitUntil(() => changes.length === 1);
+  assert.equal(changes[0].devices, null);
+  fake.emit({ type: 'Event', event: 'videoDeviceStateChanged', deviceId: 'cam-9', deviceType: 2, deviceState: 8 });
+  await waitUntil(() => fake.posted.length === 2);
+  client.close();
+  await new Promise((r) => setTimeout(r, 60));
+  assert.equal(changes.length, 1);
 });
 
 test('events do not disturb the pairing of responses', async () => {
@@ -84,14 +120,15 @@ test('ready: rejects with the reason when the element is refused, and so do wait
   const ready = outcome(client.ready);
   const request = outcome(client.getAllDevices());
   const error = new Event('error');
-  error.message = 'the module refused the element: no channel';
+  error.message = 'the module refused the element (no channel: the element needs a non-empty channel attribute)';
   fake.dispatchEvent(error);
   await settle();
   assert.equal(ready.state, 'rejected');
   assert.ok(ready.error instanceof WrenfeatherClosedError);
   assert.equal(ready.error.name, 'InvalidStateError');
   assert.equal(ready.error.reason, 'refused');
-  assert.match(ready.error.message, /no channel/);
+  // One refusal, said once.
+  assert.equal(ready.error.message, 'ready: the module refused the element (no channel: the element needs a non-empty channel attribute)');
   assert.equal(request.state, 'rejected');
   assert.equal(request.error.reason, 'refused');
   assert.match(request.error.message, /^GetAllDevices: .*no channel/);

@@ -30,9 +30,11 @@ test('the shipped files are the compiler output of their sources', (t) => {
   }
 });
 
-test('tsc --noEmit --strict passes on the client source and on a page that uses it', () => {
+test('tsc --noEmit --strict passes on the client source and on pages that use it', () => {
   runTsc(['--noEmit', '--strict', '-p', 'tsconfig.json']);
   runTsc(['--noEmit', '--strict', '-p', 'test/types/tsconfig.json']);
+  // Imported from /_wrenfeather/, with the tsconfig.json of web/README.md.
+  runTsc(['--noEmit', '--strict', '-p', 'test/types/served/tsconfig.json']);
 });
 
 test('the package version is the project version of the top-level CMakeLists.txt', () => {

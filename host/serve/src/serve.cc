@@ -188,6 +188,7 @@ int RunServe(const ServeOptions& options) {
     peers = SimulatedPeers::Attach([&printer](const std::string& line) { printer.Line(line); },
                                    options.simulated_peer, users, &why);
     if (!peers) printer.Line("no simulated peer, no scenarios: " + why);
+    if (peers) peers->SetStall([&host](std::chrono::milliseconds d) { host.StallMainThread(d); });
   }
   for (const std::string& fail : fails) {
     std::string result;

@@ -113,6 +113,21 @@ std::string ReadSeconds(const Json& action, const char* key, int* ms) {
   return "";
 }
 
+// A device kind as the page names it ("audioinput", "audiooutput", "videoinput").
+std::string ReadKind(const Json& action, int* kind) {
+  static const std::pair<const char*, int> kKinds[] = {{"audioinput", KORSURTC_DEVICE_RECORDING},
+                                                       {"audiooutput", KORSURTC_DEVICE_PLAYBACK},
+                                                       {"videoinput", KORSURTC_DEVICE_VIDEO}};
+  const auto it = action.find("kind");
+  for (const auto& known : kKinds) {
+    if (it != action.end() && *it == known.first) {
+      *kind = known.second;
+      return "";
+    }
+  }
+  return "\"kind\" must be \"audioinput\", \"audiooutput\" or \"videoinput\"";
+}
+
 }  // namespace
 
 std::unique_ptr<SimulatedPeers> SimulatedPeers::Attach(std::function<void(const std::string&)> log,
@@ -134,6 +149,7 @@ std::unique_ptr<SimulatedPeers> SimulatedPeers::Attach(std::function<void(const 
                      Find(library, "korsurtc_engine_count", &control.engine_count) &&
                      Find(library, "korsurtc_engine_id", &control.engine_id) &&
                      Find(library, "korsurtc_current_device", &control.current_device) &&
+                     Find(library, "korsurtc_plug_device", &control.plug_device) &&
                      Find(library, "korsurtc_last_error", &control.last_error);
   // The module's own reference keeps the library loaded while it is.
   ReleaseEngine(library);
@@ -292,6 +308,30 @@ std::string SimulatedPeers::RunAction(PP_Instance instance, const Key& key, cons
                    (times < 0 ? " until cleared" : " " + std::to_string(times) + " time(s)"));
     return "";
   }
+  if (what == "plugDevice" || what == "unplugDevice") {
+    int kind = 0;
+    std::string error = ReadKind(action, &kind);
+    if (!error.empty()) return error;
+    const auto id = action.find("deviceId");
+    if (id == action.end() || !id->is_string() || id->get<std::string>().empty())
+      return "\"deviceId\" must be a non-empty string";
+    const bool plug = what == "plugDevice";
+    const std::string label = action.value("label", id->get<std::string>());
+    if (control_.plug_device(kind, id->get<std::string>().c_str(), label.c_str(), plug ? 1 : 0) < 0)
+      return control_.last_error();
+    log_("simulated machine: " + action["kind"].get<std::string>() + " " + id->get<std::string>() +
+         (plug ? " plugged in" : " unplugged"));
+    return "";
+  }
+  if (what == "stall") {
+    int ms = -1;
+    const std::string error = ReadSeconds(action, "seconds", &ms);
+    if (!error.empty()) return error;
+    if (ms < 0 || ms > 60000) return "\"seconds\" must be seconds from 0 to 60";
+    if (!stall_) return "this host cannot stall its main thread";
+    stall_(std::chrono::milliseconds(ms));
+    return "";
+  }
   if (instance == 0) return "\"" + what + "\" concerns an element";
   if (what == "event") {
     if (!haveEngine) return "the element has no engine";
@@ -392,7 +432,8 @@ std::string SimulatedPeers::RunAction(PP_Instance instance, const Key& key, cons
     return "";
   }
   return "unknown action \"" + what +
-         "\" (addUser, removeUser, userVideo, camera, fail, event, users)";
+         "\" (addUser, removeUser, userVideo, camera, fail, event, users, plugDevice, "
+         "unplugDevice, stall)";
 }
 
 }  // namespace wfserve

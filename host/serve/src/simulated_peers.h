@@ -22,6 +22,12 @@
 //                                                   (-1: every call, 0: clear) answer `status`
 //   {"do":"event","name":"onConnectionLost","ints":[...],"strings":[...]}   on the element's engine
 //   {"do":"users"}                                  result {"uids": [...]} of the element's channel
+//   {"do":"plugDevice","kind":"videoinput","deviceId":ID,"label":NAME}   a device is plugged in
+//   {"do":"unplugDevice","kind":"audioinput","deviceId":ID}   or unplugged: the lists change and
+//                                                   every engine reports it
+//   {"do":"stall","seconds":N}                      the main thread runs nothing for N seconds
+//                                                   (every element's, as they share it), once
+//                                                   the answer is sent
 //
 // The host never links the engine: the control functions are looked up in the engine library
 // that the loaded module brought in, so an engine without them simply gives no simulated side.
@@ -30,6 +36,7 @@
 #ifndef WFSERVE_SRC_SIMULATED_PEERS_H_
 #define WFSERVE_SRC_SIMULATED_PEERS_H_
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -54,6 +61,7 @@ struct PeerControl {
   int (*engine_count)() = nullptr;
   int (*engine_id)(int index) = nullptr;
   int (*current_device)(int kind, char* buf, int size) = nullptr;
+  int (*plug_device)(int kind, const char* id, const char* name, int plugged) = nullptr;
   const char* (*last_error)() = nullptr;
 };
 
@@ -78,6 +86,9 @@ class SimulatedPeers : public ElementObserver {
   // An action that concerns no element (from the command line): "fail".
   bool GlobalAction(const std::string& action, std::string* result);
 
+  // What "stall" calls: holds the main thread's tasks for the duration.
+  void SetStall(std::function<void(std::chrono::milliseconds)> stall) { stall_ = std::move(stall); }
+
   // Main loop: a new current camera device shows its pattern on every element.
   void Tick();
 
@@ -100,6 +111,7 @@ class SimulatedPeers : public ElementObserver {
 
   const PeerControl control_;
   std::function<void(const std::string&)> log_;
+  std::function<void(std::chrono::milliseconds)> stall_;
   const bool default_peer_;
   const std::vector<std::string> user_specs_;
   std::map<Key, Channel> channels_;

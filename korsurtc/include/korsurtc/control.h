@@ -272,6 +272,20 @@ KORSURTC_CONTROL_API int korsurtc_set_user_video(unsigned uid, const korsurtc_so
  * is still listed, otherwise it becomes the first one ("" for an empty list). */
 KORSURTC_CONTROL_API int korsurtc_set_devices(int kind, const char* const* names,
                                               const char* const* ids, int count);
+/* Device state codes the engine reports in onAudioDeviceStateChanged and
+ * onVideoDeviceStateChanged; their deviceType is the list's kind (KORSURTC_DEVICE_*). */
+#define KORSURTC_DEVICE_STATE_ACTIVE 1      /* plugged in and usable */
+#define KORSURTC_DEVICE_STATE_DISABLED 2    /* present but turned off */
+#define KORSURTC_DEVICE_STATE_NOT_PRESENT 4 /* gone from the machine */
+#define KORSURTC_DEVICE_STATE_UNPLUGGED 8   /* unplugged */
+/* A device is plugged in (plugged non-zero: appended to the list of `kind` with `name`; an id
+ * already listed answers KORSURTC_ERR_INVALID_ARGUMENT) or unplugged (removed from the list;
+ * KORSURTC_ERR_NO_SUCH_DEVICE when not listed; name not used). Then every live engine with an
+ * event handler gets onAudioDeviceStateChanged (recording, playback) or
+ * onVideoDeviceStateChanged (video) with the id, the kind and KORSURTC_DEVICE_STATE_ACTIVE or
+ * KORSURTC_DEVICE_STATE_UNPLUGGED. The current device follows korsurtc_set_devices' rule. */
+KORSURTC_CONTROL_API int korsurtc_plug_device(int kind, const char* id, const char* name,
+                                              int plugged);
 /* Copies the current device's id of `kind` (NUL-terminated, truncated to size); answers its length.
  */
 KORSURTC_CONTROL_API int korsurtc_current_device(int kind, char* buf, int size);

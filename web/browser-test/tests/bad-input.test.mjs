@@ -117,7 +117,7 @@ describe('bad input from pages', () => {
     }))), MAX_ELEMENTS + 2);
     assert.deepEqual(outcomes.filter((o) => o === 'load').length, MAX_ELEMENTS);
     assert.deepEqual(outcomes.filter((o) => o === 'error').length, 2);
-    const refusals = page.consoleMessages.filter((m) => m.type === 'error' && /refused this element: the host runs at most 3 elements/.test(m.text));
+    const refusals = page.consoleMessages.filter((m) => m.type === 'error' && /^wrenfeather bridge: the host runs at most 3 elements/.test(m.text));
     assert.equal(refusals.length, 2);
     assert.equal((await host.status()).instances, baseline.instances + MAX_ELEMENTS);
     await page.evaluate(() => document.querySelectorAll('embed.many').forEach((e) => e.remove()));

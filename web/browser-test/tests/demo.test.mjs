@@ -106,6 +106,16 @@ describe('the demo page', () => {
     await waitFor(async () => (await page.textContent('#remote-label')) === before, { what: 'the label back on the first user' });
   });
 
+  test('a camera plugged in from the panel joins the camera picker, and leaves it when unplugged', async () => {
+    const cameras = () => page.evaluate(() => Array.from(document.querySelectorAll('#videoinput option')).map((o) => o.text));
+    const before = await cameras();
+    await page.click('#plug-camera');
+    await waitFor(async () => (await cameras()).includes('Plugged Camera'), { what: 'the plugged camera in the picker' });
+    assert.equal(await page.textContent('#plug-camera'), 'Unplug the camera');
+    await page.click('#plug-camera');
+    await waitFor(async () => JSON.stringify(await cameras()) === JSON.stringify(before), { what: 'the picker as it was' });
+  });
+
   test('answers come back in request order', async () => {
     const result = await page.evaluate(async () => {
       const { client } = window.wrenfeatherDemo;
@@ -175,12 +185,16 @@ describe('the demo page', () => {
     await waitFor(() => page.evaluate(() => document.querySelector('#console li.error') !== null), { what: 'an error line' });
     const visible = (level) => page.evaluate((level) => Array.from(document.querySelectorAll(`#console li.${level}`))
       .filter((li) => getComputedStyle(li).display !== 'none').length, level);
-    assert.ok((await visible('log')) > 0);
-    await page.uncheck('.filters input[data-level="log"]');
+    // The verbose trace is hidden at first; the info level and above show.
     assert.equal(await visible('log'), 0);
-    assert.ok((await visible('error')) > 0, 'the other levels stay');
+    assert.ok(await page.evaluate(() => document.querySelectorAll('#console li.log').length) > 0, 'trace lines are kept');
+    assert.ok((await visible('info')) > 0);
     await page.check('.filters input[data-level="log"]');
     assert.ok((await visible('log')) > 0);
+    await page.uncheck('.filters input[data-level="info"]');
+    assert.equal(await visible('info'), 0);
+    assert.ok((await visible('error')) > 0, 'the other levels stay');
+    await page.check('.filters input[data-level="info"]');
 
     await page.setViewportSize({ width: 380, height: 800 });
     try {

@@ -81,12 +81,15 @@ describe('call events on a served page', () => {
     assert.equal(seen.lastIndexOf(`remoteVideoDrawn ${firstUid}`) > at(`userOffline ${uid}`), true);
   });
 
-  test('a device state change fires devicechange', async () => {
+  test('a device state change fires devicechange, with the lists read again', async () => {
     await page.evaluate(() => window.scenario(window.calls.a.embed,
-      { do: 'event', name: 'onVideoDeviceStateChanged', ints: [3, 1], strings: ['usb#new-camera'] }));
+      { do: 'event', name: 'onVideoDeviceStateChanged', ints: [2, 1], strings: ['usb#new-camera'] }));
     const changes = await waitFor(() => page.evaluate(() => window.calls.a.seen.devicechanges.length > 0 && window.calls.a.seen.devicechanges),
       { what: 'devicechange' });
-    assert.deepEqual(changes, [{ kind: 'video', deviceId: 'usb#new-camera', deviceType: 3, deviceState: 1 }]);
+    assert.equal(changes.length, 1);
+    const { devices, ...change } = changes[0];
+    assert.deepEqual(change, { kind: 'videoinput', deviceId: 'usb#new-camera', deviceType: 2, deviceState: 1, state: 'active' });
+    assert.ok(devices.videoinput.length >= 2 && devices.audioinput.length >= 2, JSON.stringify(devices));
   });
 
   test('a camera switch changes the lower picture', async () => {
