@@ -126,6 +126,7 @@ DeviceManager::DeviceManager(IRtcEngine* engine) : engine_(engine) {
 DeviceManager::~DeviceManager() = default;
 
 pp::VarDictionary DeviceManager::GetAllDevices() {
+  WF_DCHECK_MAIN_THREAD();
   pp::VarDictionary devices;
   audioInputs_ = EnumerateRecordingDevices();
   audioOutputs_ = EnumeratePlaybackDevices();
@@ -149,11 +150,13 @@ pp::VarArray DeviceManager::EnumerateVideoDevices() {
 }
 
 std::string DeviceManager::GetCurrentRecordingDevice() {
+  WF_DCHECK_MAIN_THREAD();
   return CurrentAudioDevice(engine_, &IAudioDeviceControl::getRecordingDevice, audioInputs_, this,
                             &DeviceManager::SetCurrentRecordingDevice);
 }
 
 std::string DeviceManager::GetCurrentPlaybackDevice() {
+  WF_DCHECK_MAIN_THREAD();
   return CurrentAudioDevice(engine_, &IAudioDeviceControl::getPlaybackDevice, audioOutputs_, this,
                             &DeviceManager::SetCurrentPlaybackDevice);
 }

@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "engine/video_frame.h"
+#include "module/main_thread.h"
 #include "render/shader_sources.h"
 #include "render/stream_index.h"
 #include "render/video_stream.h"
@@ -82,21 +83,21 @@ class VideoRenderer : public pp::Graphics3DClient {
                                                           const ShaderSources& shaders);
 
   // ---- Context, program, drawing (video_renderer.cc, program.cc) ----
-  void InitGL();
-  void BuildShaderProgram();
+  void InitGL() WF_RUN_ON_MAIN_THREAD;
+  void BuildShaderProgram() WF_RUN_ON_MAIN_THREAD;
   void CompileAndAttachShader(GLuint program, GLenum type, const char* source);
   // Textures for both streams in a new context.
-  void CreateTextures();
-  void Render();
+  void CreateTextures() WF_RUN_ON_MAIN_THREAD;
+  void Render() WF_RUN_ON_MAIN_THREAD;
   // generation: the context the swap was asked of; the completion of a replaced context's
   // swap ends nothing.
   void BuffersSwapped(int32_t result, uint32_t generation);
   // Makes this renderer's context (or none) current for the main thread's GL calls, so that
   // several renderers in one module each draw into their own context. False when there is
   // no GL at all (the GLES2 interface could not be initialized): then no GL call is made.
-  bool MakeContextCurrent();
+  bool MakeContextCurrent() WF_RUN_ON_MAIN_THREAD;
   // The pixel-store rules of the streams' uploads, set on every new context.
-  void SetUploadPixelStore();
+  void SetUploadPixelStore() WF_RUN_ON_MAIN_THREAD;
 
   // ---- Hand-off, main-thread side (handoff.cc) ----
   void ProxyAttached(int32_t result, StreamIndex stream);
@@ -104,7 +105,14 @@ class VideoRenderer : public pp::Graphics3DClient {
   // Takes the stream's oldest waiting copy from its backlog and draws.
   void FrameDelivered(int32_t result, StreamIndex stream);
 
-  VideoStream& StreamOf(StreamIndex stream) { return streams_[IndexOf(stream)]; }
+  VideoStream& StreamOf(StreamIndex stream) WF_RUN_ON_MAIN_THREAD {
+    return streams_[IndexOf(stream)];
+  }
+  // Any thread: the stream's backlog has a lock of its own, and streams_ itself never
+  // changes, so an engine thread may reach the backlog through it.
+  FrameBacklog& BacklogOf(StreamIndex stream) WF_NO_THREAD_SAFETY_ANALYSIS {
+    return streams_[IndexOf(stream)].backlog();
+  }
 
   // Each member gives back what it owns when it ends; none needs another, so their order
   // does not matter. The program is deleted in the destructor's body, with the context.
@@ -114,16 +122,19 @@ class VideoRenderer : public pp::Graphics3DClient {
   bool glAvailable_ = false;      // glInitializePPAPI succeeded; without it no GL call is made
 
   // ---- Main-thread state ----
-  int32_t viewWidth_ = 0;           // view units, never negative
-  int32_t viewHeight_ = 0;          // view units, never negative
-  float deviceScale_ = 1.0f;        // device pixels per view unit
-  bool swapPending_ = false;        // a SwapBuffers is in flight
-  bool redrawPending_ = false;      // a frame came in during the swap: draw when it completes
-  uint32_t contextGeneration_ = 0;  // counts the contexts InitGL made
-  std::unique_ptr<pp::Graphics3D> graphics_;  // null while no context is bound
-  GLuint program_ = 0;                        // the YUV program, owned by the context
-  // Local then remote, drawn in that order.
-  std::array<VideoStream, kStreamCount> streams_{
+  int32_t viewWidth_ WF_GUARDED_BY_MAIN_THREAD = 0;     // view units, never negative
+  int32_t viewHeight_ WF_GUARDED_BY_MAIN_THREAD = 0;    // view units, never negative
+  float deviceScale_ WF_GUARDED_BY_MAIN_THREAD = 1.0f;  // device pixels per view unit
+  bool swapPending_ WF_GUARDED_BY_MAIN_THREAD = false;  // a SwapBuffers is in flight
+  // A frame came in during the swap: draw when it completes.
+  bool redrawPending_ WF_GUARDED_BY_MAIN_THREAD = false;
+  uint32_t contextGeneration_ WF_GUARDED_BY_MAIN_THREAD = 0;  // counts the contexts InitGL made
+  // Null while no context is bound.
+  std::unique_ptr<pp::Graphics3D> graphics_ WF_GUARDED_BY_MAIN_THREAD;
+  GLuint program_ WF_GUARDED_BY_MAIN_THREAD = 0;  // the YUV program, owned by the context
+  // Local then remote, drawn in that order. Their backlogs are reached from any thread
+  // (BacklogOf); everything else of them is the main thread's.
+  std::array<VideoStream, kStreamCount> streams_ WF_GUARDED_BY_MAIN_THREAD{
       {VideoStream(LOCAL_STREAM), VideoStream(REMOTE_STREAM)}};
 
   // ---- Shared with engine threads ----

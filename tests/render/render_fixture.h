@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "module/main_thread.h"
 #include "render/video_renderer.h"
 #include "test_frame.h"
 #include "wfhost/host.h"
@@ -33,13 +34,17 @@ class VideoRendererTestPeer {
                                                           const ShaderSources& shaders) {
     return VideoRenderer::CreateWithShaders(instance, shaders);
   }
+  // The test reads on the host's main thread, as the renderer's own main-thread code does.
   static std::array<float, 8> Positions(VideoRenderer& renderer, StreamIndex stream) {
+    WF_DCHECK_MAIN_THREAD();
     return renderer.StreamOf(stream).positions();
   }
   static std::array<float, 8> TexCoords(VideoRenderer& renderer, StreamIndex stream) {
+    WF_DCHECK_MAIN_THREAD();
     return renderer.StreamOf(stream).texCoords();
   }
   static Textures TexturesOf(VideoRenderer& renderer, StreamIndex stream) {
+    WF_DCHECK_MAIN_THREAD();
     const VideoStream& state = renderer.StreamOf(stream);
     return {state.textures_.y, state.textures_.u, state.textures_.v};
   }
