@@ -9,7 +9,8 @@
 
 namespace corvale {
 
-// `call` is the call's text as written in the source, e.g. "engine_->leaveChannel()".
+// `call` is the text of the engine call as the console line shows it, e.g.
+// "engine_->leaveChannel()".
 void CheckEngineStatus(int status, const char* call);
 
 }  // namespace corvale

@@ -3,8 +3,8 @@
 #define WF_ENGINE_RTC_ENGINE_H_
 
 #if defined(WF_ENGINE_VENDOR_HEADER)
-// Built with the engine vendor's own header (WRENFEATHER_ENGINE_HEADER, see docs/windows-build.md): it
-// declares everything of this file.
+// Built with the engine vendor's own header (WRENFEATHER_ENGINE_HEADER, see docs/windows-build.md):
+// it declares everything of this file.
 #include WF_ENGINE_VENDOR_HEADER
 #else
 
