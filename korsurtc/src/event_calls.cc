@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "event_table.h"
+#include "korsurtc/event_table.h"
 
 namespace korsurtc {
 

@@ -32,7 +32,7 @@ typedef struct korsurtc_plain_frame {
 
 /* What the core calls in the layer: every call into a module object. */
 typedef struct korsurtc_layer_calls {
-  /* IRtcEngineEventHandler: the event of that number in the event list (src/event_table.h)
+  /* IRtcEngineEventHandler: the event of that number in the event list (korsurtc/event_table.h)
      with its arguments, one word each. */
   void (*event)(void* handler, int number, const uintptr_t* words);
   /* IExternalVideoRenderFactory::createRenderInstance; context is a VideoRenderContext whose

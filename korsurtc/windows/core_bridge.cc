@@ -9,7 +9,7 @@
 #include <memory>
 #include <mutex>
 
-#include "event_table.h"
+#include "korsurtc/event_table.h"
 #include "rtc_engine.h"
 #include "status.h"
 #include "engine/rtc_engine.h"

@@ -7,7 +7,7 @@
 // (korsurtc_core.dll, built by mingw-w64), reached through the plain C calls of bridge.h.
 #include "bridge.h"
 #include "engine/rtc_engine.h"
-#include "event_table.h"
+#include "korsurtc/event_table.h"
 
 namespace {
 

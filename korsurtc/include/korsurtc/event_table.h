@@ -4,14 +4,16 @@
  *
  *   X(number, name, (parameters), (arguments))
  *
- * It is plain macro text, read by C++ files built by different compilers: the Microsoft-ABI
- * layer (windows/layer/engine_layer.cc, freestanding), the mingw core's side of the bridge
- * (windows/core_bridge.cc) and the control interface's event injection (event_calls.cc). Each
- * expands it where the engine's types (uid_t, RtcStats, ...) are in scope. Adding an event is a
- * row here and its declaration in engine/include/engine/event_handler.h; an injected event
- * whose arguments are not one value each also needs an invoker of its own in event_calls.cc. */
-#ifndef KORSURTC_SRC_EVENT_TABLE_H_
-#define KORSURTC_SRC_EVENT_TABLE_H_
+ * The names are the ones korsurtc_inject_event takes (control.h). It is plain macro text, read
+ * by C++ files built by different compilers: the Microsoft-ABI layer
+ * (windows/layer/engine_layer.cc, freestanding), the mingw core's side of the bridge
+ * (windows/core_bridge.cc), the control interface's event injection (src/event_calls.cc) and
+ * the engine tests' recording handler. Each expands it where the engine's types (uid_t,
+ * RtcStats, ...) are in scope. Adding an event is a row here and its declaration in
+ * engine/include/engine/event_handler.h; an injected event whose arguments are not one value
+ * each also needs an invoker of its own in src/event_calls.cc. */
+#ifndef KORSURTC_EVENT_TABLE_H_
+#define KORSURTC_EVENT_TABLE_H_
 
 /* clang-format off */
 #define KORSURTC_EVENTS(X) \
@@ -66,4 +68,4 @@
 /* The most arguments an event has: the number of words the bridge carries for one. */
 #define KORSURTC_EVENT_MAX_ARGS 5
 
-#endif /* KORSURTC_SRC_EVENT_TABLE_H_ */
+#endif /* KORSURTC_EVENT_TABLE_H_ */
