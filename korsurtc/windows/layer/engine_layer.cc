@@ -17,16 +17,12 @@ using korsu::media::IMediaEngine;
 using korsu::media::IVideoFrame;
 using korsu::media::IVideoSizeObserver;
 using korsu::media::VideoRenderContext;
-using korsu::rtc::AudioVolumeInfo;
 using korsu::rtc::IAudioDeviceControl;
 using korsu::rtc::IDeviceList;
 using korsu::rtc::IRtcEngine;
 using korsu::rtc::IRtcEngineEventHandler;
 using korsu::rtc::IVideoDeviceControl;
-using korsu::rtc::LocalVideoStats;
 using korsu::rtc::MAX_DEVICE_ID_LENGTH;
-using korsu::rtc::RemoteVideoStats;
-using korsu::rtc::RtcStats;
 using korsu::rtc::uid_t;
 
 constexpr int kFailed = -1;  // KORSURTC_ERR_FAILED: no memory for the layer's object
