@@ -2,31 +2,18 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 
-#include "ppapi/c/ppp.h"
+#include "plain_module.h"
 #include "ppapi/cpp/instance.h"
 #include "ppapi/cpp/module.h"
-#include "ppapi/cpp/module_embedder.h"
 #include "ppapi/gles2/gl2ext_ppapi.h"
 #include "ppapi/gles2/gles2.h"
 
 namespace wf_bench {
-namespace {
-
-class PlainModule : public pp::Module {
- public:
-  pp::Instance* CreateInstance(PP_Instance instance) override {
-    return new (std::nothrow) pp::Instance(instance);
-  }
-};
-
-}  // namespace
 
 BenchHost::BenchHost() : host_(std::make_unique<wfhost::Host>()) {
-  const wfhost::Status loaded = host_->LoadModule(
-      wfhost::ModuleEntryPoints{PPP_InitializeModule, PPP_GetInterface, PPP_ShutdownModule},
-      "benchmark module");
+  const wfhost::Status loaded =
+      host_->LoadModule(wf_test::PlainModuleEntryPoints(), "benchmark module");
   const wfhost::CreateInstanceResult created = host_->CreateInstance({});
   if (!loaded.ok || !created.created) {
     std::fprintf(stderr, "benchmark host: %s %s\n", loaded.message.c_str(), created.error.c_str());
@@ -49,9 +36,3 @@ void BenchHost::Finish() {
 }
 
 }  // namespace wf_bench
-
-namespace pp {
-
-Module* CreateModule() { return new (std::nothrow) wf_bench::PlainModule(); }
-
-}  // namespace pp

@@ -1,5 +1,5 @@
-// The headless host with the benchmark program's own module (plain pp::Instance objects),
-// one instance made. Main thread: the thread that constructs it.
+// The headless host with the plain test module (tests/support/plain_module.h: plain
+// pp::Instance objects), one instance made. Main thread: the thread that constructs it.
 #ifndef WF_BENCH_BENCH_HOST_H_
 #define WF_BENCH_BENCH_HOST_H_
 

@@ -1,7 +1,6 @@
 // The host's present alone: a picture already drawn and finished by GL, then SwapBuffers, the
 // swap's completion and glFinish, all timed on the main thread. What is left is what the host
-// adds to every frame for presenting it (once a copy of the whole buffer, now a trade of two
-// buffers).
+// adds to every frame for presenting it (a trade of two buffers).
 #include <benchmark/benchmark.h>
 
 #include <chrono>

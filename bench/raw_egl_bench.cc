@@ -4,9 +4,9 @@
 // when padded), a clear, one draw per stream, the present, until GL has finished.
 // The present, by the last argument:
 //   0  none: the picture stays in the drawn buffer;
-//   1  copy: a blit of the whole buffer into a second one, as the host once presented;
+//   1  copy: a blit of the whole buffer into a second one;
 //   2  swap: the drawn and the presented buffers trade places and GL is flushed, as the host
-//      presents now.
+//      presents.
 // Kept apart from the module's GL (C++-linkage functions of ppapi/gles2): this file sees only
 // the system's GL headers.
 #include <EGL/egl.h>

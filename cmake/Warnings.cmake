@@ -3,15 +3,18 @@ function(wf_warnings target)
   if(MSVC)
     target_compile_options(${target} PRIVATE /W4 /WX)
   else()
-    # clang (the fuzz build) names gcc's -Wshadow=local differently. It also checks the
-    # thread-safety annotations (ppapi/cpp/thread_annotations.h), as errors like the rest.
+    # clang names gcc's -Wshadow=local differently. clang also checks the thread-safety
+    # annotations (ppapi/cpp/thread_annotations.h, plugin/module/main_thread.h), as errors
+    # like the rest.
     if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-      set(shadow -Wshadow-uncaptured-local -Wthread-safety)
+      set(local_shadowing -Wshadow-uncaptured-local)
+      set(thread_safety -Wthread-safety)
     else()
-      set(shadow -Wshadow=local)
+      set(local_shadowing -Wshadow=local)
+      set(thread_safety)
     endif()
     target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-unused-parameter
                                              $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor>
-                                             ${shadow})
+                                             ${local_shadowing} ${thread_safety})
   endif()
 endfunction()

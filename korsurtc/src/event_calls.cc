@@ -5,7 +5,12 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 #include <vector>
+
+#include "korsurtc/event_table.h"
 
 namespace korsurtc {
 
@@ -45,41 +50,95 @@ class EventArgs {
 
 using Invoker = void (*)(IRtcEngineEventHandler&, EventArgs&);
 
-// Arguments are read into locals first: the order of evaluation of call arguments is unspecified.
-const std::map<std::string, Invoker>& invokers() {
+// Read<T>: one argument of type T, read from the injected values when constructed.
+template <typename T>
+struct Read;
+template <>
+struct Read<const char*> {
+  explicit Read(EventArgs& a) : value(a.text()) {}
+  const char* get() const { return value; }
+  const char* value;
+};
+template <>
+struct Read<int> {
+  explicit Read(EventArgs& a) : value(a.integer()) {}
+  int get() const { return value; }
+  int value;
+};
+template <>
+struct Read<uid_t> {
+  explicit Read(EventArgs& a) : value(a.uid()) {}
+  uid_t get() const { return value; }
+  uid_t value;
+};
+template <>
+struct Read<bool> {
+  explicit Read(EventArgs& a) : value(a.flag()) {}
+  bool get() const { return value; }
+  bool value;
+};
+// A statistics record: its fields in order, the handler gets the record's address.
+template <>
+struct Read<const RtcStats*> {
+  explicit Read(EventArgs& a) {
+    stats.duration = static_cast<unsigned>(a.next());
+    stats.txBytes = static_cast<unsigned>(a.next());
+    stats.rxBytes = static_cast<unsigned>(a.next());
+    stats.users = static_cast<unsigned>(a.next());
+  }
+  const RtcStats* get() const { return &stats; }
+  RtcStats stats;
+};
+template <>
+struct Read<const LocalVideoStats*> {
+  explicit Read(EventArgs& a) {
+    stats.sentBitrate = a.integer();
+    stats.sentFrameRate = a.integer();
+  }
+  const LocalVideoStats* get() const { return &stats; }
+  LocalVideoStats stats;
+};
+template <>
+struct Read<const RemoteVideoStats*> {
+  explicit Read(EventArgs& a) {
+    stats.uid = a.uid();
+    stats.delay = a.integer();
+    stats.width = a.integer();
+    stats.height = a.integer();
+    stats.receivedBitrate = a.integer();
+    stats.receivedFrameRate = a.integer();
+  }
+  const RemoteVideoStats* get() const { return &stats; }
+  RemoteVideoStats stats;
+};
+
+// Whether every argument of an event is one Read<>; events with another shape (a list, a
+// length that defaults) have their own invokers.
+template <typename T, typename = void>
+struct Readable : std::false_type {};
+template <typename T>
+struct Readable<T, std::void_t<decltype(sizeof(Read<T>))>> : std::true_type {};
+
+// The event called with its arguments read in order: a braced list is evaluated left to
+// right, unlike a call's arguments.
+template <auto Event, typename... A>
+void readEach(IRtcEngineEventHandler& h, EventArgs& a) {
+  std::tuple<Read<A>...> args{Read<A>(a)...};
+  std::apply([&h](const Read<A>&... read) { (h.*Event)(read.get()...); }, args);
+}
+
+template <auto Event, typename... A>
+constexpr Invoker invokerOf(void (IRtcEngineEventHandler::*)(A...)) {
+  if constexpr ((Readable<A>::value && ...)) {
+    return &readEach<Event, A...>;
+  } else {
+    return nullptr;
+  }
+}
+
+// Events whose injected values are not one per argument.
+const std::map<std::string, Invoker>& ownInvokers() {
   static const std::map<std::string, Invoker> table = {
-      {"onChannelJoined",
-       [](IRtcEngineEventHandler& h, EventArgs& a) {
-         const char* channel = a.text();
-         const uid_t uid = a.uid();
-         const int elapsed = a.integer();
-         h.onChannelJoined(channel, uid, elapsed);
-       }},
-      {"onChannelRejoined",
-       [](IRtcEngineEventHandler& h, EventArgs& a) {
-         const char* channel = a.text();
-         const uid_t uid = a.uid();
-         const int elapsed = a.integer();
-         h.onChannelRejoined(channel, uid, elapsed);
-       }},
-      {"onWarning",
-       [](IRtcEngineEventHandler& h, EventArgs& a) {
-         const int code = a.integer();
-         h.onWarning(code, a.text());
-       }},
-      {"onError",
-       [](IRtcEngineEventHandler& h, EventArgs& a) {
-         const int code = a.integer();
-         h.onError(code, a.text());
-       }},
-      {"onAudioQuality",
-       [](IRtcEngineEventHandler& h, EventArgs& a) {
-         const uid_t uid = a.uid();
-         const int quality = a.integer();
-         const int delay = a.integer();
-         const int lost = a.integer();
-         h.onAudioQuality(uid, quality, delay, lost);
-       }},
       {"onAudioVolumeIndication",
        [](IRtcEngineEventHandler& h, EventArgs& a) {
          const unsigned count = static_cast<unsigned>(a.next());
@@ -98,143 +157,6 @@ const std::map<std::string, Invoker>& invokers() {
          }
          h.onAudioVolumeIndication(speakers.data(), count, total);
        }},
-      {"onLeaveChannel",
-       [](IRtcEngineEventHandler& h, EventArgs& a) {
-         RtcStats stats;
-         stats.duration = static_cast<unsigned>(a.next());
-         stats.txBytes = static_cast<unsigned>(a.next());
-         stats.rxBytes = static_cast<unsigned>(a.next());
-         stats.users = static_cast<unsigned>(a.next());
-         h.onLeaveChannel(&stats);
-       }},
-      {"onRtcStats",
-       [](IRtcEngineEventHandler& h, EventArgs& a) {
-         RtcStats stats;
-         stats.duration = static_cast<unsigned>(a.next());
-         stats.txBytes = static_cast<unsigned>(a.next());
-         stats.rxBytes = static_cast<unsigned>(a.next());
-         stats.users = static_cast<unsigned>(a.next());
-         h.onRtcStats(&stats);
-       }},
-      {"onAudioDeviceStateChanged",
-       [](IRtcEngineEventHandler& h, EventArgs& a) {
-         const char* id = a.text();
-         const int type = a.integer();
-         const int state = a.integer();
-         h.onAudioDeviceStateChanged(id, type, state);
-       }},
-      {"onAudioMixingFinished",
-       [](IRtcEngineEventHandler& h, EventArgs&) { h.onAudioMixingFinished(); }},
-      {"onVideoDeviceStateChanged",
-       [](IRtcEngineEventHandler& h, EventArgs& a) {
-         const char* id = a.text();
-         const int type = a.integer();
-         const int state = a.integer();
-         h.onVideoDeviceStateChanged(id, type, state);
-       }},
-      {"onNetworkQuality",
-       [](IRtcEngineEventHandler& h, EventArgs& a) {
-         const uid_t uid = a.uid();
-         const int tx = a.integer();
-         const int rx = a.integer();
-         h.onNetworkQuality(uid, tx, rx);
-       }},
-      {"onLastmileQuality",
-       [](IRtcEngineEventHandler& h, EventArgs& a) { h.onLastmileQuality(a.integer()); }},
-      {"onFirstLocalVideoFrame",
-       [](IRtcEngineEventHandler& h, EventArgs& a) {
-         const int width = a.integer();
-         const int height = a.integer();
-         const int elapsed = a.integer();
-         h.onFirstLocalVideoFrame(width, height, elapsed);
-       }},
-      {"onFirstRemoteVideoDecoded",
-       [](IRtcEngineEventHandler& h, EventArgs& a) {
-         const uid_t uid = a.uid();
-         const int width = a.integer();
-         const int height = a.integer();
-         const int elapsed = a.integer();
-         h.onFirstRemoteVideoDecoded(uid, width, height, elapsed);
-       }},
-      {"onVideoSizeChanged",
-       [](IRtcEngineEventHandler& h, EventArgs& a) {
-         const uid_t uid = a.uid();
-         const int width = a.integer();
-         const int height = a.integer();
-         const int rotation = a.integer();
-         h.onVideoSizeChanged(uid, width, height, rotation);
-       }},
-      {"onFirstRemoteVideoFrame",
-       [](IRtcEngineEventHandler& h, EventArgs& a) {
-         const uid_t uid = a.uid();
-         const int width = a.integer();
-         const int height = a.integer();
-         const int elapsed = a.integer();
-         h.onFirstRemoteVideoFrame(uid, width, height, elapsed);
-       }},
-      {"onUserJoined",
-       [](IRtcEngineEventHandler& h, EventArgs& a) {
-         const uid_t uid = a.uid();
-         const int elapsed = a.integer();
-         h.onUserJoined(uid, elapsed);
-       }},
-      {"onUserOffline",
-       [](IRtcEngineEventHandler& h, EventArgs& a) {
-         const uid_t uid = a.uid();
-         const int reason = a.integer();
-         h.onUserOffline(uid, reason);
-       }},
-      {"onUserMuteAudio",
-       [](IRtcEngineEventHandler& h, EventArgs& a) {
-         const uid_t uid = a.uid();
-         const bool muted = a.flag();
-         h.onUserMuteAudio(uid, muted);
-       }},
-      {"onUserMuteVideo",
-       [](IRtcEngineEventHandler& h, EventArgs& a) {
-         const uid_t uid = a.uid();
-         const bool muted = a.flag();
-         h.onUserMuteVideo(uid, muted);
-       }},
-      {"onUserEnableVideo",
-       [](IRtcEngineEventHandler& h, EventArgs& a) {
-         const uid_t uid = a.uid();
-         const bool enabled = a.flag();
-         h.onUserEnableVideo(uid, enabled);
-       }},
-      {"onApiCallExecuted",
-       [](IRtcEngineEventHandler& h, EventArgs& a) {
-         const char* api = a.text();
-         const int error = a.integer();
-         h.onApiCallExecuted(api, error);
-       }},
-      {"onLocalVideoStats",
-       [](IRtcEngineEventHandler& h, EventArgs& a) {
-         LocalVideoStats stats;
-         stats.sentBitrate = a.integer();
-         stats.sentFrameRate = a.integer();
-         h.onLocalVideoStats(&stats);
-       }},
-      {"onRemoteVideoStats",
-       [](IRtcEngineEventHandler& h, EventArgs& a) {
-         RemoteVideoStats stats;
-         stats.uid = a.uid();
-         stats.delay = a.integer();
-         stats.width = a.integer();
-         stats.height = a.integer();
-         stats.receivedBitrate = a.integer();
-         stats.receivedFrameRate = a.integer();
-         h.onRemoteVideoStats(&stats);
-       }},
-      {"onCameraReady", [](IRtcEngineEventHandler& h, EventArgs&) { h.onCameraReady(); }},
-      {"onVideoStopped", [](IRtcEngineEventHandler& h, EventArgs&) { h.onVideoStopped(); }},
-      {"onConnectionLost", [](IRtcEngineEventHandler& h, EventArgs&) { h.onConnectionLost(); }},
-      {"onConnectionInterrupted",
-       [](IRtcEngineEventHandler& h, EventArgs&) { h.onConnectionInterrupted(); }},
-      {"onRefreshRecordingServiceStatus",
-       [](IRtcEngineEventHandler& h, EventArgs& a) {
-         h.onRefreshRecordingServiceStatus(a.integer());
-       }},
       {"onStreamMessage",
        [](IRtcEngineEventHandler& h, EventArgs& a) {
          const uid_t uid = a.uid();
@@ -245,30 +167,21 @@ const std::map<std::string, Invoker>& invokers() {
                                            : (data == nullptr ? 0 : std::strlen(data));
          h.onStreamMessage(uid, streamId, data, length);
        }},
-      {"onDataChannelError",
-       [](IRtcEngineEventHandler& h, EventArgs& a) {
-         const uid_t uid = a.uid();
-         const int streamId = a.integer();
-         const int code = a.integer();
-         const int missed = a.integer();
-         const int cached = a.integer();
-         h.onDataChannelError(uid, streamId, code, missed, cached);
-       }},
-      {"onMediaEngineLoadSuccess",
-       [](IRtcEngineEventHandler& h, EventArgs&) { h.onMediaEngineLoadSuccess(); }},
-      {"onMediaEngineStartCallSuccess",
-       [](IRtcEngineEventHandler& h, EventArgs&) { h.onMediaEngineStartCallSuccess(); }},
-      {"onRequestChannelKey",
-       [](IRtcEngineEventHandler& h, EventArgs&) { h.onRequestChannelKey(); }},
-      {"onFirstLocalAudioFrame",
-       [](IRtcEngineEventHandler& h, EventArgs& a) { h.onFirstLocalAudioFrame(a.integer()); }},
-      {"onFirstRemoteAudioFrame",
-       [](IRtcEngineEventHandler& h, EventArgs& a) {
-         const uid_t uid = a.uid();
-         const int elapsed = a.integer();
-         h.onFirstRemoteAudioFrame(uid, elapsed);
-       }},
   };
+  return table;
+}
+
+// Every event of the list (event_table.h), by name.
+const std::map<std::string, Invoker>& invokers() {
+  static const std::map<std::string, Invoker> table = [] {
+    std::map<std::string, Invoker> byName = ownInvokers();
+#define KORSURTC_ADD_INVOKER(number, name, params, args)                                      \
+  if (Invoker each = invokerOf<&IRtcEngineEventHandler::name>(&IRtcEngineEventHandler::name)) \
+    byName.emplace(#name, each);
+    KORSURTC_EVENTS(KORSURTC_ADD_INVOKER)
+#undef KORSURTC_ADD_INVOKER
+    return byName;
+  }();
   return table;
 }
 

@@ -1,5 +1,6 @@
-// The 37 events of IRtcEngineEventHandler by name, built from plain integer and string
-// arguments, for injection by the control interface (argument rules in control.h).
+// The events of IRtcEngineEventHandler (korsurtc/event_table.h) by name, built from plain
+// integer and string arguments, for injection by the control interface (argument rules in
+// control.h).
 #ifndef KORSURTC_SRC_EVENT_CALLS_H_
 #define KORSURTC_SRC_EVENT_CALLS_H_
 

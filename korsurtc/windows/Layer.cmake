@@ -49,9 +49,10 @@ add_custom_command(
   COMMAND ${WF_LAYER_CLANG} --target=i686-pc-windows-msvc -std=c++17 -O2 -ffreestanding -nostdinc++
           -fno-exceptions -fno-rtti -Wall -Wextra -Werror -Wno-unused-parameter -Wnon-virtual-dtor
           -DKORSURTC_BUILDING_LIBRARY
-          -I${CMAKE_CURRENT_SOURCE_DIR}/windows/layer/shim -I${CMAKE_CURRENT_SOURCE_DIR}/windows -I${PROJECT_SOURCE_DIR}/engine/include
+          -I${CMAKE_CURRENT_SOURCE_DIR}/windows/layer/shim -I${CMAKE_CURRENT_SOURCE_DIR}/windows -I${CMAKE_CURRENT_SOURCE_DIR}/include -I${PROJECT_SOURCE_DIR}/engine/include
           -c ${wf_layer_source} -o ${wf_layer_object}
   DEPENDS ${wf_layer_source} ${CMAKE_CURRENT_SOURCE_DIR}/windows/bridge.h ${wf_engine_headers}
+          ${CMAKE_CURRENT_SOURCE_DIR}/include/korsurtc/event_table.h
           ${CMAKE_CURRENT_SOURCE_DIR}/windows/layer/shim/cstdint ${CMAKE_CURRENT_SOURCE_DIR}/windows/layer/shim/cstddef
   COMMENT "Engine layer in the Microsoft C++ ABI (clang)"
   VERBATIM)

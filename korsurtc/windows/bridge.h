@@ -32,9 +32,9 @@ typedef struct korsurtc_plain_frame {
 
 /* What the core calls in the layer: every call into a module object. */
 typedef struct korsurtc_layer_calls {
-  /* IRtcEngineEventHandler: event `index` (0 onChannelJoined .. 36 onFirstRemoteAudioFrame, in
-     the interface's order) with its arguments, one word each. */
-  void (*event)(void* handler, int index, const uintptr_t* words);
+  /* IRtcEngineEventHandler: the event of that number in the event list (korsurtc/event_table.h)
+     with its arguments, one word each. */
+  void (*event)(void* handler, int number, const uintptr_t* words);
   /* IExternalVideoRenderFactory::createRenderInstance; context is a VideoRenderContext whose
      sizeObserver is a core handle (or null). Answers the module's renderer or null. */
   void* (*create_render)(void* factory, const void* context);

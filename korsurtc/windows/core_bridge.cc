@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+#include "korsurtc/event_table.h"
 #include "rtc_engine.h"
 #include "status.h"
 #include "engine/rtc_engine.h"
@@ -46,7 +47,8 @@ uintptr_t word(T* value) {
   return reinterpret_cast<uintptr_t>(value);
 }
 
-// The module's event handler as the core calls it: each event goes to the layer by its index.
+// The module's event handler as the core calls it: each event goes to the layer by its number
+// in the event list (event_table.h).
 class HandlerProxy final : public IRtcEngineEventHandler {
  public:
   explicit HandlerProxy(void* handler) : handler_(handler) {}
@@ -54,73 +56,23 @@ class HandlerProxy final : public IRtcEngineEventHandler {
   HandlerProxy(const HandlerProxy&) = delete;
   HandlerProxy& operator=(const HandlerProxy&) = delete;
 
-  void onChannelJoined(const char* c, uid_t u, int e) override {
-    fire(0, {word(c), word(u), word(e)});
-  }
-  void onChannelRejoined(const char* c, uid_t u, int e) override {
-    fire(1, {word(c), word(u), word(e)});
-  }
-  void onWarning(int w, const char* m) override { fire(2, {word(w), word(m)}); }
-  void onError(int e, const char* m) override { fire(3, {word(e), word(m)}); }
-  void onAudioQuality(uid_t u, int q, int d, int l) override {
-    fire(4, {word(u), word(q), word(d), word(l)});
-  }
-  void onAudioVolumeIndication(const AudioVolumeInfo* s, unsigned int n, int t) override {
-    fire(5, {word(s), word(n), word(t)});
-  }
-  void onLeaveChannel(const RtcStats* s) override { fire(6, {word(s)}); }
-  void onRtcStats(const RtcStats* s) override { fire(7, {word(s)}); }
-  void onAudioDeviceStateChanged(const char* d, int t, int s) override {
-    fire(8, {word(d), word(t), word(s)});
-  }
-  void onAudioMixingFinished() override { fire(9, {}); }
-  void onVideoDeviceStateChanged(const char* d, int t, int s) override {
-    fire(10, {word(d), word(t), word(s)});
-  }
-  void onNetworkQuality(uid_t u, int t, int r) override { fire(11, {word(u), word(t), word(r)}); }
-  void onLastmileQuality(int q) override { fire(12, {word(q)}); }
-  void onFirstLocalVideoFrame(int w, int h, int e) override {
-    fire(13, {word(w), word(h), word(e)});
-  }
-  void onFirstRemoteVideoDecoded(uid_t u, int w, int h, int e) override {
-    fire(14, {word(u), word(w), word(h), word(e)});
-  }
-  void onVideoSizeChanged(uid_t u, int w, int h, int r) override {
-    fire(15, {word(u), word(w), word(h), word(r)});
-  }
-  void onFirstRemoteVideoFrame(uid_t u, int w, int h, int e) override {
-    fire(16, {word(u), word(w), word(h), word(e)});
-  }
-  void onUserJoined(uid_t u, int e) override { fire(17, {word(u), word(e)}); }
-  void onUserOffline(uid_t u, int r) override { fire(18, {word(u), word(r)}); }
-  void onUserMuteAudio(uid_t u, bool m) override { fire(19, {word(u), word(m)}); }
-  void onUserMuteVideo(uid_t u, bool m) override { fire(20, {word(u), word(m)}); }
-  void onUserEnableVideo(uid_t u, bool e) override { fire(21, {word(u), word(e)}); }
-  void onApiCallExecuted(const char* a, int e) override { fire(22, {word(a), word(e)}); }
-  void onLocalVideoStats(const LocalVideoStats* s) override { fire(23, {word(s)}); }
-  void onRemoteVideoStats(const RemoteVideoStats* s) override { fire(24, {word(s)}); }
-  void onCameraReady() override { fire(25, {}); }
-  void onVideoStopped() override { fire(26, {}); }
-  void onConnectionLost() override { fire(27, {}); }
-  void onConnectionInterrupted() override { fire(28, {}); }
-  void onRefreshRecordingServiceStatus(int s) override { fire(29, {word(s)}); }
-  void onStreamMessage(uid_t u, int s, const char* d, size_t l) override {
-    fire(30, {word(u), word(s), word(d), word(l)});
-  }
-  void onDataChannelError(uid_t u, int s, int c, int m, int k) override {
-    fire(31, {word(u), word(s), word(c), word(m), word(k)});
-  }
-  void onMediaEngineLoadSuccess() override { fire(32, {}); }
-  void onMediaEngineStartCallSuccess() override { fire(33, {}); }
-  void onRequestChannelKey() override { fire(34, {}); }
-  void onFirstLocalAudioFrame(int e) override { fire(35, {word(e)}); }
-  void onFirstRemoteAudioFrame(uid_t u, int e) override { fire(36, {word(u), word(e)}); }
+#define KORSURTC_PROXY_EVENT(number, name, params, args) \
+  void name params override { fire(number).with args; }
+  KORSURTC_EVENTS(KORSURTC_PROXY_EVENT)
+#undef KORSURTC_PROXY_EVENT
 
  private:
-  struct Words {
-    uintptr_t w[5];
+  // One event on its way to the layer: with() passes its arguments, one word each.
+  struct Firing {
+    template <typename... A>
+    void with(A... arguments) const {
+      const uintptr_t words[KORSURTC_EVENT_MAX_ARGS] = {word(arguments)...};
+      layer().event(handler, number, words);
+    }
+    void* handler;
+    int number;
   };
-  void fire(int index, Words words) { layer().event(handler_, index, words.w); }
+  Firing fire(int number) const { return Firing{handler_, number}; }
 
   void* const handler_;  // the module's, not owned
 };

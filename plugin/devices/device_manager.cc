@@ -154,6 +154,7 @@ DeviceManager::DeviceManager(IRtcEngine* engine, FailureSink failures)
 DeviceManager::~DeviceManager() = default;
 
 pp::VarDictionary DeviceManager::GetAllDevices() {
+  WF_DCHECK_MAIN_THREAD();
   pp::VarDictionary devices;
   audioInputs_ = EnumerateRecordingDevices();
   audioOutputs_ = EnumeratePlaybackDevices();
@@ -180,12 +181,14 @@ pp::VarArray DeviceManager::EnumerateVideoDevices() {
 }
 
 std::string DeviceManager::GetCurrentRecordingDevice() {
+  WF_DCHECK_MAIN_THREAD();
   return CurrentAudioDevice(engine_, &IAudioDeviceControl::getRecordingDevice, "getRecordingDevice",
                             audioInputs_, this, &DeviceManager::SetCurrentRecordingDevice,
                             failures_);
 }
 
 std::string DeviceManager::GetCurrentPlaybackDevice() {
+  WF_DCHECK_MAIN_THREAD();
   return CurrentAudioDevice(engine_, &IAudioDeviceControl::getPlaybackDevice, "getPlaybackDevice",
                             audioOutputs_, this, &DeviceManager::SetCurrentPlaybackDevice,
                             failures_);

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "engine/adapter.h"
+#include "module/main_thread.h"
 #include "ppapi/cpp/var_array.h"
 #include "ppapi/cpp/var_dictionary.h"
 
@@ -63,9 +64,9 @@ class DeviceManager {
 
  private:
   // Device lists of the latest enumeration (owned var references).
-  pp::VarArray audioInputs_;
-  pp::VarArray audioOutputs_;
-  pp::VarArray videoInputs_;
+  pp::VarArray audioInputs_ WF_GUARDED_BY_MAIN_THREAD;
+  pp::VarArray audioOutputs_ WF_GUARDED_BY_MAIN_THREAD;
+  pp::VarArray videoInputs_ WF_GUARDED_BY_MAIN_THREAD;
   // Not owned: the EngineInstance deletes this manager before it releases the engine.
   engine::IRtcEngine* engine_;
   const FailureSink failures_;  // may be empty

@@ -21,6 +21,7 @@
 #include "engine/scoped_interface.h"
 #include "instance/call_state.h"
 #include "instance/page_events.h"
+#include "module/main_thread.h"
 #include "ppapi/cpp/instance.h"
 #include "ppapi/cpp/lock.h"
 #include "ppapi/cpp/thread_annotations.h"
@@ -125,14 +126,14 @@ class EngineInstance : public pp::Instance,
 
  private:
   // Start-up steps of Init, in the order it runs them.
-  void ConfigureVideo(int videoProfile);
+  void ConfigureVideo(int videoProfile) WF_RUN_ON_MAIN_THREAD;
   void Join(const std::string& key, const std::string& channel, EncryptionType type,
-            const std::string& secret);
-  void StartLocalVideo();
-  void ConfigureEncryption(EncryptionType type, const std::string& secret);
+            const std::string& secret) WF_RUN_ON_MAIN_THREAD;
+  void StartLocalVideo() WF_RUN_ON_MAIN_THREAD;
+  void ConfigureEncryption(EncryptionType type, const std::string& secret) WF_RUN_ON_MAIN_THREAD;
   // Shutdown steps of the destructor.
-  void StopRemoteVideos();
-  void StopLocalVideo();
+  void StopRemoteVideos() WF_RUN_ON_MAIN_THREAD;
+  void StopLocalVideo() WF_RUN_ON_MAIN_THREAD;
   // Any thread: adds the event for the page when events="on".
   void PostEvent(PageEvent event);
 
@@ -166,7 +167,7 @@ class EngineInstance : public pp::Instance,
   // instance. Empty until Init. Read (copied) and written only under engineSideMutex_.
   std::shared_ptr<VideoRenderer> renderer_ WF_GUARDED_BY(engineSideMutex_);
   // Owned; null until Init (and in a refused instance).
-  std::unique_ptr<DeviceManager> deviceManager_;
+  std::unique_ptr<DeviceManager> deviceManager_ WF_GUARDED_BY_MAIN_THREAD;
   // Remote users in the channel, in arrival order; duplicates allowed. Guarded by
   // engineSideMutex_: written by join and offline events, walked by the shutdown.
   std::list<engine::Uid> remoteUids_ WF_GUARDED_BY(engineSideMutex_);

@@ -9,7 +9,8 @@
 
 namespace corvale {
 
-// `call` is the call's text as written in the source, e.g. "engine_->leaveChannel()".
+// `call` is the text of the engine call as the console line shows it, e.g.
+// "engine_->leaveChannel()".
 // Answers whether the status is a failure; then *description, when asked for, is the text of
 // the second line (never null).
 bool CheckEngineStatus(int status, const char* call, const char** description = nullptr);

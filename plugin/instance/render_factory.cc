@@ -1,5 +1,5 @@
 // The instance's render factory face: maps the view of a renderer request to one of the
-// renderer's two streams, stores the request's context with the renderer and hands the
+// renderer's two streams, stores the request's render context with the renderer and hands the
 // engine a new proxy. Runs on an engine thread.
 #include <cstdio>
 #include <new>

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 
+#include "module/main_thread.h"
+
 namespace corvale {
 
 // The longest appId the engine accepts. A longer setting is passed on whole: the engine
@@ -15,11 +17,11 @@ namespace corvale {
 constexpr std::size_t kMaxAppIdLength = 32;
 
 // Reads the setting into module-wide storage. Called when the module initializes.
-void LoadAppIdSetting();
+void LoadAppIdSetting() WF_RUN_ON_MAIN_THREAD;
 
 // The current appId, NUL-terminated. The pointer stays valid until the setting is loaded
 // again by the next module initialization, so the engine may keep it.
-const char* AppId();
+const char* AppId() WF_RUN_ON_MAIN_THREAD;
 
 }  // namespace corvale
 

@@ -88,6 +88,7 @@ void VideoRenderer::SetFailureSink(FailureSink failures) {
 }
 
 void VideoRenderer::Fail(const char* operation, int status, const char* description) {
+  WF_DCHECK_MAIN_THREAD();
   if (failures_) {
     failures_(operation, status, description);
   }

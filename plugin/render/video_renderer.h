@@ -29,6 +29,7 @@
 #include <optional>
 
 #include "engine/adapter.h"
+#include "module/main_thread.h"
 #include "render/shader_sources.h"
 #include "render/stream_index.h"
 #include "render/video_stream.h"
@@ -106,23 +107,23 @@ class VideoRenderer : public pp::Graphics3DClient {
   void Fail(const char* operation, int status, const char* description);
 
   // ---- 3D context, drawing, taking frames over (video_renderer.cc) ----
-  void InitGL();
+  void InitGL() WF_RUN_ON_MAIN_THREAD;
   // The one way a 3D context ends (replaced after a loss, refused by the bind, or with the
   // renderer): graphics_ becomes next, the old context is destroyed, and the textures made in
   // it are forgotten with it.
-  void ReplaceGraphics(std::unique_ptr<pp::Graphics3D> next);
+  void ReplaceGraphics(std::unique_ptr<pp::Graphics3D> next) WF_RUN_ON_MAIN_THREAD;
   // Textures for both streams in a new context.
-  void CreateTextures();
-  void Render();
+  void CreateTextures() WF_RUN_ON_MAIN_THREAD;
+  void Render() WF_RUN_ON_MAIN_THREAD;
   // generation: the context the swap was asked of; the completion of a replaced context's
   // swap ends nothing.
   void BuffersSwapped(int32_t result, uint32_t generation);
   // Makes this renderer's 3D context (or none) current for the main thread's GL calls, so
   // that several renderers in one module each draw into their own. False when there is no GL
   // at all (the GLES2 interface could not be initialized): then no GL call is made.
-  bool MakeGraphicsCurrent();
+  bool MakeGraphicsCurrent() WF_RUN_ON_MAIN_THREAD;
   // The pixel-store rules of the streams' uploads, set on every new context.
-  void SetUploadPixelStore();
+  void SetUploadPixelStore() WF_RUN_ON_MAIN_THREAD;
   // Takes the stream's oldest waiting copy from its backlog and draws.
   void FrameDelivered(int32_t result, StreamIndex stream);
   // The first failed copy of an episode, told to the failure sink.
@@ -132,14 +133,21 @@ class VideoRenderer : public pp::Graphics3DClient {
   // ---- The shader program (video_renderer_program.cc) ----
   // Made in each new 3D context; deleted by the destructor alone (a lost context's program
   // died with it).
-  void BuildShaderProgram();
+  void BuildShaderProgram() WF_RUN_ON_MAIN_THREAD;
   void CompileAndAttachShader(GLuint program, GLenum type, const char* source);
 
   // ---- Hand-off, main-thread side (video_renderer_handoff.cc) ----
   void ProxyAttached(int32_t result, StreamIndex stream);
   void ProxyDetached(int32_t result, StreamIndex stream);
 
-  VideoStream& StreamOf(StreamIndex stream) { return streams_[IndexOf(stream)]; }
+  VideoStream& StreamOf(StreamIndex stream) WF_RUN_ON_MAIN_THREAD {
+    return streams_[IndexOf(stream)];
+  }
+  // Any thread: the stream's backlog has a lock of its own, and streams_ itself never
+  // changes, so an engine thread may reach the backlog through it.
+  FrameBacklog& BacklogOf(StreamIndex stream) WF_NO_THREAD_SAFETY_ANALYSIS {
+    return streams_[IndexOf(stream)].backlog();
+  }
 
   // The destructor gives back what the members own in a fixed order of its own (held frames,
   // program, callbacks, 3D context, render contexts); the members' order decides nothing.
@@ -149,17 +157,20 @@ class VideoRenderer : public pp::Graphics3DClient {
   bool glAvailable_ = false;      // glInitializePPAPI succeeded; without it no GL call is made
 
   // ---- Main-thread state ----
-  FailureSink failures_;             // null: nobody is told
-  int32_t viewWidth_ = 0;            // view units, never negative
-  int32_t viewHeight_ = 0;           // view units, never negative
-  float deviceScale_ = 1.0f;         // device pixels per view unit
-  bool swapPending_ = false;         // a SwapBuffers is in flight
-  bool redrawPending_ = false;       // a frame came in during the swap: draw when it completes
-  uint32_t graphicsGeneration_ = 0;  // counts the 3D contexts InitGL made
-  std::unique_ptr<pp::Graphics3D> graphics_;  // the 3D context; null while none is bound
-  GLuint program_ = 0;                        // the YUV program, in the 3D context
-  // Local then remote, drawn in that order.
-  std::array<VideoStream, kStreamCount> streams_{
+  FailureSink failures_ WF_GUARDED_BY_MAIN_THREAD;       // null: nobody is told
+  int32_t viewWidth_ WF_GUARDED_BY_MAIN_THREAD = 0;     // view units, never negative
+  int32_t viewHeight_ WF_GUARDED_BY_MAIN_THREAD = 0;    // view units, never negative
+  float deviceScale_ WF_GUARDED_BY_MAIN_THREAD = 1.0f;  // device pixels per view unit
+  bool swapPending_ WF_GUARDED_BY_MAIN_THREAD = false;  // a SwapBuffers is in flight
+  // A frame came in during the swap: draw when it completes.
+  bool redrawPending_ WF_GUARDED_BY_MAIN_THREAD = false;
+  uint32_t graphicsGeneration_ WF_GUARDED_BY_MAIN_THREAD = 0;  // counts the 3D contexts InitGL made
+  // The 3D context; null while none is bound.
+  std::unique_ptr<pp::Graphics3D> graphics_ WF_GUARDED_BY_MAIN_THREAD;
+  GLuint program_ WF_GUARDED_BY_MAIN_THREAD = 0;  // the YUV program, in the 3D context
+  // Local then remote, drawn in that order. Their backlogs are reached from any thread
+  // (BacklogOf); everything else of them is the main thread's.
+  std::array<VideoStream, kStreamCount> streams_ WF_GUARDED_BY_MAIN_THREAD{
       {VideoStream(LOCAL_STREAM), VideoStream(REMOTE_STREAM)}};
 
   // ---- Shared with engine threads ----

@@ -70,7 +70,7 @@ int VideoRenderer::DeliverFrame(StreamIndex stream, int rotation, bool mirrored,
   // The copy now waits in the stream's backlog, which gives it back if no callback takes it.
   // When the main thread is behind, the oldest waiting copy makes room (it ends with
   // `pushed`, outside the backlog's lock) and the posted callbacks take the newer ones.
-  const FrameBacklog::Pushed pushed = StreamOf(stream).backlog().Push(std::move(delivered));
+  const FrameBacklog::Pushed pushed = BacklogOf(stream).Push(std::move(delivered));
   if (pushed.post) {
     PostToMainThread(callbackFactory_->NewCallback(&VideoRenderer::FrameDelivered, stream));
   }

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "engine_fixture.h"
+#include "korsurtc/event_table.h"
 
 namespace enginetest {
 namespace {
@@ -240,6 +241,21 @@ TEST_F(EngineTest, EveryEventCanBeInjectedWithItsArguments) {
             korsurtc_inject_event(e.id, nullptr, nullptr, 0, nullptr, 0));
   EXPECT_EQ(KORSURTC_ERR_NO_SUCH_ENGINE,
             korsurtc_inject_event(e.id + 100, "onCameraReady", nullptr, 0, nullptr, 0));
+}
+
+// Every row of the event list reaches the handler under its name, in the list's order: a row
+// whose arguments no generic reader takes and that has no invoker of its own is unknown here.
+TEST_F(EngineTest, EveryListedEventIsInjectedInTheListsOrder) {
+#define ENGINETEST_EVENT_NAME(number, name, params, args) #name,
+  const std::vector<std::string> listed = {KORSURTC_EVENTS(ENGINETEST_EVENT_NAME)};
+#undef ENGINETEST_EVENT_NAME
+  TestEngine& e = newEngine();
+  ASSERT_EQ(0, e.initialize());
+  for (const std::string& name : listed) {
+    EXPECT_EQ(0, korsurtc_inject_event(e.id, name.c_str(), nullptr, 0, nullptr, 0)) << name;
+  }
+  ASSERT_EQ(0, korsurtc_wait_idle(e.id, kWait));
+  EXPECT_EQ(listed, e.handler.names());
 }
 
 TEST_F(CopyFailures, InjectedFramesCarryTheCallersPlanesStridesAndOrientation) {

@@ -31,8 +31,7 @@ void expectNear(const Rgb& expected, const Rgb& actual, int tolerance) {
 
 class Picture {
  public:
-  Picture(int patternId, unsigned frameNumber, int width, int height)
-      : width_(width), height_(height) {
+  Picture(int patternId, unsigned frameNumber, int width, int height) : width_(width) {
     for (int p = 0; p < 3; ++p) {
       const int w = p == 0 ? width : width / 2, h = p == 0 ? height : height / 2;
       planes_[p].assign(static_cast<size_t>(w) * h, 0);
@@ -49,7 +48,7 @@ class Picture {
   const std::vector<uint8_t>& y() const { return planes_[0]; }
 
  private:
-  int width_, height_;
+  int width_;
   int stride_[3];
   std::vector<uint8_t> planes_[3];
 };

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <sstream>
+#include <type_traits>
 
 #include <korsurtc/control.h>
 
@@ -20,6 +21,44 @@ std::string joinArgs(const Args&... args) {
 }
 
 std::string text(const char* value) { return value == nullptr ? "(null)" : value; }
+
+// One argument of an event as the record shows it.
+std::string shown(const char* value) { return text(value); }
+template <typename T, typename = std::enable_if_t<std::is_arithmetic_v<T>>>
+T shown(T value) {
+  return value;
+}
+std::string shown(const korsu::rtc::RtcStats* stats) {
+  return stats == nullptr ? "null"
+                          : joinArgs(stats->duration, stats->txBytes, stats->rxBytes, stats->users);
+}
+std::string shown(const korsu::rtc::LocalVideoStats* stats) {
+  return stats == nullptr ? "null" : joinArgs(stats->sentBitrate, stats->sentFrameRate);
+}
+std::string shown(const korsu::rtc::RemoteVideoStats* stats) {
+  return stats == nullptr ? "null"
+                          : joinArgs(stats->uid, stats->delay, stats->width, stats->height,
+                                     stats->receivedBitrate, stats->receivedFrameRate);
+}
+
+// An event's arguments as the record shows them, joined by commas.
+template <typename... Args>
+std::string describe(const Args&... args) {
+  return joinArgs(shown(args)...);
+}
+// The volume list: whether there is one, the count, the total, then each entry.
+std::string describe(const korsu::rtc::AudioVolumeInfo* speakers, unsigned int speakerNumber,
+                     int totalVolume) {
+  std::string args = joinArgs(speakers == nullptr ? "null" : "array", speakerNumber, totalVolume);
+  for (unsigned i = 0; speakers != nullptr && i < speakerNumber; ++i) {
+    args += "," + joinArgs(speakers[i].uid, speakers[i].volume);
+  }
+  return args;
+}
+// A stream message: its data of the given length, not up to a NUL.
+std::string describe(uid_t uid, int streamId, const char* data, size_t length) {
+  return joinArgs(uid, streamId, data == nullptr ? "(null)" : std::string(data, length), length);
+}
 
 class RecordingRenderer final : public korsu::media::IExternalVideoRender {
  public:
@@ -44,9 +83,9 @@ class RecordingRenderer final : public korsu::media::IExternalVideoRender {
 
 }  // namespace
 
-// ---- RecordingHandler -------------------------------------------------------------------------
+// ---- EventRecorder ----------------------------------------------------------------------------
 
-void RecordingHandler::record(const std::string& name, const std::string& args) {
+void EventRecorder::record(const std::string& name, const std::string& args) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     events_.push_back(
@@ -55,24 +94,24 @@ void RecordingHandler::record(const std::string& name, const std::string& args) 
   changed_.notify_all();
 }
 
-std::vector<EventRecord> RecordingHandler::events() const {
+std::vector<EventRecord> EventRecorder::events() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return events_;
 }
 
-std::vector<std::string> RecordingHandler::names() const {
+std::vector<std::string> EventRecorder::names() const {
   std::vector<std::string> out;
   for (const EventRecord& event : events()) out.push_back(event.name);
   return out;
 }
 
-int RecordingHandler::count(const std::string& name) const {
+int EventRecorder::count(const std::string& name) const {
   int n = 0;
   for (const EventRecord& event : events()) n += event.name == name ? 1 : 0;
   return n;
 }
 
-bool RecordingHandler::waitFor(const std::string& name, int count, int timeoutMs) const {
+bool EventRecorder::waitFor(const std::string& name, int count, int timeoutMs) const {
   std::unique_lock<std::mutex> lock(mutex_);
   return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
     int n = 0;
@@ -81,129 +120,25 @@ bool RecordingHandler::waitFor(const std::string& name, int count, int timeoutMs
   });
 }
 
+#define ENGINETEST_RECORDED_EVENT(number, name, params, args) \
+  void EventRecorder::name params { record(#name, describe args); }
+KORSURTC_EVENTS(ENGINETEST_RECORDED_EVENT)
+#undef ENGINETEST_RECORDED_EVENT
+
+// ---- RecordingHandler -------------------------------------------------------------------------
+
 std::vector<int> RecordingHandler::bindStatuses() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return bindStatuses_;
 }
 
-void RecordingHandler::onChannelJoined(const char* channel, uid_t uid, int elapsed) {
-  record("onChannelJoined", joinArgs(text(channel), uid, elapsed));
-}
-void RecordingHandler::onChannelRejoined(const char* channel, uid_t uid, int elapsed) {
-  record("onChannelRejoined", joinArgs(text(channel), uid, elapsed));
-}
-void RecordingHandler::onWarning(int warn, const char* msg) {
-  record("onWarning", joinArgs(warn, text(msg)));
-}
-void RecordingHandler::onError(int err, const char* msg) {
-  record("onError", joinArgs(err, text(msg)));
-}
-void RecordingHandler::onAudioQuality(uid_t uid, int quality, int delay, int lost) {
-  record("onAudioQuality", joinArgs(uid, quality, delay, lost));
-}
-void RecordingHandler::onAudioVolumeIndication(const korsu::rtc::AudioVolumeInfo* speakers,
-                                               unsigned int speakerNumber, int totalVolume) {
-  std::string args = joinArgs(speakers == nullptr ? "null" : "array", speakerNumber, totalVolume);
-  for (unsigned i = 0; speakers != nullptr && i < speakerNumber; ++i) {
-    args += "," + joinArgs(speakers[i].uid, speakers[i].volume);
-  }
-  record("onAudioVolumeIndication", args);
-}
-void RecordingHandler::onLeaveChannel(const korsu::rtc::RtcStats* stats) {
-  record("onLeaveChannel", stats == nullptr ? "null"
-                                            : joinArgs(stats->duration, stats->txBytes,
-                                                       stats->rxBytes, stats->users));
-}
-void RecordingHandler::onRtcStats(const korsu::rtc::RtcStats* stats) {
-  record("onRtcStats", stats == nullptr ? "null"
-                                        : joinArgs(stats->duration, stats->txBytes, stats->rxBytes,
-                                                   stats->users));
-}
-void RecordingHandler::onAudioDeviceStateChanged(const char* deviceId, int deviceType,
-                                                 int deviceState) {
-  record("onAudioDeviceStateChanged", joinArgs(text(deviceId), deviceType, deviceState));
-}
-void RecordingHandler::onAudioMixingFinished() { record("onAudioMixingFinished", ""); }
-void RecordingHandler::onVideoDeviceStateChanged(const char* deviceId, int deviceType,
-                                                 int deviceState) {
-  record("onVideoDeviceStateChanged", joinArgs(text(deviceId), deviceType, deviceState));
-}
-void RecordingHandler::onNetworkQuality(uid_t uid, int txQuality, int rxQuality) {
-  record("onNetworkQuality", joinArgs(uid, txQuality, rxQuality));
-}
-void RecordingHandler::onLastmileQuality(int quality) {
-  record("onLastmileQuality", joinArgs(quality));
-}
-void RecordingHandler::onFirstLocalVideoFrame(int width, int height, int elapsed) {
-  record("onFirstLocalVideoFrame", joinArgs(width, height, elapsed));
-}
 void RecordingHandler::onFirstRemoteVideoDecoded(uid_t uid, int width, int height, int elapsed) {
-  record("onFirstRemoteVideoDecoded", joinArgs(uid, width, height, elapsed));
+  EventRecorder::onFirstRemoteVideoDecoded(uid, width, height, elapsed);
   if (engine_ == nullptr) return;
   korsu::rtc::RenderCanvas canvas{REMOTE_VIEW, 2, uid, 0};
   const int status = engine_->setupRemoteVideo(&canvas);
   std::lock_guard<std::mutex> lock(mutex_);
   bindStatuses_.push_back(status);
-}
-void RecordingHandler::onVideoSizeChanged(uid_t uid, int width, int height, int rotation) {
-  record("onVideoSizeChanged", joinArgs(uid, width, height, rotation));
-}
-void RecordingHandler::onFirstRemoteVideoFrame(uid_t uid, int width, int height, int elapsed) {
-  record("onFirstRemoteVideoFrame", joinArgs(uid, width, height, elapsed));
-}
-void RecordingHandler::onUserJoined(uid_t uid, int elapsed) {
-  record("onUserJoined", joinArgs(uid, elapsed));
-}
-void RecordingHandler::onUserOffline(uid_t uid, int reason) {
-  record("onUserOffline", joinArgs(uid, reason));
-}
-void RecordingHandler::onUserMuteAudio(uid_t uid, bool muted) {
-  record("onUserMuteAudio", joinArgs(uid, muted));
-}
-void RecordingHandler::onUserMuteVideo(uid_t uid, bool muted) {
-  record("onUserMuteVideo", joinArgs(uid, muted));
-}
-void RecordingHandler::onUserEnableVideo(uid_t uid, bool enabled) {
-  record("onUserEnableVideo", joinArgs(uid, enabled));
-}
-void RecordingHandler::onApiCallExecuted(const char* api, int error) {
-  record("onApiCallExecuted", joinArgs(text(api), error));
-}
-void RecordingHandler::onLocalVideoStats(const korsu::rtc::LocalVideoStats* stats) {
-  record("onLocalVideoStats",
-         stats == nullptr ? "null" : joinArgs(stats->sentBitrate, stats->sentFrameRate));
-}
-void RecordingHandler::onRemoteVideoStats(const korsu::rtc::RemoteVideoStats* stats) {
-  record("onRemoteVideoStats", stats == nullptr
-                                   ? "null"
-                                   : joinArgs(stats->uid, stats->delay, stats->width, stats->height,
-                                              stats->receivedBitrate, stats->receivedFrameRate));
-}
-void RecordingHandler::onCameraReady() { record("onCameraReady", ""); }
-void RecordingHandler::onVideoStopped() { record("onVideoStopped", ""); }
-void RecordingHandler::onConnectionLost() { record("onConnectionLost", ""); }
-void RecordingHandler::onConnectionInterrupted() { record("onConnectionInterrupted", ""); }
-void RecordingHandler::onRefreshRecordingServiceStatus(int status) {
-  record("onRefreshRecordingServiceStatus", joinArgs(status));
-}
-void RecordingHandler::onStreamMessage(uid_t uid, int streamId, const char* data, size_t length) {
-  record("onStreamMessage",
-         joinArgs(uid, streamId, data == nullptr ? "(null)" : std::string(data, length), length));
-}
-void RecordingHandler::onDataChannelError(uid_t uid, int streamId, int code, int missed,
-                                          int cached) {
-  record("onDataChannelError", joinArgs(uid, streamId, code, missed, cached));
-}
-void RecordingHandler::onMediaEngineLoadSuccess() { record("onMediaEngineLoadSuccess", ""); }
-void RecordingHandler::onMediaEngineStartCallSuccess() {
-  record("onMediaEngineStartCallSuccess", "");
-}
-void RecordingHandler::onRequestChannelKey() { record("onRequestChannelKey", ""); }
-void RecordingHandler::onFirstLocalAudioFrame(int elapsed) {
-  record("onFirstLocalAudioFrame", joinArgs(elapsed));
-}
-void RecordingHandler::onFirstRemoteAudioFrame(uid_t uid, int elapsed) {
-  record("onFirstRemoteAudioFrame", joinArgs(uid, elapsed));
 }
 
 // ---- RecordingFactory -------------------------------------------------------------------------

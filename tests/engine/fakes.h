@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/rtc_engine.h"
+#include "korsurtc/event_table.h"
 
 namespace enginetest {
 
@@ -22,69 +23,48 @@ struct EventRecord {
   bool onEngineThread;
 };
 
-// Records every event. With an engine set, it binds each decoded remote user to REMOTE_VIEW the
-// way the plugin does (setupRemoteVideo from inside the event).
-class RecordingHandler : public korsu::rtc::IRtcEngineEventHandler {
+// Records every event of the event list (korsurtc/event_table.h) by name, with its arguments
+// as text (a stats record by its fields, a volume list by its entries).
+class EventRecorder : public korsu::rtc::IRtcEngineEventHandler {
  public:
-  virtual ~RecordingHandler() = default;
-  void bindRemoteVideoOf(korsu::rtc::IRtcEngine* engine) { engine_ = engine; }
+  virtual ~EventRecorder() = default;
 
   std::vector<EventRecord> events() const;
   std::vector<std::string> names() const;  // event names in order
   int count(const std::string& name) const;
   // Waits until `name` was seen at least `count` times.
   bool waitFor(const std::string& name, int count = 1, int timeoutMs = 5000) const;
-  std::vector<int> bindStatuses() const;
 
-  void onChannelJoined(const char* channel, korsu::rtc::uid_t uid, int elapsed) override;
-  void onChannelRejoined(const char* channel, korsu::rtc::uid_t uid, int elapsed) override;
-  void onWarning(int warn, const char* msg) override;
-  void onError(int err, const char* msg) override;
-  void onAudioQuality(korsu::rtc::uid_t uid, int quality, int delay, int lost) override;
-  void onAudioVolumeIndication(const korsu::rtc::AudioVolumeInfo* speakers,
-                               unsigned int speakerNumber, int totalVolume) override;
-  void onLeaveChannel(const korsu::rtc::RtcStats* stats) override;
-  void onRtcStats(const korsu::rtc::RtcStats* stats) override;
-  void onAudioDeviceStateChanged(const char* deviceId, int deviceType, int deviceState) override;
-  void onAudioMixingFinished() override;
-  void onVideoDeviceStateChanged(const char* deviceId, int deviceType, int deviceState) override;
-  void onNetworkQuality(korsu::rtc::uid_t uid, int txQuality, int rxQuality) override;
-  void onLastmileQuality(int quality) override;
-  void onFirstLocalVideoFrame(int width, int height, int elapsed) override;
-  void onFirstRemoteVideoDecoded(korsu::rtc::uid_t uid, int width, int height,
-                                 int elapsed) override;
-  void onVideoSizeChanged(korsu::rtc::uid_t uid, int width, int height, int rotation) override;
-  void onFirstRemoteVideoFrame(korsu::rtc::uid_t uid, int width, int height, int elapsed) override;
-  void onUserJoined(korsu::rtc::uid_t uid, int elapsed) override;
-  void onUserOffline(korsu::rtc::uid_t uid, int reason) override;
-  void onUserMuteAudio(korsu::rtc::uid_t uid, bool muted) override;
-  void onUserMuteVideo(korsu::rtc::uid_t uid, bool muted) override;
-  void onUserEnableVideo(korsu::rtc::uid_t uid, bool enabled) override;
-  void onApiCallExecuted(const char* api, int error) override;
-  void onLocalVideoStats(const korsu::rtc::LocalVideoStats* stats) override;
-  void onRemoteVideoStats(const korsu::rtc::RemoteVideoStats* stats) override;
-  void onCameraReady() override;
-  void onVideoStopped() override;
-  void onConnectionLost() override;
-  void onConnectionInterrupted() override;
-  void onRefreshRecordingServiceStatus(int status) override;
-  void onStreamMessage(korsu::rtc::uid_t uid, int streamId, const char* data,
-                       size_t length) override;
-  void onDataChannelError(korsu::rtc::uid_t uid, int streamId, int code, int missed,
-                          int cached) override;
-  void onMediaEngineLoadSuccess() override;
-  void onMediaEngineStartCallSuccess() override;
-  void onRequestChannelKey() override;
-  void onFirstLocalAudioFrame(int elapsed) override;
-  void onFirstRemoteAudioFrame(korsu::rtc::uid_t uid, int elapsed) override;
+  using uid_t = korsu::rtc::uid_t;
+  using AudioVolumeInfo = korsu::rtc::AudioVolumeInfo;
+  using RtcStats = korsu::rtc::RtcStats;
+  using LocalVideoStats = korsu::rtc::LocalVideoStats;
+  using RemoteVideoStats = korsu::rtc::RemoteVideoStats;
+#define ENGINETEST_RECORDED_EVENT(number, name, params, args) void name params override;
+  KORSURTC_EVENTS(ENGINETEST_RECORDED_EVENT)
+#undef ENGINETEST_RECORDED_EVENT
+
+ protected:
+  mutable std::mutex mutex_;
 
  private:
   void record(const std::string& name, const std::string& args);
 
-  mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   std::vector<EventRecord> events_;
-  std::vector<int> bindStatuses_;
+};
+
+// Records every event; with an engine set, it also binds each decoded remote user to
+// REMOTE_VIEW the way the plugin does (setupRemoteVideo from inside the event).
+class RecordingHandler : public EventRecorder {
+ public:
+  void bindRemoteVideoOf(korsu::rtc::IRtcEngine* engine) { engine_ = engine; }
+  std::vector<int> bindStatuses() const;
+
+  void onFirstRemoteVideoDecoded(uid_t uid, int width, int height, int elapsed) override;
+
+ private:
+  std::vector<int> bindStatuses_;  // guarded by mutex_
   korsu::rtc::IRtcEngine* engine_ = nullptr;
 };
 

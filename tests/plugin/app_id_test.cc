@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "module/app_id.h"
+#include "module/main_thread.h"
 #include "plugin_test.h"
 
 #ifndef WF_TEST_DEFAULT_APP_ID
@@ -48,6 +49,7 @@ TEST_F(AppIdTest, ReadWhenTheModuleInitializes) {
       {"longer than 32", "0123456789abcdefghijklmnopqrstuvwxyz",
        "0123456789abcdefghijklmnopqrstuvwxyz"},
   };
+  WF_DCHECK_MAIN_THREAD();  // the test's thread is the module's main thread
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetAppIdVariable(c.environment);
@@ -58,6 +60,7 @@ TEST_F(AppIdTest, ReadWhenTheModuleInitializes) {
 }
 
 TEST_F(AppIdTest, StaysFixedForTheModulesLifetime) {
+  WF_DCHECK_MAIN_THREAD();
   SetAppIdVariable("first");
   StartModule();
   const char* app_id = corvale::AppId();

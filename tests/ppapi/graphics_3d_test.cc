@@ -43,7 +43,8 @@ TEST_F(Graphics3DTest, ResourceCountsCopiesAssignmentsAndDetach) {
     EXPECT_EQ(knobs_.ResourceRefCount(first), 1);
     pp::Resource b(a);
     EXPECT_EQ(knobs_.ResourceRefCount(first), 2);
-    b = b;
+    pp::Resource& alias = b;  // a self-assignment the compiler cannot see as one
+    b = alias;
     EXPECT_EQ(knobs_.ResourceRefCount(first), 2);
     b = pp::Resource(second);
     EXPECT_EQ(knobs_.ResourceRefCount(first), 1);

@@ -67,7 +67,8 @@ TEST_F(VarTest, ReferencesFollowCopiesAssignmentsAndTags) {
     pp::Var assigned;
     assigned = a;
     EXPECT_EQ(knobs_.VarRefCount(raw), 3);
-    assigned = assigned;  // self-assignment keeps the one reference
+    pp::Var& alias = assigned;
+    assigned = alias;  // self-assignment keeps the one reference
     EXPECT_EQ(knobs_.VarRefCount(raw), 3);
     copy = assigned;  // alias: both already hold the same value
     EXPECT_EQ(knobs_.VarRefCount(raw), 3);

@@ -4,7 +4,7 @@
 #define WF_TESTS_PPAPI_WRAPPER_TEST_H_
 
 #include "module_session.h"
-#include "test_module.h"
+#include "recording_module.h"
 
 namespace wf_test {
 

@@ -5,7 +5,7 @@
 
 #include "logging/logging.h"
 #include "ppapi/cpp/module.h"
-#include "test_module.h"
+#include "plain_module.h"
 
 namespace wf_test {
 
@@ -35,7 +35,7 @@ void RenderTest::SetUp() {
   if (!withheld_.empty()) {
     host_->WithholdInterface(withheld_);
   }
-  const wfhost::Status loaded = host_->LoadModule(TestModuleEntryPoints(), "render test module");
+  const wfhost::Status loaded = host_->LoadModule(PlainModuleEntryPoints(), "render test module");
   ASSERT_TRUE(loaded.ok) << loaded.message;
   instance_ = NewInstance();
   ASSERT_NE(instanceObject(), nullptr);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "module/main_thread.h"
 #include "render/video_renderer.h"
 #include "test_frame.h"
 #include "wfhost/host.h"
@@ -33,10 +34,13 @@ class VideoRendererTestPeer {
                                                           const ShaderSources& shaders) {
     return VideoRenderer::CreateWithShaders(instance, shaders);
   }
+  // The test reads on the host's main thread, as the renderer's own main-thread code does.
   static std::array<float, 8> Positions(VideoRenderer& renderer, StreamIndex stream) {
+    WF_DCHECK_MAIN_THREAD();
     return renderer.StreamOf(stream).positions();
   }
   static std::array<float, 8> TexCoords(VideoRenderer& renderer, StreamIndex stream) {
+    WF_DCHECK_MAIN_THREAD();
     return renderer.StreamOf(stream).texCoords();
   }
   // The renderer's own copy of the stream's render context, and its 3D context object.
@@ -44,8 +48,12 @@ class VideoRendererTestPeer {
     pp::AutoLock lock(renderer.contextMutex_);
     return renderer.renderContexts_[corvale::IndexOf(stream)].get();
   }
-  static const void* GraphicsOf(VideoRenderer& renderer) { return renderer.graphics_.get(); }
+  static const void* GraphicsOf(VideoRenderer& renderer) {
+    WF_DCHECK_MAIN_THREAD();
+    return renderer.graphics_.get();
+  }
   static Textures TexturesOf(VideoRenderer& renderer, StreamIndex stream) {
+    WF_DCHECK_MAIN_THREAD();
     const corvale::PlaneTextures& textures = renderer.StreamOf(stream).textures_;
     return {textures.name(0), textures.name(1), textures.name(2)};
   }

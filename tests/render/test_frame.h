@@ -83,7 +83,6 @@ class TestFrame final : public korsu::media::IVideoFrame {
   std::vector<uint8_t> planes_[3];
   std::shared_ptr<FrameCounters> counters_;
   bool isCopy_ = false;
-  bool released_ = false;
 };
 
 // Limited-range BT.601 from full-range RGB, rounded.

@@ -7,6 +7,7 @@
 // (korsurtc_core.dll, built by mingw-w64), reached through the plain C calls of bridge.h.
 #include "bridge.h"
 #include "engine/rtc_engine.h"
+#include "korsurtc/event_table.h"
 
 namespace {
 
@@ -16,16 +17,12 @@ using korsu::media::IMediaEngine;
 using korsu::media::IVideoFrame;
 using korsu::media::IVideoSizeObserver;
 using korsu::media::VideoRenderContext;
-using korsu::rtc::AudioVolumeInfo;
 using korsu::rtc::IAudioDeviceControl;
 using korsu::rtc::IDeviceList;
 using korsu::rtc::IRtcEngine;
 using korsu::rtc::IRtcEngineEventHandler;
 using korsu::rtc::IVideoDeviceControl;
-using korsu::rtc::LocalVideoStats;
 using korsu::rtc::MAX_DEVICE_ID_LENGTH;
-using korsu::rtc::RemoteVideoStats;
-using korsu::rtc::RtcStats;
 using korsu::rtc::uid_t;
 
 constexpr int kFailed = -1;  // KORSURTC_ERR_FAILED: no memory for the layer's object
@@ -296,130 +293,53 @@ class Engine final : public IRtcEngine, public CoreHeap {
 
 // ---- The core's calls into the module's objects ---------------------------------------------
 
-int asInt(uintptr_t w) { return static_cast<int>(w); }
-uid_t asUid(uintptr_t w) { return static_cast<uid_t>(w); }
-bool asBool(uintptr_t w) { return w != 0; }
+// An event's argument of type T from its word.
 template <typename T>
-T* asPtr(uintptr_t w) {
-  return reinterpret_cast<T*>(w);
-}
-const char* asText(uintptr_t w) { return reinterpret_cast<const char*>(w); }
+struct FromWord {
+  static T of(uintptr_t w) { return static_cast<T>(w); }
+};
+template <typename T>
+struct FromWord<T*> {
+  static T* of(uintptr_t w) { return reinterpret_cast<T*>(w); }
+};
+template <>
+struct FromWord<bool> {
+  static bool of(uintptr_t w) { return w != 0; }
+};
 
-void fireEvent(void* handler, int index, const uintptr_t* w) {
+// 0, 1, ..., N-1 as a pack: the freestanding layer has no <utility>.
+template <int... I>
+struct Indexes {};
+template <int N, int... I>
+struct MakeIndexes : MakeIndexes<N - 1, N - 1, I...> {};
+template <int... I>
+struct MakeIndexes<0, I...> {
+  using type = Indexes<I...>;
+};
+
+template <typename... A, int... I>
+void callWithWords(IRtcEngineEventHandler* h, void (IRtcEngineEventHandler::*event)(A...),
+                   const uintptr_t* w, Indexes<I...>) {
+  (h->*event)(FromWord<A>::of(w[I])...);
+}
+
+template <typename... A>
+void callWithWords(IRtcEngineEventHandler* h, void (IRtcEngineEventHandler::*event)(A...),
+                   const uintptr_t* w) {
+  callWithWords(h, event, w, typename MakeIndexes<sizeof...(A)>::type());
+}
+
+// The event of the given number in the event list (event_table.h); an unknown number calls
+// nothing.
+void fireEvent(void* handler, int number, const uintptr_t* w) {
   IRtcEngineEventHandler* h = static_cast<IRtcEngineEventHandler*>(handler);
-  switch (index) {
-    case 0:
-      h->onChannelJoined(asText(w[0]), asUid(w[1]), asInt(w[2]));
-      break;
-    case 1:
-      h->onChannelRejoined(asText(w[0]), asUid(w[1]), asInt(w[2]));
-      break;
-    case 2:
-      h->onWarning(asInt(w[0]), asText(w[1]));
-      break;
-    case 3:
-      h->onError(asInt(w[0]), asText(w[1]));
-      break;
-    case 4:
-      h->onAudioQuality(asUid(w[0]), asInt(w[1]), asInt(w[2]), asInt(w[3]));
-      break;
-    case 5:
-      h->onAudioVolumeIndication(asPtr<const AudioVolumeInfo>(w[0]), static_cast<unsigned>(w[1]),
-                                 asInt(w[2]));
-      break;
-    case 6:
-      h->onLeaveChannel(asPtr<const RtcStats>(w[0]));
-      break;
-    case 7:
-      h->onRtcStats(asPtr<const RtcStats>(w[0]));
-      break;
-    case 8:
-      h->onAudioDeviceStateChanged(asText(w[0]), asInt(w[1]), asInt(w[2]));
-      break;
-    case 9:
-      h->onAudioMixingFinished();
-      break;
-    case 10:
-      h->onVideoDeviceStateChanged(asText(w[0]), asInt(w[1]), asInt(w[2]));
-      break;
-    case 11:
-      h->onNetworkQuality(asUid(w[0]), asInt(w[1]), asInt(w[2]));
-      break;
-    case 12:
-      h->onLastmileQuality(asInt(w[0]));
-      break;
-    case 13:
-      h->onFirstLocalVideoFrame(asInt(w[0]), asInt(w[1]), asInt(w[2]));
-      break;
-    case 14:
-      h->onFirstRemoteVideoDecoded(asUid(w[0]), asInt(w[1]), asInt(w[2]), asInt(w[3]));
-      break;
-    case 15:
-      h->onVideoSizeChanged(asUid(w[0]), asInt(w[1]), asInt(w[2]), asInt(w[3]));
-      break;
-    case 16:
-      h->onFirstRemoteVideoFrame(asUid(w[0]), asInt(w[1]), asInt(w[2]), asInt(w[3]));
-      break;
-    case 17:
-      h->onUserJoined(asUid(w[0]), asInt(w[1]));
-      break;
-    case 18:
-      h->onUserOffline(asUid(w[0]), asInt(w[1]));
-      break;
-    case 19:
-      h->onUserMuteAudio(asUid(w[0]), asBool(w[1]));
-      break;
-    case 20:
-      h->onUserMuteVideo(asUid(w[0]), asBool(w[1]));
-      break;
-    case 21:
-      h->onUserEnableVideo(asUid(w[0]), asBool(w[1]));
-      break;
-    case 22:
-      h->onApiCallExecuted(asText(w[0]), asInt(w[1]));
-      break;
-    case 23:
-      h->onLocalVideoStats(asPtr<const LocalVideoStats>(w[0]));
-      break;
-    case 24:
-      h->onRemoteVideoStats(asPtr<const RemoteVideoStats>(w[0]));
-      break;
-    case 25:
-      h->onCameraReady();
-      break;
-    case 26:
-      h->onVideoStopped();
-      break;
-    case 27:
-      h->onConnectionLost();
-      break;
-    case 28:
-      h->onConnectionInterrupted();
-      break;
-    case 29:
-      h->onRefreshRecordingServiceStatus(asInt(w[0]));
-      break;
-    case 30:
-      h->onStreamMessage(asUid(w[0]), asInt(w[1]), asText(w[2]), static_cast<size_t>(w[3]));
-      break;
-    case 31:
-      h->onDataChannelError(asUid(w[0]), asInt(w[1]), asInt(w[2]), asInt(w[3]), asInt(w[4]));
-      break;
-    case 32:
-      h->onMediaEngineLoadSuccess();
-      break;
-    case 33:
-      h->onMediaEngineStartCallSuccess();
-      break;
-    case 34:
-      h->onRequestChannelKey();
-      break;
-    case 35:
-      h->onFirstLocalAudioFrame(asInt(w[0]));
-      break;
-    case 36:
-      h->onFirstRemoteAudioFrame(asUid(w[0]), asInt(w[1]));
-      break;
+  switch (number) {
+#define KORSURTC_LAYER_EVENT(number, name, params, args) \
+  case number:                                           \
+    callWithWords(h, &IRtcEngineEventHandler::name, w);  \
+    break;
+    KORSURTC_EVENTS(KORSURTC_LAYER_EVENT)
+#undef KORSURTC_LAYER_EVENT
     default:
       break;
   }

@@ -1,7 +1,7 @@
 // The module of the wrapper tests: its instances record what the host's calls gave them, so
 // the tests can check the dispatch of the wrapper layer.
-#ifndef WF_TESTS_PPAPI_TEST_MODULE_H_
-#define WF_TESTS_PPAPI_TEST_MODULE_H_
+#ifndef WF_TESTS_PPAPI_RECORDING_MODULE_H_
+#define WF_TESTS_PPAPI_RECORDING_MODULE_H_
 
 #include <functional>
 #include <string>
@@ -46,4 +46,4 @@ class TestInstance : public pp::Instance {
 
 }  // namespace wf_test
 
-#endif  // WF_TESTS_PPAPI_TEST_MODULE_H_
+#endif  // WF_TESTS_PPAPI_RECORDING_MODULE_H_

@@ -1,4 +1,4 @@
-#include "test_module.h"
+#include "plain_module.h"
 
 #include <new>
 
@@ -19,7 +19,7 @@ class PlainModule : public pp::Module {
 
 }  // namespace
 
-wfhost::ModuleEntryPoints TestModuleEntryPoints() {
+wfhost::ModuleEntryPoints PlainModuleEntryPoints() {
   return wfhost::ModuleEntryPoints{PPP_InitializeModule, PPP_GetInterface, PPP_ShutdownModule};
 }
 

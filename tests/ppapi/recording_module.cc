@@ -1,4 +1,4 @@
-#include "test_module.h"
+#include "recording_module.h"
 
 #include <new>
 
