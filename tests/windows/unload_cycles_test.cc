@@ -1,0 +1,74 @@
+// A host that unloads and reloads the module in one process must get back what each load took:
+// 200 rounds of load, one instance created and destroyed, unload, with the process's TLS
+// indices and handles flat. (The static runtime once left one TLS index and two handles behind
+// per round, and the 1,087th load ran out of TLS indices.)
+#include <windows.h>
+
+#include <chrono>
+
+#include <gtest/gtest.h>
+
+#include "wfhost/host.h"
+
+namespace {
+
+constexpr int kRounds = 200;
+
+// The lowest free TLS index: it grows by one for every index a round leaves allocated.
+DWORD LowestFreeTlsIndex() {
+  const DWORD index = TlsAlloc();
+  TlsFree(index);
+  return index;
+}
+
+// Handles open in the process. Wine's GetProcessHandleCount answers 0, so the lowest free
+// handle value is read as well: the handle table hands out its lowest free slot, which moves
+// up by one slot for every handle left open below it.
+struct HandleProbe {
+  DWORD count = 0;
+  uintptr_t lowestFree = 0;
+};
+
+HandleProbe ProbeHandles() {
+  HandleProbe probe;
+  GetProcessHandleCount(GetCurrentProcess(), &probe.count);
+  const HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  probe.lowestFree = reinterpret_cast<uintptr_t>(event);
+  CloseHandle(event);
+  return probe;
+}
+
+void LoadCreateDestroyUnload(wfhost::Host& host) {
+  const wfhost::Status loaded = host.LoadModule(WF_MODULE_FILE);
+  ASSERT_TRUE(loaded) << loaded.message;
+  const wfhost::CreateInstanceResult created = host.CreateInstance({{"channel", "unload-cycles"}});
+  ASSERT_TRUE(created.created) << created.error;
+  host.ChangeView(created.instance, 320, 240);
+  host.RunUntilIdle();
+  host.DestroyInstance(created.instance);
+  host.UnloadModule();
+}
+
+TEST(UnloadCycles, TlsIndicesAndHandlesStayFlat) {
+  wfhost::Host host(wfhost::GraphicsBackend::kRecorder);
+  // One round first: what the host and Wine make once (on the first load) is not a leak.
+  LoadCreateDestroyUnload(host);
+  if (HasFatalFailure()) return;
+  const DWORD tlsBefore = LowestFreeTlsIndex();
+  const HandleProbe handlesBefore = ProbeHandles();
+
+  for (int round = 0; round < kRounds; ++round) {
+    LoadCreateDestroyUnload(host);
+    if (HasFatalFailure()) {
+      ADD_FAILURE() << "round " << round;
+      return;
+    }
+  }
+
+  EXPECT_EQ(LowestFreeTlsIndex(), tlsBefore);
+  const HandleProbe handlesAfter = ProbeHandles();
+  EXPECT_EQ(handlesAfter.count, handlesBefore.count);
+  EXPECT_EQ(handlesAfter.lowestFree, handlesBefore.lowestFree);
+}
+
+}  // namespace
