@@ -8,7 +8,9 @@
 // the remote area. For the page, remoteVideoDrawn names the latest bound user still in the
 // channel; keeping that name is bookkeeping only and makes no engine call.
 //
-// Threads: every event arrives on an engine thread. The handlers make no browser call of
+// Threads: every event arrives on an engine thread. Each handler runs under OnEngineThread: out
+// of memory drops the rest of the event (counted with the page events dropped), never the
+// process. The handlers make no browser call of
 // their own; they write through the console logger, which any thread may use, hand page
 // events to PageEvents, which posts them on the main thread, and touch remoteUids_,
 // boundUids_ and localUid_ only under engineSideMutex_.
@@ -18,6 +20,7 @@
 #include "instance/engine_instance.h"
 #include "instance/engine_status.h"
 #include "logging/logging.h"
+#include "module/drop_on_bad_alloc.h"
 
 namespace corvale {
 namespace {
@@ -36,269 +39,329 @@ int Flag(bool flag) { return flag ? 1 : 0; }
 
 void EngineInstance::PostEvent(PageEvent event) { pageEvents_.Add(std::move(event)); }
 
+template <typename Body>
+void EngineInstance::OnEngineThread(Body&& body) noexcept {
+  if (!DropOnBadAlloc(std::forward<Body>(body))) {
+    pageEvents_.NoteDropped();  // what the event had not done yet is lost, its page event too
+  }
+}
+
 void EngineInstance::onChannelJoined(const char* channel, uid_t uid, int /*elapsed*/) noexcept {
-  LogVerbose("Channel (%s) joined. uid (%u)", Text(channel), uid);
-  {
-    pp::AutoLock lock(engineSideMutex_);
-    localUid_ = uid;
-  }
-  if (eventsOn_) {
-    PostEvent({"joined", {EventField::Text("channel", channel), Uid(uid)}});
-  }
+  OnEngineThread([&] {
+    LogVerbose("Channel (%s) joined. uid (%u)", Text(channel), uid);
+    {
+      pp::AutoLock lock(engineSideMutex_);
+      localUid_ = uid;
+    }
+    if (eventsOn_) {
+      PostEvent({"joined", {EventField::Text("channel", channel), Uid(uid)}});
+    }
+  });
 }
 
 void EngineInstance::onChannelRejoined(const char* channel, uid_t uid, int /*elapsed*/) noexcept {
-  LogVerbose("Channel (%s) rejoined. uid (%u)", Text(channel), uid);
-  {
-    pp::AutoLock lock(engineSideMutex_);
-    localUid_ = uid;
-  }
-  if (eventsOn_) {
-    PostEvent({"rejoined", {EventField::Text("channel", channel), Uid(uid)}});
-  }
+  OnEngineThread([&] {
+    LogVerbose("Channel (%s) rejoined. uid (%u)", Text(channel), uid);
+    {
+      pp::AutoLock lock(engineSideMutex_);
+      localUid_ = uid;
+    }
+    if (eventsOn_) {
+      PostEvent({"rejoined", {EventField::Text("channel", channel), Uid(uid)}});
+    }
+  });
 }
 
 void EngineInstance::onWarning(int warn, const char* msg) noexcept {
-  LogWarning("Warning occured: %d, %s", warn, Text(msg));
-  if (eventsOn_) {
-    PostEvent({"warning", {Int("code", warn), EventField::Text("message", msg)}});
-  }
+  OnEngineThread([&] {
+    LogWarning("Warning occured: %d, %s", warn, Text(msg));
+    if (eventsOn_) {
+      PostEvent({"warning", {Int("code", warn), EventField::Text("message", msg)}});
+    }
+  });
 }
 
 void EngineInstance::onError(int err, const char* msg) noexcept {
-  LogError("Error occured: %d, %s", err, Text(msg));
-  if (eventsOn_) {
-    PostEvent({"error", {Int("code", err), EventField::Text("message", msg)}});
-  }
+  OnEngineThread([&] {
+    LogError("Error occured: %d, %s", err, Text(msg));
+    if (eventsOn_) {
+      PostEvent({"error", {Int("code", err), EventField::Text("message", msg)}});
+    }
+  });
 }
 
 void EngineInstance::onAudioVolumeIndication(const korsu::rtc::AudioVolumeInfo* speakers,
                                              unsigned int speakerNumber, int totalVolume) noexcept {
-  LogVerbose("EngineInstance::onAudioVolumeIndication() called.");
-  if (speakers) {
-    for (unsigned int i = 0; i < speakerNumber; ++i) {
-      LogVerbose("AudioVolumeInfo: uid: (%u). volume: (%u).", speakers[i].uid, speakers[i].volume);
+  OnEngineThread([&] {
+    LogVerbose("EngineInstance::onAudioVolumeIndication() called.");
+    if (speakers) {
+      for (unsigned int i = 0; i < speakerNumber; ++i) {
+        LogVerbose("AudioVolumeInfo: uid: (%u). volume: (%u).", speakers[i].uid,
+                   speakers[i].volume);
+      }
     }
-  }
-  LogVerbose("TotalVolume: (%d).", totalVolume);
+    LogVerbose("TotalVolume: (%d).", totalVolume);
+  });
 }
 
 void EngineInstance::onLeaveChannel(const korsu::rtc::RtcStats* /*stats*/) noexcept {
-  LogVerbose("RtcEngine::onLeaveChannel() called.");
-  if (eventsOn_) {
-    uid_t uid;
-    {
-      pp::AutoLock lock(engineSideMutex_);
-      uid = localUid_;
+  OnEngineThread([&] {
+    LogVerbose("RtcEngine::onLeaveChannel() called.");
+    if (eventsOn_) {
+      uid_t uid;
+      {
+        pp::AutoLock lock(engineSideMutex_);
+        uid = localUid_;
+      }
+      PostEvent({"left", {Uid(uid)}});
     }
-    PostEvent({"left", {Uid(uid)}});
-  }
+  });
 }
 
 void EngineInstance::onAudioDeviceStateChanged(const char* deviceId, int deviceType,
                                                int deviceState) noexcept {
-  LogVerbose("EngineInstance::onAudioDeviceStateChanged() called.");
-  LogVerbose("deviceId: (%s). devictType: (%d). deviceState: (%d).", Text(deviceId), deviceType,
-             deviceState);
-  if (eventsOn_) {
-    PostEvent({"audioDeviceStateChanged",
-               {EventField::Text("deviceId", deviceId), Int("deviceType", deviceType),
-                Int("deviceState", deviceState)}});
-  }
+  OnEngineThread([&] {
+    LogVerbose("EngineInstance::onAudioDeviceStateChanged() called.");
+    LogVerbose("deviceId: (%s). devictType: (%d). deviceState: (%d).", Text(deviceId), deviceType,
+               deviceState);
+    if (eventsOn_) {
+      PostEvent({"audioDeviceStateChanged",
+                 {EventField::Text("deviceId", deviceId), Int("deviceType", deviceType),
+                  Int("deviceState", deviceState)}});
+    }
+  });
 }
 
 void EngineInstance::onAudioMixingFinished() noexcept {
-  LogVerbose("EngineInstance::onAudioMixingFinished() called.");
+  OnEngineThread([&] { LogVerbose("EngineInstance::onAudioMixingFinished() called."); });
 }
 
 void EngineInstance::onVideoDeviceStateChanged(const char* deviceId, int deviceType,
                                                int deviceState) noexcept {
-  LogVerbose("EngineInstance::onVideoDeviceStateChanged() called.");
-  LogVerbose("deviceId: (%s). devictType: (%d). deviceState: (%d).", Text(deviceId), deviceType,
-             deviceState);
-  if (eventsOn_) {
-    PostEvent({"videoDeviceStateChanged",
-               {EventField::Text("deviceId", deviceId), Int("deviceType", deviceType),
-                Int("deviceState", deviceState)}});
-  }
+  OnEngineThread([&] {
+    LogVerbose("EngineInstance::onVideoDeviceStateChanged() called.");
+    LogVerbose("deviceId: (%s). devictType: (%d). deviceState: (%d).", Text(deviceId), deviceType,
+               deviceState);
+    if (eventsOn_) {
+      PostEvent({"videoDeviceStateChanged",
+                 {EventField::Text("deviceId", deviceId), Int("deviceType", deviceType),
+                  Int("deviceState", deviceState)}});
+    }
+  });
 }
 
 void EngineInstance::onFirstLocalVideoFrame(int width, int height, int /*elapsed*/) noexcept {
-  LogVerbose("EngineInstance::onFirstLocalVideoFrame() called.");
-  LogVerbose("width: (%d). height: (%d).", width, height);
-  if (eventsOn_) {
-    PostEvent({"firstLocalVideoFrame", {Int("width", width), Int("height", height)}});
-  }
+  OnEngineThread([&] {
+    LogVerbose("EngineInstance::onFirstLocalVideoFrame() called.");
+    LogVerbose("width: (%d). height: (%d).", width, height);
+    if (eventsOn_) {
+      PostEvent({"firstLocalVideoFrame", {Int("width", width), Int("height", height)}});
+    }
+  });
 }
 
 void EngineInstance::onFirstRemoteVideoDecoded(uid_t uid, int width, int height,
                                                int /*elapsed*/) noexcept {
-  LogVerbose("EngineInstance::onFirstRemoteVideoDecoded() called.");
-  LogVerbose("uid: (%u). width: (%d). height: (%d).", uid, width, height);
-  if (eventsOn_) {
-    PostEvent({"firstRemoteVideoDecoded", {Uid(uid), Int("width", width), Int("height", height)}});
-  }
-
-  // Read under the lock: once the shutdown has begun no binding is made. The engine stays
-  // valid for the whole call, since release(false) waits for this thread.
-  korsu::rtc::IRtcEngine* engine = nullptr;
-  {
-    pp::AutoLock lock(engineSideMutex_);
-    if (shutdownBegun_ || !engine_) {
-      return;
+  OnEngineThread([&] {
+    LogVerbose("EngineInstance::onFirstRemoteVideoDecoded() called.");
+    LogVerbose("uid: (%u). width: (%d). height: (%d).", uid, width, height);
+    if (eventsOn_) {
+      PostEvent(
+          {"firstRemoteVideoDecoded", {Uid(uid), Int("width", width), Int("height", height)}});
     }
-    engine = engine_.get();
-    // The latest bound user, for the page.
-    boundUids_.erase(std::remove(boundUids_.begin(), boundUids_.end(), uid), boundUids_.end());
-    boundUids_.push_back(uid);
-  }
-  // Every remote user feeds the one remote area.
-  const korsu::rtc::RenderCanvas canvas = {REMOTE_VIEW, CANVAS_RENDER_MODE, uid, 0};
-  CheckEngineStatus(engine->setupRemoteVideo(&canvas), "engine_->setupRemoteVideo(canvas)");
-  if (eventsOn_) {
-    PostEvent({"remoteVideoDrawn", {Uid(uid)}});
-  }
+
+    // Read under the lock: once the shutdown has begun no binding is made. The engine stays
+    // valid for the whole call, since release(false) waits for this thread.
+    korsu::rtc::IRtcEngine* engine = nullptr;
+    {
+      pp::AutoLock lock(engineSideMutex_);
+      if (shutdownBegun_ || !engine_) {
+        return;
+      }
+      engine = engine_.get();
+      // The latest bound user, for the page.
+      boundUids_.erase(std::remove(boundUids_.begin(), boundUids_.end(), uid), boundUids_.end());
+      boundUids_.push_back(uid);
+    }
+    // Every remote user feeds the one remote area.
+    const korsu::rtc::RenderCanvas canvas = {REMOTE_VIEW, CANVAS_RENDER_MODE, uid, 0};
+    CheckEngineStatus(engine->setupRemoteVideo(&canvas), "engine_->setupRemoteVideo(canvas)");
+    if (eventsOn_) {
+      PostEvent({"remoteVideoDrawn", {Uid(uid)}});
+    }
+  });
 }
 
 void EngineInstance::onVideoSizeChanged(uid_t uid, int width, int height, int rotation) noexcept {
-  LogVerbose("EngineInstance::onVideoSizeChanged() called.");
-  LogVerbose("uid: (%u). width: (%d). height: (%d).", uid, width, height);
-  if (eventsOn_) {
-    PostEvent({"videoSizeChanged",
-               {Uid(uid), Int("width", width), Int("height", height), Int("rotation", rotation)}});
-  }
+  OnEngineThread([&] {
+    LogVerbose("EngineInstance::onVideoSizeChanged() called.");
+    LogVerbose("uid: (%u). width: (%d). height: (%d).", uid, width, height);
+    if (eventsOn_) {
+      PostEvent(
+          {"videoSizeChanged",
+           {Uid(uid), Int("width", width), Int("height", height), Int("rotation", rotation)}});
+    }
+  });
 }
 
 void EngineInstance::onFirstRemoteVideoFrame(uid_t uid, int width, int height,
                                              int /*elapsed*/) noexcept {
-  LogVerbose("EngineInstance::onFirstRemoteVideoFrame() called.");
-  LogVerbose("uid: (%u). width: (%d). height: (%d).", uid, width, height);
-  if (eventsOn_) {
-    PostEvent({"firstRemoteVideoFrame", {Uid(uid), Int("width", width), Int("height", height)}});
-  }
+  OnEngineThread([&] {
+    LogVerbose("EngineInstance::onFirstRemoteVideoFrame() called.");
+    LogVerbose("uid: (%u). width: (%d). height: (%d).", uid, width, height);
+    if (eventsOn_) {
+      PostEvent({"firstRemoteVideoFrame", {Uid(uid), Int("width", width), Int("height", height)}});
+    }
+  });
 }
 
 void EngineInstance::onUserJoined(uid_t uid, int /*elapsed*/) noexcept {
-  LogVerbose("User joined: (%u).", uid);
-  {
-    pp::AutoLock lock(engineSideMutex_);
-    if (!shutdownBegun_) {
-      remoteUids_.push_back(uid);
+  OnEngineThread([&] {
+    LogVerbose("User joined: (%u).", uid);
+    {
+      pp::AutoLock lock(engineSideMutex_);
+      if (!shutdownBegun_) {
+        remoteUids_.push_back(uid);
+      }
     }
-  }
-  if (eventsOn_) {
-    PostEvent({"userJoined", {Uid(uid)}});
-  }
+    if (eventsOn_) {
+      PostEvent({"userJoined", {Uid(uid)}});
+    }
+  });
 }
 
 void EngineInstance::onUserOffline(uid_t uid, int reason) noexcept {
-  LogVerbose("User offline: (%u).", uid);
-  // The user's binding is left as it is: the engine gives the renderer back itself.
-  bool wasLatest = false;
-  bool haveNext = false;
-  uid_t next = 0;
-  {
-    pp::AutoLock lock(engineSideMutex_);
-    if (!shutdownBegun_) {
-      remoteUids_.remove(uid);
-      wasLatest = !boundUids_.empty() && boundUids_.back() == uid;
-      boundUids_.erase(std::remove(boundUids_.begin(), boundUids_.end(), uid), boundUids_.end());
-      if (wasLatest && !boundUids_.empty()) {
-        haveNext = true;
-        next = boundUids_.back();
+  OnEngineThread([&] {
+    LogVerbose("User offline: (%u).", uid);
+    // The user's binding is left as it is: the engine gives the renderer back itself.
+    bool wasLatest = false;
+    bool haveNext = false;
+    uid_t next = 0;
+    {
+      pp::AutoLock lock(engineSideMutex_);
+      if (!shutdownBegun_) {
+        remoteUids_.remove(uid);
+        wasLatest = !boundUids_.empty() && boundUids_.back() == uid;
+        boundUids_.erase(std::remove(boundUids_.begin(), boundUids_.end(), uid), boundUids_.end());
+        if (wasLatest && !boundUids_.empty()) {
+          haveNext = true;
+          next = boundUids_.back();
+        }
       }
     }
-  }
-  if (!eventsOn_) {
-    return;
-  }
-  PostEvent({"userOffline", {Uid(uid), Int("reason", reason)}});
-  if (wasLatest) {
-    PostEvent({"remoteVideoDrawn", {haveNext ? Uid(next) : EventField::Null("uid")}});
-  }
+    if (!eventsOn_) {
+      return;
+    }
+    PostEvent({"userOffline", {Uid(uid), Int("reason", reason)}});
+    if (wasLatest) {
+      PostEvent({"remoteVideoDrawn", {haveNext ? Uid(next) : EventField::Null("uid")}});
+    }
+  });
 }
 
 void EngineInstance::onUserMuteAudio(uid_t uid, bool muted) noexcept {
-  LogVerbose("EngineInstance::onUserMuteAudio() called. user: (%u). flag: (%d).", uid, Flag(muted));
-  if (eventsOn_) {
-    PostEvent({"userMuteAudio", {Uid(uid), EventField::Bool("muted", muted)}});
-  }
+  OnEngineThread([&] {
+    LogVerbose("EngineInstance::onUserMuteAudio() called. user: (%u). flag: (%d).", uid,
+               Flag(muted));
+    if (eventsOn_) {
+      PostEvent({"userMuteAudio", {Uid(uid), EventField::Bool("muted", muted)}});
+    }
+  });
 }
 
 void EngineInstance::onUserMuteVideo(uid_t uid, bool muted) noexcept {
-  LogVerbose("EngineInstance::onUserMuteVideo() called. user: (%u). flag: (%d).", uid, Flag(muted));
-  if (eventsOn_) {
-    PostEvent({"userMuteVideo", {Uid(uid), EventField::Bool("muted", muted)}});
-  }
+  OnEngineThread([&] {
+    LogVerbose("EngineInstance::onUserMuteVideo() called. user: (%u). flag: (%d).", uid,
+               Flag(muted));
+    if (eventsOn_) {
+      PostEvent({"userMuteVideo", {Uid(uid), EventField::Bool("muted", muted)}});
+    }
+  });
 }
 
 void EngineInstance::onUserEnableVideo(uid_t uid, bool enabled) noexcept {
-  LogVerbose("EngineInstance::onUserEnableVideo() called. user: (%u). flag: (%d).", uid,
-             Flag(enabled));
-  if (eventsOn_) {
-    PostEvent({"userEnableVideo", {Uid(uid), EventField::Bool("enabled", enabled)}});
-  }
+  OnEngineThread([&] {
+    LogVerbose("EngineInstance::onUserEnableVideo() called. user: (%u). flag: (%d).", uid,
+               Flag(enabled));
+    if (eventsOn_) {
+      PostEvent({"userEnableVideo", {Uid(uid), EventField::Bool("enabled", enabled)}});
+    }
+  });
 }
 
 void EngineInstance::onCameraReady() noexcept {
-  LogVerbose("EngineInstance::onCameraReady() called.");
-  if (eventsOn_) {
-    PostEvent({"cameraReady", {}});
-  }
+  OnEngineThread([&] {
+    LogVerbose("EngineInstance::onCameraReady() called.");
+    if (eventsOn_) {
+      PostEvent({"cameraReady", {}});
+    }
+  });
 }
 
 void EngineInstance::onVideoStopped() noexcept {
-  LogVerbose("EngineInstance::onVideoStopped() called.");
-  if (eventsOn_) {
-    PostEvent({"videoStopped", {}});
-  }
+  OnEngineThread([&] {
+    LogVerbose("EngineInstance::onVideoStopped() called.");
+    if (eventsOn_) {
+      PostEvent({"videoStopped", {}});
+    }
+  });
 }
 
 void EngineInstance::onConnectionLost() noexcept {
-  LogWarning("Connection Lost.");
-  if (eventsOn_) {
-    PostEvent({"connectionLost", {}});
-  }
+  OnEngineThread([&] {
+    LogWarning("Connection Lost.");
+    if (eventsOn_) {
+      PostEvent({"connectionLost", {}});
+    }
+  });
 }
 
 void EngineInstance::onConnectionInterrupted() noexcept {
-  LogWarning("Connection Interrupted.");
-  if (eventsOn_) {
-    PostEvent({"connectionInterrupted", {}});
-  }
+  OnEngineThread([&] {
+    LogWarning("Connection Interrupted.");
+    if (eventsOn_) {
+      PostEvent({"connectionInterrupted", {}});
+    }
+  });
 }
 
 void EngineInstance::onRefreshRecordingServiceStatus(int status) noexcept {
-  LogVerbose("EngineInstance::onRefreshRecordingServiceStatus() called: (%d)", status);
+  OnEngineThread([&] {
+    LogVerbose("EngineInstance::onRefreshRecordingServiceStatus() called: (%d)", status);
+  });
 }
 
 void EngineInstance::onDataChannelError(uid_t uid, int streamId, int code, int /*missed*/,
                                         int /*cached*/) noexcept {
-  LogError("Data Channel Error: %d.", code);
-  if (eventsOn_) {
-    PostEvent({"dataChannelError", {Uid(uid), Int("streamId", streamId), Int("code", code)}});
-  }
+  OnEngineThread([&] {
+    LogError("Data Channel Error: %d.", code);
+    if (eventsOn_) {
+      PostEvent({"dataChannelError", {Uid(uid), Int("streamId", streamId), Int("code", code)}});
+    }
+  });
 }
 
 void EngineInstance::onMediaEngineLoadSuccess() noexcept {
-  LogVerbose("EngineInstance::onMediaEngineLoadSuccess() called.");
+  OnEngineThread([&] { LogVerbose("EngineInstance::onMediaEngineLoadSuccess() called."); });
 }
 
 void EngineInstance::onMediaEngineStartCallSuccess() noexcept {
-  LogVerbose("EngineInstance::onMediaEngineStartCallSuccess() called.");
+  OnEngineThread([&] { LogVerbose("EngineInstance::onMediaEngineStartCallSuccess() called."); });
 }
 
 void EngineInstance::onRequestChannelKey() noexcept {
-  // No new key is given: the channel is joined without one.
-  LogVerbose("EngineInstance::onRequestChannelKey() called.");
+  OnEngineThread([&] {
+    // No new key is given: the channel is joined without one.
+    LogVerbose("EngineInstance::onRequestChannelKey() called.");
+  });
 }
 
 void EngineInstance::onFirstLocalAudioFrame(int /*elapsed*/) noexcept {
-  LogVerbose("EngineInstance::onFirstLocalAudioFrame() called.");
+  OnEngineThread([&] { LogVerbose("EngineInstance::onFirstLocalAudioFrame() called."); });
 }
 
 void EngineInstance::onFirstRemoteAudioFrame(uid_t uid, int /*elapsed*/) noexcept {
-  LogVerbose("EngineInstance::onFirstRemoteAudioFrame() from (%u)", uid);
+  OnEngineThread([&] { LogVerbose("EngineInstance::onFirstRemoteAudioFrame() from (%u)", uid); });
 }
 
 }  // namespace corvale

@@ -126,6 +126,12 @@ class EngineInstance : public pp::Instance,
   void StopLocalVideo();
   // Any thread: adds the event for the page when events="on".
   void PostEvent(PageEvent event);
+  // createRenderInstance's work, which may run out of memory.
+  korsu::media::IExternalVideoRender* MakeRenderProxy(
+      const korsu::media::VideoRenderContext& context);
+  // Runs an event handler's body; when it runs out of memory, the rest is dropped and counted.
+  template <typename Body>
+  void OnEngineThread(Body&& body) noexcept;
 
   // Given back with release(false), which stops every engine thread first, at the very end
   // of the shutdown. Null until Init

@@ -1,5 +1,6 @@
 #include "instance/page_events.h"
 
+#include <new>
 #include <utility>
 
 #include "logging/utf8_line.h"
@@ -58,7 +59,20 @@ void PageEvents::Add(PageEvent event) {
     scheduled_ = true;
   }
   if (pp::Module* module = pp::Module::Get()) {
-    module->core()->CallOnMainThread(0, callbackFactory_.NewCallback(&PageEvents::Deliver), 0);
+    try {
+      module->core()->CallOnMainThread(0, callbackFactory_.NewCallback(&PageEvents::Deliver), 0);
+    } catch (const std::bad_alloc&) {
+      // No callback could be made: the event waits for the next one's delivery.
+      pp::AutoLock lock(mutex_);
+      scheduled_ = false;
+    }
+  }
+}
+
+void PageEvents::NoteDropped() noexcept {
+  pp::AutoLock lock(mutex_);
+  if (!stopped_) {
+    ++dropped_;
   }
 }
 

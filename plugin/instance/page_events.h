@@ -61,6 +61,9 @@ class PageEvents {
 
   // Any thread. Nothing happens after Stop.
   void Add(PageEvent event);
+  // Any thread: one event was lost before it could be added (out of memory). Counted with
+  // the events dropped for a full queue.
+  void NoteDropped() noexcept;
   // Main thread: events added from now on are discarded; those waiting are not posted.
   void Stop();
 

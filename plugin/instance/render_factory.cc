@@ -6,6 +6,7 @@
 
 #include "instance/engine_instance.h"
 #include "logging/logging.h"
+#include "module/drop_on_bad_alloc.h"
 #include "render/render_proxy.h"
 #include "render/video_renderer.h"
 
@@ -13,6 +14,13 @@ namespace corvale {
 
 korsu::media::IExternalVideoRender* EngineInstance::createRenderInstance(
     const korsu::media::VideoRenderContext& context) noexcept {
+  // Out of memory the engine gets no renderer for this request.
+  return DropOnBadAlloc<korsu::media::IExternalVideoRender*>(
+      nullptr, [&] { return MakeRenderProxy(context); });
+}
+
+korsu::media::IExternalVideoRender* EngineInstance::MakeRenderProxy(
+    const korsu::media::VideoRenderContext& context) {
   LogVerbose("EngineInstance::createRenderInstance() called.");
   if (!context.view) {
     LogError("EngineInstance::createRenderInstance() failed: context.view is null.");
@@ -38,7 +46,10 @@ korsu::media::IExternalVideoRender* EngineInstance::createRenderInstance(
   if (!renderer) {
     return nullptr;
   }
-  renderer->SetRenderContext(stream, context);
+  if (!renderer->SetRenderContext(stream, context)) {
+    LogError("EngineInstance::createRenderInstance() failed: out of memory.");
+    return nullptr;
+  }
   // The engine owns the proxy until it calls its release().
   return new (std::nothrow) RenderProxy(stream, std::move(renderer));
 }

@@ -2,6 +2,7 @@
 // side copies what it must and posts the rest with CallOnMainThread through
 // callbackFactory_; the main-thread side runs as those callbacks, and not at all once the
 // renderer is gone.
+#include <new>
 #include <utility>
 
 #include "logging/logging.h"
@@ -23,14 +24,19 @@ void PostToMainThread(const pp::CompletionCallback& callback) {
 
 // ---- Any thread ----
 
-void VideoRenderer::SetRenderContext(StreamIndex stream,
-                                     const korsu::media::VideoRenderContext& context) {
+bool VideoRenderer::SetRenderContext(StreamIndex stream,
+                                     const korsu::media::VideoRenderContext& context) noexcept {
   // Copied before the lock; the old copy is freed after it.
-  auto copy = std::make_unique<korsu::media::VideoRenderContext>(context);
+  std::unique_ptr<korsu::media::VideoRenderContext> copy(
+      new (std::nothrow) korsu::media::VideoRenderContext(context));
+  if (!copy) {
+    return false;
+  }
   {
     pp::AutoLock lock(contextMutex_);
     copy.swap(contexts_[IndexOf(stream)]);
   }
+  return true;
 }
 
 int VideoRenderer::AttachProxy(StreamIndex stream) {

@@ -52,7 +52,9 @@ class VideoRenderer : public pp::Graphics3DClient {
   void SetPositionSize(int32_t width, int32_t height, float scale);
 
   // Any thread: keeps a copy of the engine's context for the stream (replacing the last).
-  void SetRenderContext(StreamIndex stream, const korsu::media::VideoRenderContext& context);
+  // Answers false, keeping the last, when there is no memory for the copy.
+  bool SetRenderContext(StreamIndex stream,
+                        const korsu::media::VideoRenderContext& context) noexcept;
 
   // Any thread. AttachProxy always answers 0.
   int AttachProxy(StreamIndex stream);
