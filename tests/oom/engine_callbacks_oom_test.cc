@@ -14,6 +14,7 @@
 #include "logging/logging.h"
 #include "module_session.h"
 #include "ppapi/cpp/module.h"
+#include "test_frame.h"
 
 namespace wf_test {
 namespace {
@@ -152,6 +153,42 @@ TEST_F(EngineCallbacksOutOfMemory, RenderFactoryAnswersNoRendererAndLaterOnesWor
   korsu::media::IExternalVideoRender* proxy = engineInstance_->createRenderInstance(context);
   ASSERT_NE(proxy, nullptr);
   proxy->release();
+}
+
+// Frames delivered while allocation fails at each point of the delivery in turn: each call
+// answers, and every frame copy made on the way is given back in the end.
+TEST_F(EngineCallbacksOutOfMemory, FrameDeliveryAnswersAndLeavesNoCopyBehind) {
+  korsu::media::VideoRenderContext context = {};
+  context.view = LOCAL_VIEW;
+  korsu::media::IExternalVideoRender* proxy = engineInstance_->createRenderInstance(context);
+  ASSERT_NE(proxy, nullptr);
+  proxy->attach();
+  auto counters = std::make_shared<FrameCounters>();
+  TestFrame::Ptr frame = TestFrame::Make(64, 48, counters);
+  const int64_t start = AllocationsOnThisThread();
+  EXPECT_EQ(proxy->deliverFrame(frame.get(), 0, false), 0);
+  const int64_t points = AllocationsOnThisThread() - start;
+  ASSERT_GT(points, 0);
+  for (int64_t point = 1; point <= points; ++point) {
+    SCOPED_TRACE(point);
+    int answer = 0;
+    {
+      NoMemoryScope noMemory(point, /*only=*/true);
+      answer = proxy->deliverFrame(frame.get(), 0, false);
+    }
+    EXPECT_TRUE(answer == 0 || answer == -1) << answer;
+    host_.RunUntilIdle();
+  }
+  {
+    NoMemoryScope noMemory;
+    EXPECT_EQ(proxy->deliverFrame(frame.get(), 90, true), -1);
+  }
+  host_.RunUntilIdle();
+  EXPECT_GT(counters->copies.load(), 1);
+  proxy->release();
+  host_.DestroyInstance(instance_);
+  EXPECT_TRUE(host_.RunUntil([&] { return counters->live() == 0; }, seconds(10)))
+      << counters->live() << " copies still live";
 }
 
 // The console line is formatted and made valid UTF-8 on the stack: with no console to write
