@@ -66,9 +66,23 @@ TEST(UnloadCycles, TlsIndicesAndHandlesStayFlat) {
   }
 
   EXPECT_EQ(LowestFreeTlsIndex(), tlsBefore);
-  const HandleProbe handlesAfter = ProbeHandles();
-  EXPECT_EQ(handlesAfter.count, handlesBefore.count);
-  EXPECT_EQ(handlesAfter.lowestFree, handlesBefore.lowestFree);
+  // Handles of the last round may still be on their way back (threads that are ending): wait
+  // for them, within a bound. A few may stay that the process makes once, at any round (Wine's
+  // own); one handle left per round would be 200.
+  constexpr DWORD kOnceMade = 4;
+  const auto settled = [&](const HandleProbe& probe) {
+    return probe.count <= handlesBefore.count + kOnceMade &&
+           probe.lowestFree <= handlesBefore.lowestFree + kOnceMade * sizeof(HANDLE);
+  };
+  HandleProbe handlesAfter = ProbeHandles();
+  const ULONGLONG deadline = GetTickCount64() + 10000;
+  while (!settled(handlesAfter) && GetTickCount64() < deadline) {
+    SwitchToThread();
+    handlesAfter = ProbeHandles();
+  }
+  EXPECT_LE(handlesAfter.count, handlesBefore.count + kOnceMade);
+  EXPECT_LE(handlesAfter.lowestFree, handlesBefore.lowestFree + kOnceMade * sizeof(HANDLE))
+      << "lowest free handle value before: " << handlesBefore.lowestFree;
 }
 
 }  // namespace
