@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "logging/utf8_line.h"
+#include "module/drop_on_bad_alloc.h"
 #include "module/main_thread.h"
 #include "ppapi/cpp/core.h"
 #include "ppapi/cpp/instance.h"
@@ -96,34 +97,46 @@ void PageEvents::Deliver(int32_t /*result*/) {
     dropped_ = 0;
   }
   for (const PageEvent& event : events) {
-    pp::VarDictionary message;
-    message.Set("type", "Event");
-    message.Set("event", event.name);
-    for (const EventField& field : event.fields) {
-      switch (field.kind) {
-        case EventField::Kind::kNumber:
-          message.Set(field.key, pp::Var(field.number));
-          break;
-        case EventField::Kind::kBool:
-          message.Set(field.key, pp::Var(field.flag));
-          break;
-        case EventField::Kind::kText:
-          message.Set(field.key, pp::Var(field.text));
-          break;
-        case EventField::Kind::kNull:
-          message.Set(field.key, pp::Var(pp::Var::Null()));
-          break;
-      }
+    // Out of memory the event is lost, and counted with the dropped ones.
+    if (!DropOnBadAlloc([&] { PostEvent(event); })) {
+      ++dropped;
     }
-    instance_->PostMessage(message);
   }
-  if (dropped > 0) {
-    pp::VarDictionary message;
-    message.Set("type", "Event");
-    message.Set("event", "eventsDropped");
-    message.Set("count", pp::Var(static_cast<double>(dropped)));
-    instance_->PostMessage(message);
+  if (dropped > 0 && !DropOnBadAlloc([&] { PostDroppedCount(dropped); })) {
+    pp::AutoLock lock(mutex_);
+    dropped_ += dropped;  // told with the next delivery
   }
+}
+
+void PageEvents::PostEvent(const PageEvent& event) {
+  pp::VarDictionary message;
+  message.Set("type", "Event");
+  message.Set("event", event.name);
+  for (const EventField& field : event.fields) {
+    switch (field.kind) {
+      case EventField::Kind::kNumber:
+        message.Set(field.key, pp::Var(field.number));
+        break;
+      case EventField::Kind::kBool:
+        message.Set(field.key, pp::Var(field.flag));
+        break;
+      case EventField::Kind::kText:
+        message.Set(field.key, pp::Var(field.text));
+        break;
+      case EventField::Kind::kNull:
+        message.Set(field.key, pp::Var(pp::Var::Null()));
+        break;
+    }
+  }
+  instance_->PostMessage(message);
+}
+
+void PageEvents::PostDroppedCount(std::size_t dropped) {
+  pp::VarDictionary message;
+  message.Set("type", "Event");
+  message.Set("event", "eventsDropped");
+  message.Set("count", pp::Var(static_cast<double>(dropped)));
+  instance_->PostMessage(message);
 }
 
 }  // namespace corvale

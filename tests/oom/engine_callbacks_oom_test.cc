@@ -191,6 +191,51 @@ TEST_F(EngineCallbacksOutOfMemory, FrameDeliveryAnswersAndLeavesNoCopyBehind) {
       << counters->live() << " copies still live";
 }
 
+// The host's calls on the main thread, with allocation failing at each point of the call in
+// turn: each returns (the host's own part may give up with bad_alloc before the module is
+// reached), and the instance answers the next request as ever.
+TEST_F(EngineCallbacksOutOfMemory, HostCallsGoOnAndTheNextRequestIsAnswered) {
+  const wfhost::Value request =
+      wfhost::Value::Dict({{"type", "Request"}, {"command", "GetAllDevices"}});
+  const std::vector<EngineCall> hostCalls = {
+      {"HandleMessage", [&](EngineInstance&) { host_.PostMessageToInstance(instance_, request); }},
+      {"DidChangeView", [&](EngineInstance&) { host_.ChangeView(instance_, 320, 240); }},
+      {"posted callbacks",
+       [&](EngineInstance& e) {
+         e.onUserJoined(77, 0);
+         host_.RunUntilIdle();
+       }},
+  };
+  for (const EngineCall& hostCall : hostCalls) {
+    SCOPED_TRACE(hostCall.name);
+    const int64_t start = AllocationsOnThisThread();
+    hostCall.call(*engineInstance_);
+    const int64_t points = AllocationsOnThisThread() - start;
+    for (int64_t point = 1; point <= points; ++point) {
+      SCOPED_TRACE(point);
+      NoMemoryScope noMemory(point, /*only=*/true);
+      try {
+        hostCall.call(*engineInstance_);
+      } catch (const std::bad_alloc&) {
+        // the host's part, outside the module
+      }
+    }
+  }
+  host_.ClearPostedMessages();
+  ASSERT_TRUE(host_.PostMessageToInstance(instance_, request));
+  EXPECT_TRUE(host_.RunUntil(
+      [&] {
+        for (const wfhost::Value& message : host_.MessagesFrom(instance_)) {
+          if (message.is_dict() && message.Has("type") &&
+              message.Get("type").AsString() == "Response") {
+            return true;
+          }
+        }
+        return false;
+      },
+      seconds(10)));
+}
+
 // The console line is formatted and made valid UTF-8 on the stack: with no console to write
 // to, a long line with foreign bytes makes no allocation at all.
 TEST(ConsoleLineWithoutHeap, ALongLineAllocatesNothing) {
