@@ -63,6 +63,15 @@ class EngineCallbacksOutOfMemory : public ::testing::Test {
     ASSERT_NE(engineInstance_, nullptr);
   }
 
+  // The instance ends as a page ends it, and what its end posted runs before the module is
+  // unloaded.
+  void TearDown() override {
+    if (instance_ != 0 && host_.IsLiveInstance(instance_)) {
+      host_.DestroyInstance(instance_);
+    }
+    host_.RunUntilIdle();
+  }
+
   // The page events named `name` so far.
   std::vector<wfhost::Value> EventsNamed(const std::string& name) const {
     std::vector<wfhost::Value> found;
