@@ -8,12 +8,12 @@
 // the remote area. For the page, remoteVideoDrawn names the latest bound user still in the
 // channel; keeping that name is bookkeeping only and makes no engine call.
 //
-// Threads: every event arrives on an engine thread. Each handler runs under OnEngineThread: out
-// of memory drops the rest of the event (counted with the page events dropped), never the
-// process. The handlers make no browser call of
+// Threads: every event arrives on an engine thread. The handlers make no browser call of
 // their own; they write through the console logger, which any thread may use, hand page
 // events to PageEvents, which posts them on the main thread, and touch remoteUids_,
-// boundUids_ and localUid_ only under engineSideMutex_.
+// boundUids_ and localUid_ only under engineSideMutex_. Each runs under OnEngineThread: out
+// of memory drops the rest of the event (counted with the page events dropped), never the
+// process.
 #include <algorithm>
 #include <utility>
 
