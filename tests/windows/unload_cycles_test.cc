@@ -67,12 +67,14 @@ TEST(UnloadCycles, TlsIndicesAndHandlesStayFlat) {
 
   EXPECT_EQ(LowestFreeTlsIndex(), tlsBefore);
   // Handles of the last round may still be on their way back (threads that are ending): wait
-  // for them, within a bound. A few may stay that the process makes once, at any round (Wine's
-  // own); one handle left per round would be 200.
-  constexpr DWORD kOnceMade = 4;
+  // for them, within a bound. Some handles stay that are no round's own: what the process
+  // makes once, and the events that a contended lock of the runtime sometimes keeps (seen: up
+  // to 26 in 200 rounds, 75 in 1,200, with or without unloading). A handle left per round would
+  // be 200 of them, the two the runtime used to leave 400.
+  const DWORD kNotPerRound = kRounds / 2;
   const auto settled = [&](const HandleProbe& probe) {
-    return probe.count <= handlesBefore.count + kOnceMade &&
-           probe.lowestFree <= handlesBefore.lowestFree + kOnceMade * sizeof(HANDLE);
+    return probe.count <= handlesBefore.count + kNotPerRound &&
+           probe.lowestFree <= handlesBefore.lowestFree + kNotPerRound * sizeof(HANDLE);
   };
   HandleProbe handlesAfter = ProbeHandles();
   const ULONGLONG deadline = GetTickCount64() + 10000;
@@ -80,8 +82,8 @@ TEST(UnloadCycles, TlsIndicesAndHandlesStayFlat) {
     SwitchToThread();
     handlesAfter = ProbeHandles();
   }
-  EXPECT_LE(handlesAfter.count, handlesBefore.count + kOnceMade);
-  EXPECT_LE(handlesAfter.lowestFree, handlesBefore.lowestFree + kOnceMade * sizeof(HANDLE))
+  EXPECT_LE(handlesAfter.count, handlesBefore.count + kNotPerRound);
+  EXPECT_LE(handlesAfter.lowestFree, handlesBefore.lowestFree + kNotPerRound * sizeof(HANDLE))
       << "lowest free handle value before: " << handlesBefore.lowestFree;
 }
 
