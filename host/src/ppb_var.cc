@@ -1,4 +1,6 @@
 // "PPB_Var;1.0", "PPB_Var;1.1", "PPB_Var;1.2". Accepted from any thread.
+#include <new>
+
 #include "host_impl.h"
 #include "interfaces.h"
 #include "ppapi/c/ppb_var.h"
@@ -12,7 +14,12 @@ void AddRef(PP_Var var) {
 }
 
 void Release(PP_Var var) {
-  if (HostImpl* host = CurrentHostImpl()) host->vars().Release(var);
+  // A browser's release cannot fail, and modules call it from destructors. Out of memory (a
+  // test makes allocation fail on purpose) the var stays alive instead.
+  try {
+    if (HostImpl* host = CurrentHostImpl()) host->vars().Release(var);
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 PP_Var VarFromUtf8(const char* data, uint32_t length) {

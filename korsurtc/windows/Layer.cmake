@@ -36,6 +36,8 @@ target_sources(korsurtc_core PRIVATE windows/core_bridge.cc ${wf_core_def})
 target_include_directories(korsurtc_core PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_compile_definitions(korsurtc_core PRIVATE KORSURTC_BUILDING_CORE)
 set_target_properties(korsurtc_core PROPERTIES PREFIX "" IMPORT_PREFIX "")
+wf_clean_unload(korsurtc_core)
+wf_release_thread_record(korsurtc_core)
 
 set(wf_layer_source ${CMAKE_CURRENT_SOURCE_DIR}/windows/layer/engine_layer.cc)
 set(wf_layer_object ${CMAKE_CURRENT_BINARY_DIR}/engine_layer.obj)

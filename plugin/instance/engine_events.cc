@@ -15,7 +15,9 @@
 // Threads: every event arrives on an engine thread. The handlers make no browser call of
 // their own; they write through the console logger, which any thread may use, hand page
 // events to PageEvents, which posts them on the main thread, and touch remoteUids_,
-// boundUids_ and localUid_ only under engineSideMutex_.
+// boundUids_ and localUid_ only under engineSideMutex_. Each runs under OnEngineThread: out
+// of memory drops the rest of the event (counted with the page events dropped), never the
+// process.
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -24,6 +26,7 @@
 
 #include "instance/engine_instance.h"
 #include "logging/logging.h"
+#include "module/drop_on_bad_alloc.h"
 #include "render/video_renderer.h"
 
 namespace corvale {
@@ -44,160 +47,191 @@ int Flag(bool flag) { return flag ? 1 : 0; }
 
 void EngineInstance::PostEvent(PageEvent event) { pageEvents_.Add(std::move(event)); }
 
+template <typename Body>
+void EngineInstance::OnEngineThread(Body&& body) noexcept {
+  if (!DropOnBadAlloc(std::forward<Body>(body))) {
+    pageEvents_.NoteDropped();  // what the event had not done yet is lost, its page event too
+  }
+}
+
 void EngineInstance::onChannelJoined(const char* channel, uid_t uid,
                                      engine::JoinedWord /*elapsed*/) noexcept {
-  LogVerbose("Channel (%s) joined. uid (%u)", Text(channel), uid);
-  {
-    pp::AutoLock lock(engineSideMutex_);
-    localUid_ = uid;
-  }
-  if (eventsOn_) {
-    callState_.Joined(uid);
-    PostEvent({"joined", {EventField::Text("channel", channel), Uid(uid)}});
-  }
+  OnEngineThread([&] {
+    LogVerbose("Channel (%s) joined. uid (%u)", Text(channel), uid);
+    {
+      pp::AutoLock lock(engineSideMutex_);
+      localUid_ = uid;
+    }
+    if (eventsOn_) {
+      callState_.Joined(uid);
+      PostEvent({"joined", {EventField::Text("channel", channel), Uid(uid)}});
+    }
+  });
 }
 
 void EngineInstance::onChannelRejoined(const char* channel, uid_t uid,
                                        engine::RejoinedWord /*elapsed*/) noexcept {
-  LogVerbose("Channel (%s) rejoined. uid (%u)", Text(channel), uid);
-  {
-    pp::AutoLock lock(engineSideMutex_);
-    localUid_ = uid;
-  }
-  if (eventsOn_) {
-    callState_.Rejoined(uid);
-    PostEvent({"rejoined", {EventField::Text("channel", channel), Uid(uid)}});
-  }
+  OnEngineThread([&] {
+    LogVerbose("Channel (%s) rejoined. uid (%u)", Text(channel), uid);
+    {
+      pp::AutoLock lock(engineSideMutex_);
+      localUid_ = uid;
+    }
+    if (eventsOn_) {
+      callState_.Rejoined(uid);
+      PostEvent({"rejoined", {EventField::Text("channel", channel), Uid(uid)}});
+    }
+  });
 }
 
 void EngineInstance::onWarning(int warn, const char* msg) noexcept {
-  LogWarning("Warning occured: %d, %s", warn, Text(msg));
-  if (eventsOn_) {
-    PostEvent({"warning", {Int("code", warn), EventField::Text("message", msg)}});
-  }
+  OnEngineThread([&] {
+    LogWarning("Warning occured: %d, %s", warn, Text(msg));
+    if (eventsOn_) {
+      PostEvent({"warning", {Int("code", warn), EventField::Text("message", msg)}});
+    }
+  });
 }
 
 void EngineInstance::onError(int err, const char* msg) noexcept {
-  LogError("Error occured: %d, %s", err, Text(msg));
-  if (eventsOn_) {
-    PostEvent({"error", {Int("code", err), EventField::Text("message", msg)}});
-  }
+  OnEngineThread([&] {
+    LogError("Error occured: %d, %s", err, Text(msg));
+    if (eventsOn_) {
+      PostEvent({"error", {Int("code", err), EventField::Text("message", msg)}});
+    }
+  });
 }
 
 void EngineInstance::onAudioVolumeIndication(engine::VolumeInfoArray speakers,
                                              unsigned int speakerNumber, int totalVolume) noexcept {
-  LogVerbose("EngineInstance::onAudioVolumeIndication() called.");
-  if (speakers) {
-    for (unsigned int i = 0; i < speakerNumber; ++i) {
-      LogVerbose("AudioVolumeInfo: uid: (%u). volume: (%u).", speakers[i].uid, speakers[i].volume);
-    }
-  }
-  LogVerbose("TotalVolume: (%d).", totalVolume);
-  if (eventsOn_) {
-    std::vector<EventField::Record> volumes;
+  OnEngineThread([&] {
+    LogVerbose("EngineInstance::onAudioVolumeIndication() called.");
     if (speakers) {
       for (unsigned int i = 0; i < speakerNumber; ++i) {
-        volumes.push_back({{"uid", static_cast<double>(speakers[i].uid)},
-                           {"volume", static_cast<double>(speakers[i].volume)}});
+        LogVerbose("AudioVolumeInfo: uid: (%u). volume: (%u).", speakers[i].uid,
+                   speakers[i].volume);
       }
     }
-    PostEvent(
-        {"audioVolumeIndication",
-         {EventField::Records("speakers", std::move(volumes)), Int("totalVolume", totalVolume)}});
-  }
+    LogVerbose("TotalVolume: (%d).", totalVolume);
+    if (eventsOn_) {
+      std::vector<EventField::Record> volumes;
+      if (speakers) {
+        for (unsigned int i = 0; i < speakerNumber; ++i) {
+          volumes.push_back({{"uid", static_cast<double>(speakers[i].uid)},
+                             {"volume", static_cast<double>(speakers[i].volume)}});
+        }
+      }
+      PostEvent(
+          {"audioVolumeIndication",
+           {EventField::Records("speakers", std::move(volumes)), Int("totalVolume", totalVolume)}});
+    }
+  });
 }
 
 void EngineInstance::onLeaveChannel(engine::LeaveChannelStats /*stats*/) noexcept {
-  LogVerbose("RtcEngine::onLeaveChannel() called.");
-  if (eventsOn_) {
-    uid_t uid;
-    {
-      pp::AutoLock lock(engineSideMutex_);
-      uid = localUid_;
+  OnEngineThread([&] {
+    LogVerbose("RtcEngine::onLeaveChannel() called.");
+    if (eventsOn_) {
+      uid_t uid;
+      {
+        pp::AutoLock lock(engineSideMutex_);
+        uid = localUid_;
+      }
+      callState_.Left();
+      PostEvent({"left", {Uid(uid)}});
     }
-    callState_.Left();
-    PostEvent({"left", {Uid(uid)}});
-  }
+  });
 }
 
 void EngineInstance::onAudioDeviceStateChanged(const char* deviceId, int deviceType,
                                                int deviceState) noexcept {
-  LogVerbose("EngineInstance::onAudioDeviceStateChanged() called.");
-  LogVerbose("deviceId: (%s). devictType: (%d). deviceState: (%d).", Text(deviceId), deviceType,
-             deviceState);
-  if (eventsOn_) {
-    PostEvent({"audioDeviceStateChanged",
-               {EventField::Text("deviceId", deviceId), Int("deviceType", deviceType),
-                Int("deviceState", deviceState)}});
-  }
+  OnEngineThread([&] {
+    LogVerbose("EngineInstance::onAudioDeviceStateChanged() called.");
+    LogVerbose("deviceId: (%s). devictType: (%d). deviceState: (%d).", Text(deviceId), deviceType,
+               deviceState);
+    if (eventsOn_) {
+      PostEvent({"audioDeviceStateChanged",
+                 {EventField::Text("deviceId", deviceId), Int("deviceType", deviceType),
+                  Int("deviceState", deviceState)}});
+    }
+  });
 }
 
 void EngineInstance::onAudioMixingFinished() noexcept {
-  LogVerbose("EngineInstance::onAudioMixingFinished() called.");
-  if (eventsOn_) {
-    PostEvent({"audioMixingFinished", {}});
-  }
+  OnEngineThread([&] {
+    LogVerbose("EngineInstance::onAudioMixingFinished() called.");
+    if (eventsOn_) {
+      PostEvent({"audioMixingFinished", {}});
+    }
+  });
 }
 
 void EngineInstance::onVideoDeviceStateChanged(const char* deviceId, int deviceType,
                                                int deviceState) noexcept {
-  LogVerbose("EngineInstance::onVideoDeviceStateChanged() called.");
-  LogVerbose("deviceId: (%s). devictType: (%d). deviceState: (%d).", Text(deviceId), deviceType,
-             deviceState);
-  if (eventsOn_) {
-    PostEvent({"videoDeviceStateChanged",
-               {EventField::Text("deviceId", deviceId), Int("deviceType", deviceType),
-                Int("deviceState", deviceState)}});
-  }
+  OnEngineThread([&] {
+    LogVerbose("EngineInstance::onVideoDeviceStateChanged() called.");
+    LogVerbose("deviceId: (%s). devictType: (%d). deviceState: (%d).", Text(deviceId), deviceType,
+               deviceState);
+    if (eventsOn_) {
+      PostEvent({"videoDeviceStateChanged",
+                 {EventField::Text("deviceId", deviceId), Int("deviceType", deviceType),
+                  Int("deviceState", deviceState)}});
+    }
+  });
 }
 
 void EngineInstance::onFirstLocalVideoFrame(int width, int height,
                                             engine::FirstLocalVideoWord /*elapsed*/) noexcept {
-  LogVerbose("EngineInstance::onFirstLocalVideoFrame() called.");
-  LogVerbose("width: (%d). height: (%d).", width, height);
-  if (eventsOn_) {
-    PostEvent({"firstLocalVideoFrame", {Int("width", width), Int("height", height)}});
-  }
+  OnEngineThread([&] {
+    LogVerbose("EngineInstance::onFirstLocalVideoFrame() called.");
+    LogVerbose("width: (%d). height: (%d).", width, height);
+    if (eventsOn_) {
+      PostEvent({"firstLocalVideoFrame", {Int("width", width), Int("height", height)}});
+    }
+  });
 }
 
 void EngineInstance::onFirstRemoteVideoDecoded(uid_t uid, int width, int height,
                                                engine::RemoteDecodedWord /*elapsed*/) noexcept {
-  LogVerbose("EngineInstance::onFirstRemoteVideoDecoded() called.");
-  LogVerbose("uid: (%u). width: (%d). height: (%d).", uid, width, height);
-  if (eventsOn_) {
-    PostEvent({"firstRemoteVideoDecoded", {Uid(uid), Int("width", width), Int("height", height)}});
-  }
+  OnEngineThread([&] {
+    LogVerbose("EngineInstance::onFirstRemoteVideoDecoded() called.");
+    LogVerbose("uid: (%u). width: (%d). height: (%d).", uid, width, height);
+    if (eventsOn_) {
+      PostEvent(
+          {"firstRemoteVideoDecoded", {Uid(uid), Int("width", width), Int("height", height)}});
+    }
 
-  // Read under the lock: once the shutdown has begun no binding is made. The engine stays
-  // valid for the whole call, since release(false) waits for this thread.
-  engine::IRtcEngine* engine = nullptr;
-  bool havePrevious = false;
-  uid_t previous = 0;
-  {
-    pp::AutoLock lock(engineSideMutex_);
-    if (shutdownBegun_ || !engine_) {
-      return;
+    // Read under the lock: once the shutdown has begun no binding is made. The engine stays
+    // valid for the whole call, since release(false) waits for this thread.
+    engine::IRtcEngine* engine = nullptr;
+    bool havePrevious = false;
+    uid_t previous = 0;
+    {
+      pp::AutoLock lock(engineSideMutex_);
+      if (shutdownBegun_ || !engine_) {
+        return;
+      }
+      engine = engine_.get();
+      if (!boundUids_.empty() && boundUids_.back() != uid) {
+        havePrevious = true;
+        previous = boundUids_.back();
+      }
+      // The latest bound user, for the page.
+      boundUids_.erase(std::remove(boundUids_.begin(), boundUids_.end(), uid), boundUids_.end());
+      boundUids_.push_back(uid);
     }
-    engine = engine_.get();
-    if (!boundUids_.empty() && boundUids_.back() != uid) {
-      havePrevious = true;
-      previous = boundUids_.back();
+    if (latestOnly_ && havePrevious) {
+      // Unbound first, so that the previous user's renderer is given back before the new one
+      // is attached.
+      BindRemote(engine, previous, nullptr);
     }
-    // The latest bound user, for the page.
-    boundUids_.erase(std::remove(boundUids_.begin(), boundUids_.end(), uid), boundUids_.end());
-    boundUids_.push_back(uid);
-  }
-  if (latestOnly_ && havePrevious) {
-    // Unbound first, so that the previous user's renderer is given back before the new one
-    // is attached.
-    BindRemote(engine, previous, nullptr);
-  }
-  // Every remote user feeds the one remote area.
-  BindRemote(engine, uid, REMOTE_VIEW);
-  if (eventsOn_) {
-    callState_.Drawn(uid);
-    PostEvent({"remoteVideoDrawn", {Uid(uid)}});
-  }
+    // Every remote user feeds the one remote area.
+    BindRemote(engine, uid, REMOTE_VIEW);
+    if (eventsOn_) {
+      callState_.Drawn(uid);
+      PostEvent({"remoteVideoDrawn", {Uid(uid)}});
+    }
+  });
 }
 
 void EngineInstance::BindRemote(engine::IRtcEngine* engine, uid_t uid, engine::View view) {
@@ -208,181 +242,220 @@ void EngineInstance::BindRemote(engine::IRtcEngine* engine, uid_t uid, engine::V
 
 void EngineInstance::onVideoSizeChanged(uid_t uid, int width, int height,
                                         engine::SizeChangedWord rotation) noexcept {
-  LogVerbose("EngineInstance::onVideoSizeChanged() called.");
-  LogVerbose("uid: (%u). width: (%d). height: (%d).", uid, width, height);
-  if (eventsOn_) {
-    PostEvent({"videoSizeChanged",
-               {Uid(uid), Int("width", width), Int("height", height), Int("rotation", rotation)}});
-  }
+  OnEngineThread([&] {
+    LogVerbose("EngineInstance::onVideoSizeChanged() called.");
+    LogVerbose("uid: (%u). width: (%d). height: (%d).", uid, width, height);
+    if (eventsOn_) {
+      PostEvent(
+          {"videoSizeChanged",
+           {Uid(uid), Int("width", width), Int("height", height), Int("rotation", rotation)}});
+    }
+  });
 }
 
 void EngineInstance::onFirstRemoteVideoFrame(uid_t uid, int width, int height,
                                              engine::FirstRemoteVideoWord /*elapsed*/) noexcept {
-  LogVerbose("EngineInstance::onFirstRemoteVideoFrame() called.");
-  LogVerbose("uid: (%u). width: (%d). height: (%d).", uid, width, height);
-  if (eventsOn_) {
-    PostEvent({"firstRemoteVideoFrame", {Uid(uid), Int("width", width), Int("height", height)}});
-  }
+  OnEngineThread([&] {
+    LogVerbose("EngineInstance::onFirstRemoteVideoFrame() called.");
+    LogVerbose("uid: (%u). width: (%d). height: (%d).", uid, width, height);
+    if (eventsOn_) {
+      PostEvent({"firstRemoteVideoFrame", {Uid(uid), Int("width", width), Int("height", height)}});
+    }
+  });
 }
 
 void EngineInstance::onUserJoined(uid_t uid, engine::UserJoinedWord /*elapsed*/) noexcept {
-  LogVerbose("User joined: (%u).", uid);
-  {
-    pp::AutoLock lock(engineSideMutex_);
-    if (!shutdownBegun_) {
-      remoteUids_.push_back(uid);
+  OnEngineThread([&] {
+    LogVerbose("User joined: (%u).", uid);
+    {
+      pp::AutoLock lock(engineSideMutex_);
+      if (!shutdownBegun_) {
+        remoteUids_.push_back(uid);
+      }
     }
-  }
-  if (eventsOn_) {
-    callState_.UserJoined(uid);
-    PostEvent({"userJoined", {Uid(uid)}});
-  }
+    if (eventsOn_) {
+      callState_.UserJoined(uid);
+      PostEvent({"userJoined", {Uid(uid)}});
+    }
+  });
 }
 
 void EngineInstance::onUserOffline(uid_t uid, engine::UserOfflineWord reason) noexcept {
-  LogVerbose("User offline: (%u).", uid);
-  // The user's binding is left as it is: the engine gives the renderer back itself.
-  bool wasLatest = false;
-  bool haveNext = false;
-  uid_t next = 0;
-  engine::IRtcEngine* engine = nullptr;
-  std::shared_ptr<VideoRenderer> renderer;
-  {
-    pp::AutoLock lock(engineSideMutex_);
-    if (!shutdownBegun_) {
-      engine = engine_.get();
-      renderer = renderer_;
-      remoteUids_.remove(uid);
-      wasLatest = !boundUids_.empty() && boundUids_.back() == uid;
-      boundUids_.erase(std::remove(boundUids_.begin(), boundUids_.end(), uid), boundUids_.end());
-      if (wasLatest && !boundUids_.empty()) {
-        haveNext = true;
-        next = boundUids_.back();
+  OnEngineThread([&] {
+    LogVerbose("User offline: (%u).", uid);
+    // The user's binding is left as it is: the engine gives the renderer back itself.
+    bool wasLatest = false;
+    bool haveNext = false;
+    uid_t next = 0;
+    engine::IRtcEngine* engine = nullptr;
+    std::shared_ptr<VideoRenderer> renderer;
+    {
+      pp::AutoLock lock(engineSideMutex_);
+      if (!shutdownBegun_) {
+        engine = engine_.get();
+        renderer = renderer_;
+        remoteUids_.remove(uid);
+        wasLatest = !boundUids_.empty() && boundUids_.back() == uid;
+        boundUids_.erase(std::remove(boundUids_.begin(), boundUids_.end(), uid), boundUids_.end());
+        if (wasLatest && !boundUids_.empty()) {
+          haveNext = true;
+          next = boundUids_.back();
+        }
       }
     }
-  }
-  if (latestOnly_ && wasLatest) {
-    if (haveNext && engine) {
-      BindRemote(engine, next, REMOTE_VIEW);
-    } else if (!haveNext && renderer) {
-      renderer->ClearStream(REMOTE_STREAM);
+    if (latestOnly_ && wasLatest) {
+      if (haveNext && engine) {
+        BindRemote(engine, next, REMOTE_VIEW);
+      } else if (!haveNext && renderer) {
+        renderer->ClearStream(REMOTE_STREAM);
+      }
     }
-  }
-  if (!eventsOn_) {
-    return;
-  }
-  callState_.UserOffline(uid);
-  PostEvent({"userOffline", {Uid(uid), Int("reason", reason)}});
-  if (wasLatest) {
-    callState_.Drawn(haveNext ? std::optional<uid_t>(next) : std::nullopt);
-    PostEvent({"remoteVideoDrawn", {UidOrNull(haveNext, next)}});
-  }
+    if (!eventsOn_) {
+      return;
+    }
+    callState_.UserOffline(uid);
+    PostEvent({"userOffline", {Uid(uid), Int("reason", reason)}});
+    if (wasLatest) {
+      callState_.Drawn(haveNext ? std::optional<uid_t>(next) : std::nullopt);
+      PostEvent({"remoteVideoDrawn", {UidOrNull(haveNext, next)}});
+    }
+  });
 }
 
 void EngineInstance::onUserMuteAudio(uid_t uid, bool muted) noexcept {
-  LogVerbose("EngineInstance::onUserMuteAudio() called. user: (%u). flag: (%d).", uid, Flag(muted));
-  if (eventsOn_) {
-    PostEvent({"userMuteAudio", {Uid(uid), EventField::Bool("muted", muted)}});
-  }
+  OnEngineThread([&] {
+    LogVerbose("EngineInstance::onUserMuteAudio() called. user: (%u). flag: (%d).", uid,
+               Flag(muted));
+    if (eventsOn_) {
+      PostEvent({"userMuteAudio", {Uid(uid), EventField::Bool("muted", muted)}});
+    }
+  });
 }
 
 void EngineInstance::onUserMuteVideo(uid_t uid, bool muted) noexcept {
-  LogVerbose("EngineInstance::onUserMuteVideo() called. user: (%u). flag: (%d).", uid, Flag(muted));
-  if (eventsOn_) {
-    PostEvent({"userMuteVideo", {Uid(uid), EventField::Bool("muted", muted)}});
-  }
+  OnEngineThread([&] {
+    LogVerbose("EngineInstance::onUserMuteVideo() called. user: (%u). flag: (%d).", uid,
+               Flag(muted));
+    if (eventsOn_) {
+      PostEvent({"userMuteVideo", {Uid(uid), EventField::Bool("muted", muted)}});
+    }
+  });
 }
 
 void EngineInstance::onUserEnableVideo(uid_t uid, bool enabled) noexcept {
-  LogVerbose("EngineInstance::onUserEnableVideo() called. user: (%u). flag: (%d).", uid,
-             Flag(enabled));
-  if (eventsOn_) {
-    PostEvent({"userEnableVideo", {Uid(uid), EventField::Bool("enabled", enabled)}});
-  }
+  OnEngineThread([&] {
+    LogVerbose("EngineInstance::onUserEnableVideo() called. user: (%u). flag: (%d).", uid,
+               Flag(enabled));
+    if (eventsOn_) {
+      PostEvent({"userEnableVideo", {Uid(uid), EventField::Bool("enabled", enabled)}});
+    }
+  });
 }
 
 void EngineInstance::onCameraReady() noexcept {
-  LogVerbose("EngineInstance::onCameraReady() called.");
-  if (eventsOn_) {
-    PostEvent({"cameraReady", {}});
-  }
+  OnEngineThread([&] {
+    LogVerbose("EngineInstance::onCameraReady() called.");
+    if (eventsOn_) {
+      PostEvent({"cameraReady", {}});
+    }
+  });
 }
 
 void EngineInstance::onVideoStopped() noexcept {
-  LogVerbose("EngineInstance::onVideoStopped() called.");
-  if (eventsOn_) {
-    PostEvent({"videoStopped", {}});
-  }
+  OnEngineThread([&] {
+    LogVerbose("EngineInstance::onVideoStopped() called.");
+    if (eventsOn_) {
+      PostEvent({"videoStopped", {}});
+    }
+  });
 }
 
 void EngineInstance::onConnectionLost() noexcept {
-  LogWarning("Connection Lost.");
-  if (eventsOn_) {
-    callState_.Lost();
-    PostEvent({"connectionLost", {}});
-  }
+  OnEngineThread([&] {
+    LogWarning("Connection Lost.");
+    if (eventsOn_) {
+      callState_.Lost();
+      PostEvent({"connectionLost", {}});
+    }
+  });
 }
 
 void EngineInstance::onConnectionInterrupted() noexcept {
-  LogWarning("Connection Interrupted.");
-  if (eventsOn_) {
-    callState_.Interrupted();
-    PostEvent({"connectionInterrupted", {}});
-  }
+  OnEngineThread([&] {
+    LogWarning("Connection Interrupted.");
+    if (eventsOn_) {
+      callState_.Interrupted();
+      PostEvent({"connectionInterrupted", {}});
+    }
+  });
 }
 
 void EngineInstance::onRefreshRecordingServiceStatus(int status) noexcept {
-  LogVerbose("EngineInstance::onRefreshRecordingServiceStatus() called: (%d)", status);
-  if (eventsOn_) {
-    PostEvent({"refreshRecordingServiceStatus", {Int("status", status)}});
-  }
+  OnEngineThread([&] {
+    LogVerbose("EngineInstance::onRefreshRecordingServiceStatus() called: (%d)", status);
+    if (eventsOn_) {
+      PostEvent({"refreshRecordingServiceStatus", {Int("status", status)}});
+    }
+  });
 }
 
 void EngineInstance::onDataChannelError(engine::DataChannelWord0 uid,
                                         engine::DataChannelWord1 streamId, int code,
                                         engine::DataChannelWord3 /*missed*/,
                                         engine::DataChannelWord4 /*cached*/) noexcept {
-  LogError("Data Channel Error: %d.", code);
-  if (eventsOn_) {
-    PostEvent({"dataChannelError", {Uid(uid), Int("streamId", streamId), Int("code", code)}});
-  }
+  OnEngineThread([&] {
+    LogError("Data Channel Error: %d.", code);
+    if (eventsOn_) {
+      PostEvent({"dataChannelError", {Uid(uid), Int("streamId", streamId), Int("code", code)}});
+    }
+  });
 }
 
 void EngineInstance::onMediaEngineLoadSuccess() noexcept {
-  LogVerbose("EngineInstance::onMediaEngineLoadSuccess() called.");
-  if (eventsOn_) {
-    PostEvent({"mediaEngineLoadSuccess", {}});
-  }
+  OnEngineThread([&] {
+    LogVerbose("EngineInstance::onMediaEngineLoadSuccess() called.");
+    if (eventsOn_) {
+      PostEvent({"mediaEngineLoadSuccess", {}});
+    }
+  });
 }
 
 void EngineInstance::onMediaEngineStartCallSuccess() noexcept {
-  LogVerbose("EngineInstance::onMediaEngineStartCallSuccess() called.");
-  if (eventsOn_) {
-    PostEvent({"mediaEngineStartCallSuccess", {}});
-  }
+  OnEngineThread([&] {
+    LogVerbose("EngineInstance::onMediaEngineStartCallSuccess() called.");
+    if (eventsOn_) {
+      PostEvent({"mediaEngineStartCallSuccess", {}});
+    }
+  });
 }
 
 void EngineInstance::onRequestChannelKey() noexcept {
-  // No new key is given: the channel is joined without one.
-  LogVerbose("EngineInstance::onRequestChannelKey() called.");
-  if (eventsOn_) {
-    PostEvent({"requestChannelKey", {}});
-  }
+  OnEngineThread([&] {
+    // No new key is given: the channel is joined without one.
+    LogVerbose("EngineInstance::onRequestChannelKey() called.");
+    if (eventsOn_) {
+      PostEvent({"requestChannelKey", {}});
+    }
+  });
 }
 
 void EngineInstance::onFirstLocalAudioFrame(engine::FirstLocalAudioWord /*elapsed*/) noexcept {
-  LogVerbose("EngineInstance::onFirstLocalAudioFrame() called.");
-  if (eventsOn_) {
-    PostEvent({"firstLocalAudioFrame", {}});
-  }
+  OnEngineThread([&] {
+    LogVerbose("EngineInstance::onFirstLocalAudioFrame() called.");
+    if (eventsOn_) {
+      PostEvent({"firstLocalAudioFrame", {}});
+    }
+  });
 }
 
 void EngineInstance::onFirstRemoteAudioFrame(uid_t uid,
                                              engine::FirstRemoteAudioWord /*elapsed*/) noexcept {
-  LogVerbose("EngineInstance::onFirstRemoteAudioFrame() from (%u)", uid);
-  if (eventsOn_) {
-    PostEvent({"firstRemoteAudioFrame", {Uid(uid)}});
-  }
+  OnEngineThread([&] {
+    LogVerbose("EngineInstance::onFirstRemoteAudioFrame() from (%u)", uid);
+    if (eventsOn_) {
+      PostEvent({"firstRemoteAudioFrame", {Uid(uid)}});
+    }
+  });
 }
 
 }  // namespace corvale

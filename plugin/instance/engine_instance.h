@@ -136,6 +136,11 @@ class EngineInstance : public pp::Instance,
   void StopLocalVideo() WF_RUN_ON_MAIN_THREAD;
   // Any thread: adds the event for the page when events="on".
   void PostEvent(PageEvent event);
+  // createRenderInstance's work, which may run out of memory.
+  engine::IExternalVideoRender* MakeRenderProxy(const engine::VideoRenderContext& context);
+  // Runs an event handler's body; when it runs out of memory, the rest is dropped and counted.
+  template <typename Body>
+  void OnEngineThread(Body&& body) noexcept;
 
   // ---- Failures for the page (plugin/instance/failures.cc) ----
   // Any thread: the status check of one engine operation (`operation` its bare name, `call`

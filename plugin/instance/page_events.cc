@@ -1,8 +1,10 @@
 #include "instance/page_events.h"
 
+#include <new>
 #include <utility>
 
 #include "logging/utf8_line.h"
+#include "module/drop_on_bad_alloc.h"
 #include "module/main_thread.h"
 #include "ppapi/cpp/core.h"
 #include "ppapi/cpp/instance.h"
@@ -67,7 +69,20 @@ void PageEvents::Add(PageEvent event) {
     scheduled_ = true;
   }
   if (pp::Module* module = pp::Module::Get()) {
-    module->core()->CallOnMainThread(0, callbackFactory_.NewCallback(&PageEvents::Deliver), 0);
+    try {
+      module->core()->CallOnMainThread(0, callbackFactory_.NewCallback(&PageEvents::Deliver), 0);
+    } catch (const std::bad_alloc&) {
+      // No callback could be made: the event waits for the next one's delivery.
+      pp::AutoLock lock(mutex_);
+      scheduled_ = false;
+    }
+  }
+}
+
+void PageEvents::NoteDropped() noexcept {
+  pp::AutoLock lock(mutex_);
+  if (!stopped_) {
+    ++dropped_;
   }
 }
 
@@ -91,46 +106,58 @@ void PageEvents::Deliver(int32_t /*result*/) {
     dropped_ = 0;
   }
   for (const PageEvent& event : events) {
-    pp::VarDictionary message;
-    message.Set("type", "Event");
-    message.Set("event", event.name);
-    for (const EventField& field : event.fields) {
-      switch (field.kind) {
-        case EventField::Kind::kNumber:
-          message.Set(field.key, pp::Var(field.number));
-          break;
-        case EventField::Kind::kBool:
-          message.Set(field.key, pp::Var(field.flag));
-          break;
-        case EventField::Kind::kText:
-          message.Set(field.key, pp::Var(field.text));
-          break;
-        case EventField::Kind::kNull:
-          message.Set(field.key, pp::Var(pp::Var::Null()));
-          break;
-        case EventField::Kind::kRecords: {
-          pp::VarArray records;
-          for (const EventField::Record& record : field.records) {
-            pp::VarDictionary entry;
-            for (const auto& value : record) {
-              entry.Set(value.first, pp::Var(value.second));
-            }
-            records.Set(records.GetLength(), entry);
+    // Out of memory the event is lost, and counted with the dropped ones.
+    if (!DropOnBadAlloc([&] { PostEvent(event); })) {
+      ++dropped;
+    }
+  }
+  if (dropped > 0 && !DropOnBadAlloc([&] { PostDroppedCount(dropped); })) {
+    pp::AutoLock lock(mutex_);
+    dropped_ += dropped;  // told with the next delivery
+  }
+}
+
+void PageEvents::PostEvent(const PageEvent& event) {
+  pp::VarDictionary message;
+  message.Set("type", "Event");
+  message.Set("event", event.name);
+  for (const EventField& field : event.fields) {
+    switch (field.kind) {
+      case EventField::Kind::kNumber:
+        message.Set(field.key, pp::Var(field.number));
+        break;
+      case EventField::Kind::kBool:
+        message.Set(field.key, pp::Var(field.flag));
+        break;
+      case EventField::Kind::kText:
+        message.Set(field.key, pp::Var(field.text));
+        break;
+      case EventField::Kind::kNull:
+        message.Set(field.key, pp::Var(pp::Var::Null()));
+        break;
+      case EventField::Kind::kRecords: {
+        pp::VarArray records;
+        for (const EventField::Record& record : field.records) {
+          pp::VarDictionary entry;
+          for (const auto& value : record) {
+            entry.Set(value.first, pp::Var(value.second));
           }
-          message.Set(field.key, records);
-          break;
+          records.Set(records.GetLength(), entry);
         }
+        message.Set(field.key, records);
+        break;
       }
     }
-    instance_->PostMessage(message);
   }
-  if (dropped > 0) {
-    pp::VarDictionary message;
-    message.Set("type", "Event");
-    message.Set("event", "eventsDropped");
-    message.Set("count", pp::Var(static_cast<double>(dropped)));
-    instance_->PostMessage(message);
-  }
+  instance_->PostMessage(message);
+}
+
+void PageEvents::PostDroppedCount(std::size_t dropped) {
+  pp::VarDictionary message;
+  message.Set("type", "Event");
+  message.Set("event", "eventsDropped");
+  message.Set("count", pp::Var(static_cast<double>(dropped)));
+  instance_->PostMessage(message);
 }
 
 }  // namespace corvale

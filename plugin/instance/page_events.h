@@ -66,12 +66,19 @@ class PageEvents {
 
   // Any thread. Nothing happens after Stop.
   void Add(PageEvent event);
+  // Any thread: one event was lost before it could be added (out of memory). Counted with
+  // the events dropped for a full queue.
+  void NoteDropped() noexcept;
   // Main thread: events added from now on are discarded; those waiting are not posted.
   void Stop();
 
  private:
-  // Main thread: posts what waits, oldest first.
+  // Main thread: posts what waits, oldest first. An event that cannot be posted for want of
+  // memory is counted with the dropped ones.
   void Deliver(int32_t result);
+  // Main thread: one event's message, and the message counting those dropped.
+  void PostEvent(const PageEvent& event);
+  void PostDroppedCount(std::size_t dropped);
 
   pp::Instance* const instance_;  // not owned
   // Guards waiting_, dropped_, scheduled_ and stopped_. Never held while posting or making

@@ -7,6 +7,7 @@
 
 #include "instance/engine_instance.h"
 #include "logging/logging.h"
+#include "module/drop_on_bad_alloc.h"
 #include "render/render_proxy.h"
 #include "render/video_renderer.h"
 
@@ -14,6 +15,13 @@ namespace corvale {
 
 engine::IExternalVideoRender* EngineInstance::createRenderInstance(
     engine::RenderContextRef context) noexcept {
+  // Out of memory the engine gets no renderer for this request.
+  return DropOnBadAlloc<engine::IExternalVideoRender*>(nullptr,
+                                                       [&] { return MakeRenderProxy(context); });
+}
+
+engine::IExternalVideoRender* EngineInstance::MakeRenderProxy(
+    const engine::VideoRenderContext& context) {
   LogVerbose("EngineInstance::createRenderInstance() called.");
   if (!context.view) {
     LogError("EngineInstance::createRenderInstance() failed: context.view is null.");
@@ -49,7 +57,10 @@ engine::IExternalVideoRender* EngineInstance::createRenderInstance(
   if (!renderer) {
     return nullptr;
   }
-  renderer->SetRenderContext(stream, context);
+  if (!renderer->SetRenderContext(stream, context)) {
+    LogError("EngineInstance::createRenderInstance() failed: out of memory.");
+    return nullptr;
+  }
   // The engine owns the proxy until it calls its release().
   return new (std::nothrow) RenderProxy(stream, std::move(renderer));
 }

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <string>
 
 #include "logging/utf8_line.h"
 #include "ppapi/cpp/instance.h"
@@ -29,11 +28,15 @@ void LogFormatted(PP_LogLevel level, const char* format, va_list arguments) {
   }
   const bool cutOff = formatted >= static_cast<int>(sizeof(buffer));
   // Page strings may hold bytes that are not UTF-8, and the cut may split a character: the
-  // browser would make null of such a line.
-  std::string line = ValidUtf8Line(buffer, std::strlen(buffer), kLineBufferSize - 1, cutOff);
+  // browser would make null of such a line. Made on the stack: a line is written also when
+  // the heap is exhausted (the engine's threads log from calls that must not fail).
+  char line[kLineBufferSize];
+  const std::size_t length =
+      WriteValidUtf8Line(buffer, std::strlen(buffer), line, kLineBufferSize - 1, cutOff);
+  line[length] = '\0';
   pp::AutoLock lock(g_log_mutex);
   if (g_target) {
-    g_target->LogToConsole(level, pp::Var(line));
+    g_target->LogToConsole(level, pp::Var(static_cast<const char*>(line)));
   }
 }
 

@@ -41,7 +41,8 @@ void LogVerbose(const char* format, ...) WF_PRINTF_FORMAT(1, 2);
 // The shared body of the three: formats into a zeroed 1024-byte stack buffer (output past
 // 1023 bytes is cut off), makes the text valid UTF-8 within those 1023 bytes (a character
 // cut in two is dropped, other ill-formed bytes become U+FFFD), then, under the log mutex,
-// writes one entry to the target.
+// writes one entry to the target. The line is made on the stack: nothing of its own is
+// allocated, so it is written also when the heap is exhausted.
 void LogFormatted(PP_LogLevel level, const char* format, va_list arguments) WF_PRINTF_FORMAT(2, 0);
 
 // Under the log mutex: the instance whose console receives every line (not owned), and

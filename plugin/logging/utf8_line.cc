@@ -29,16 +29,20 @@ Lead LeadOf(uint8_t byte) {
 
 }  // namespace
 
-std::string ValidUtf8Line(const char* bytes, std::size_t length, std::size_t maxBytes,
-                          bool cutOff) {
+std::size_t WriteValidUtf8Line(const char* bytes, std::size_t length, char* out,
+                               std::size_t maxBytes, bool cutOff) {
   const auto* s = reinterpret_cast<const uint8_t*>(bytes);
-  std::string line;
-  line.reserve(length < maxBytes ? length : maxBytes);
+  std::size_t written = 0;
+  const auto append = [&](const char* from, std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k) {
+      out[written++] = from[k];
+    }
+  };
   std::size_t i = 0;
   while (i < length) {
     if (s[i] < 0x80) {
-      if (line.size() + 1 > maxBytes) break;
-      line.push_back(static_cast<char>(s[i]));
+      if (written + 1 > maxBytes) break;
+      out[written++] = static_cast<char>(s[i]);
       ++i;
       continue;
     }
@@ -54,15 +58,25 @@ std::string ValidUtf8Line(const char* bytes, std::size_t length, std::size_t max
     }
     const bool whole = lead.continuations > 0 && end - i == lead.continuations + 1;
     if (whole) {
-      if (line.size() + (end - i) > maxBytes) break;
-      line.append(bytes + i, end - i);
+      if (written + (end - i) > maxBytes) break;
+      append(bytes + i, end - i);
     } else {
       if (end == length && cutOff && lead.continuations > 0) break;  // cut in two: dropped
-      if (line.size() + kReplacementBytes > maxBytes) break;
-      line.append(kReplacement, kReplacementBytes);
+      if (written + kReplacementBytes > maxBytes) break;
+      append(kReplacement, kReplacementBytes);
     }
     i = end;
   }
+  return written;
+}
+
+std::string ValidUtf8Line(const char* bytes, std::size_t length, std::size_t maxBytes,
+                          bool cutOff) {
+  // Each input byte gives at most three output bytes (one U+FFFD).
+  const std::size_t room =
+      length < maxBytes / kReplacementBytes ? length * kReplacementBytes : maxBytes;
+  std::string line(room, '\0');
+  line.resize(WriteValidUtf8Line(bytes, length, &line[0], room, cutOff));
   return line;
 }
 

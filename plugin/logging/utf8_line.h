@@ -16,6 +16,11 @@ namespace corvale {
 // Any thread; allocates only the returned string.
 std::string ValidUtf8Line(const char* bytes, std::size_t length, std::size_t maxBytes, bool cutOff);
 
+// The same line written into `out` (room for maxBytes bytes; no terminator is added), for
+// callers that must not allocate. Answers the number of bytes written.
+std::size_t WriteValidUtf8Line(const char* bytes, std::size_t length, char* out,
+                               std::size_t maxBytes, bool cutOff);
+
 }  // namespace corvale
 
 #endif  // WF_PLUGIN_LOGGING_UTF8_LINE_H_

@@ -68,7 +68,8 @@ class VideoRenderer : public pp::Graphics3DClient {
   void SetPositionSize(int32_t width, int32_t height, float scale);
 
   // Any thread: keeps a copy of the engine's context for the stream (replacing the last).
-  void SetRenderContext(StreamIndex stream, const engine::VideoRenderContext& context);
+  // Answers false, keeping the last, when there is no memory for the copy.
+  bool SetRenderContext(StreamIndex stream, const engine::VideoRenderContext& context) noexcept;
 
   // Any thread. AttachProxy always answers 0.
   int AttachProxy(StreamIndex stream);
@@ -157,7 +158,7 @@ class VideoRenderer : public pp::Graphics3DClient {
   bool glAvailable_ = false;      // glInitializePPAPI succeeded; without it no GL call is made
 
   // ---- Main-thread state ----
-  FailureSink failures_ WF_GUARDED_BY_MAIN_THREAD;       // null: nobody is told
+  FailureSink failures_ WF_GUARDED_BY_MAIN_THREAD;      // null: nobody is told
   int32_t viewWidth_ WF_GUARDED_BY_MAIN_THREAD = 0;     // view units, never negative
   int32_t viewHeight_ WF_GUARDED_BY_MAIN_THREAD = 0;    // view units, never negative
   float deviceScale_ WF_GUARDED_BY_MAIN_THREAD = 1.0f;  // device pixels per view unit

@@ -3,6 +3,7 @@
 // callbackFactory_; the main-thread side runs as those callbacks, and not at all once the
 // renderer is gone.
 #include <atomic>
+#include <new>
 #include <utility>
 
 #include "logging/logging.h"
@@ -24,14 +25,19 @@ void PostToMainThread(const pp::CompletionCallback& callback) {
 
 // ---- Any thread ----
 
-void VideoRenderer::SetRenderContext(StreamIndex stream,
-                                     const engine::VideoRenderContext& context) {
+bool VideoRenderer::SetRenderContext(StreamIndex stream,
+                                     const engine::VideoRenderContext& context) noexcept {
   // Copied before the lock; the old copy is freed after it.
-  auto copy = std::make_unique<engine::VideoRenderContext>(context);
+  std::unique_ptr<engine::VideoRenderContext> copy(new (std::nothrow)
+                                                       engine::VideoRenderContext(context));
+  if (!copy) {
+    return false;
+  }
   {
     pp::AutoLock lock(contextMutex_);
     copy.swap(renderContexts_[IndexOf(stream)]);
   }
+  return true;
 }
 
 int VideoRenderer::AttachProxy(StreamIndex stream) {

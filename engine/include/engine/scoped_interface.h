@@ -65,8 +65,8 @@ class ScopedInterface {
 // when the engine answers 0 and a non-null object; otherwise the holder is empty, and
 // *status (when asked for) is the engine's answer, or -1 for a null object or engine.
 template <typename T>
-ScopedInterface<T> AcquireInterface(engine::IRtcEngine* engine,
-                                    engine::InterfaceId id, int* status = nullptr) {
+ScopedInterface<T> AcquireInterface(engine::IRtcEngine* engine, engine::InterfaceId id,
+                                    int* status = nullptr) {
   void* object = nullptr;
   const int answer = engine ? engine->acquireInterface(id, &object) : -1;
   if (answer != 0 || !object) {
