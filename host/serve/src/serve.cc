@@ -27,6 +27,7 @@
 #include "simulated_peers.h"
 #include "wfhost/host.h"
 #include "wfhost/terminal_text.h"
+#include "wfserve/option_values.h"
 
 namespace wfserve {
 namespace {
@@ -150,37 +151,12 @@ int RunServe(const ServeOptions& options) {
     return 1;
   }
 
-  // --user and --fail as the actions a page would send.
-  std::vector<std::string> users;
-  for (const std::string& value : options.users) {
-    std::string json, error;
-    if (!OptionItemsToJson(value, &json, &error)) {
-      std::fprintf(stderr, "wrenfeather-host serve: --user '%s': %s\n", value.c_str(),
-                   error.c_str());
-      return 2;
-    }
-    nlohmann::json action = nlohmann::json::parse(json);
-    action["do"] = "addUser";
-    if (action.contains("channel") && !action["channel"].is_string())
-      action["channel"] = action["channel"].dump();
-    users.push_back(action.dump());
-  }
-  std::vector<std::string> fails;
-  for (const std::string& value : options.fails) {
-    std::string json, error;
-    const size_t comma = value.find(',');
-    if (value.empty() || comma == 0 ||
-        !OptionItemsToJson(comma == std::string::npos ? "" : value.substr(comma + 1), &json,
-                           &error)) {
-      std::fprintf(stderr, "wrenfeather-host serve: --fail '%s': %s\n", value.c_str(),
-                   error.empty() ? "wants OPERATION[,status=N][,times=N]" : error.c_str());
-      return 2;
-    }
-    nlohmann::json action = nlohmann::json::parse(json);
-    action["do"] = "fail";
-    action["operation"] = value.substr(0, comma);
-    fails.push_back(action.dump());
-  }
+  // --user and --fail were checked when the command line was read.
+  std::vector<UserValues> users(options.users.size());
+  for (size_t i = 0; i < users.size(); ++i)
+    ParseUserOption(options.users[i], kCommandLineVideo, &users[i]);
+  std::vector<FailValues> fails(options.fails.size());
+  for (size_t i = 0; i < fails.size(); ++i) ParseFailOption(options.fails[i], &fails[i]);
 
   std::unique_ptr<SimulatedPeers> peers;
   {
@@ -189,11 +165,10 @@ int RunServe(const ServeOptions& options) {
                                    options.simulated_peer, users, &why);
     if (!peers) printer.Line("no simulated peer, no scenarios: " + why);
   }
-  for (const std::string& fail : fails) {
-    std::string result;
-    if (!peers || !peers->GlobalAction(fail, &result)) {
-      std::fprintf(stderr, "wrenfeather-host serve: --fail: %s\n",
-                   peers ? result.c_str() : "the engine has no control interface");
+  for (const FailValues& fail : fails) {
+    const std::string refused = peers ? peers->Fail(fail) : "the engine has no control interface";
+    if (!refused.empty()) {
+      std::fprintf(stderr, "wrenfeather-host serve: --fail: %s\n", refused.c_str());
       peers.reset();
       host.UnloadModule();
       return 2;
