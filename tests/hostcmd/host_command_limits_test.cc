@@ -77,8 +77,13 @@ TEST(HostCommandLimits, TheStagingFolderGoesOnEveryEnd) {
     int signal_number;  // 0: runs to its end
     int status;
   };
-  std::vector<Case> cases = {
-      {0, 0}, {SIGINT, 128 + SIGINT}, {SIGTERM, 128 + SIGTERM}, {SIGHUP, 128 + SIGHUP}};
+  std::vector<Case> cases = {{0, 0},
+                             {SIGINT, 128 + SIGINT},
+                             {SIGTERM, 128 + SIGTERM},
+                             {SIGHUP, 128 + SIGHUP},
+                             {SIGPIPE, 128 + SIGPIPE},
+                             {SIGUSR1, 128 + SIGUSR1},
+                             {SIGALRM, 128 + SIGALRM}};
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   // A crash, as a signal from outside: under a sanitizer its own handler reports it instead.
   cases.push_back({SIGSEGV, 128 + SIGSEGV});

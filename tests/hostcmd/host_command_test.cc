@@ -249,6 +249,13 @@ TEST(HostCommand, BadOptionsAndFilesFailWithOneMessage) {
                "/wrenfeather.node",
            "cut.node");
   cut_copy(WF_ENGINE_FILE, "cut.so");
+  // The module as built, with a cut engine where it looks first (its $ORIGIN).
+  std::filesystem::create_directory(folder.File("cut-engine"));
+  std::filesystem::copy_file(
+      std::string(WF_HOST_COMMAND).substr(0, std::string(WF_HOST_COMMAND).rfind('/')) +
+          "/wrenfeather.node",
+      folder.File("cut-engine/wrenfeather.node"));
+  cut_copy(WF_ENGINE_FILE, "cut-engine/libKORSURTC.so");
   std::filesystem::create_directory(folder.File("a-folder.y4m"));
   ASSERT_EQ(0, mkfifo(folder.File("fifo.y4m").c_str(), 0600));  // nobody writes it
   struct Case {
@@ -283,6 +290,7 @@ TEST(HostCommand, BadOptionsAndFilesFailWithOneMessage) {
       {{"--requests", "/dev/zero"}, "larger than 64 MiB", 2},
       {{"--module", "cut.node"}, "cut.node is cut short", 1},
       {{"--engine", "cut.so"}, "cut.so is cut short", 1},
+      {{"--module", "cut-engine/wrenfeather.node"}, "cut-engine/libKORSURTC.so is cut short", 1},
       {{"--size", "8192x8192", "--scale", "8"},
        "65536x65536 device pixels; the host draws at most 8192",
        2},
