@@ -192,6 +192,28 @@ TEST(HostCommandLimits, ServeKeepsAnsweringWhileItsOutputIsNotRead) {
   close(pipe_fds[0]);
 }
 
+// `wrenfeather-host | less`, never scrolled: the run still ends after --seconds.
+TEST(HostCommandLimits, AnOutputNobodyReadsDoesNotHoldTheRun) {
+  TempFolder folder;
+  // About 400 KiB of request and response lines: far more than a pipe holds.
+  std::string requests = "[";
+  for (int i = 0; i < 3000; ++i)
+    requests += std::string(i ? "," : "") + R"({"type":"Request","command":"GetAllDevices"})";
+  requests += "]";
+  folder.Write("requests.json", requests);
+  int pipe_fds[2];
+  ASSERT_EQ(0, pipe(pipe_fds));
+  BackgroundCommand command({"--requests", "requests.json", "--seconds", "0.5", "--no-picture",
+                             "--logging", "off", "--no-user"},
+                            folder.path(), {}, pipe_fds[1]);
+  close(pipe_fds[1]);
+  int status = -1;
+  const bool ended = command.Wait(30, &status);
+  close(pipe_fds[0]);
+  ASSERT_TRUE(ended) << "the run did not end while its output was not read";
+  EXPECT_EQ(0, status);
+}
+
 TEST(HostCommandLimits, ServeRefusesAMissingScriptsFolder) {
   TempFolder folder;
   const CommandResult result =
