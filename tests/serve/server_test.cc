@@ -5,7 +5,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
 #include <future>
 #include <string>
 #include <vector>
@@ -194,6 +202,45 @@ TEST_F(ServerTest, AnElementLivesForItsConnection) {
   EXPECT_EQ(seen.pixel, (std::vector<uint8_t>{0, 255, 0, 255}));
   EXPECT_TRUE(NothingLeft());
   EXPECT_EQ(hub_->element_count(), 0);
+}
+
+// The TCP_NODELAY of this process's accepted sockets on `port`: one entry per connection. The
+// server's side is found among the process's descriptors: a socket bound to the port that has a
+// peer (the listener has none).
+std::vector<int> NoDelayOfAccepted(uint16_t port) {
+  std::vector<int> flags;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int fd = std::atoi(entry.path().filename().c_str());
+    sockaddr_in local{}, peer{};
+    socklen_t length = sizeof local;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
+        local.sin_family != AF_INET || ntohs(local.sin_port) != port)
+      continue;
+    length = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) continue;
+    int flag = -1;
+    length = sizeof flag;
+    if (getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &flag, &length) == 0) flags.push_back(flag);
+  }
+  return flags;
+}
+
+// A small message after a picture must not wait for the page's delayed ACK: every connection
+// the server accepts sends at once (the bridge's round-trip benchmark shows the cost).
+TEST_F(ServerTest, AcceptedConnectionsSendWithoutDelay) {
+  const uint16_t port = server_->port();
+  const std::vector<int> flags = AsPage([this, port] {
+    PageSocket first(port);
+    PageSocket second(port);
+    std::vector<int> seen;
+    const auto give_up = std::chrono::steady_clock::now() + 5s;
+    while ((seen = NoDelayOfAccepted(port)).size() < 2 &&
+           std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(10ms);
+    return seen;
+  });
+  ASSERT_EQ(2u, flags.size());
+  for (const int flag : flags) EXPECT_NE(0, flag);
 }
 
 TEST_F(ServerTest, EachBadInputEndsOnlyItsElement) {

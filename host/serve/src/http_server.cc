@@ -305,6 +305,10 @@ void Accept(const std::shared_ptr<ServerState>& state) {
           socket.close(ignored);
         } else {
           state->accept_trouble_logged = false;
+          // A small message right after a picture would otherwise wait for the page's delayed
+          // ACK (Nagle's algorithm): about 40 ms on every request of a small element.
+          beast::error_code ignored;
+          socket.set_option(tcp::no_delay(true), ignored);
           std::make_shared<HttpSession>(state, std::move(socket))->Start();
         }
         Accept(state);
