@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <thread>
 #include <future>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -241,6 +242,57 @@ TEST_F(ServerTest, AcceptedConnectionsSendWithoutDelay) {
   });
   ASSERT_EQ(2u, flags.size());
   for (const int flag : flags) EXPECT_NE(0, flag);
+}
+
+// A sink that keeps the connections it is given, as the hub does until it has ended them.
+class KeepingSink : public wfserve::BridgeSink {
+ public:
+  void OnOpen(wfserve::ConnectionId, std::shared_ptr<wfserve::Connection> connection) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    connections_.push_back(std::move(connection));
+  }
+  void OnText(wfserve::ConnectionId, std::string) override {}
+  void OnBadFrame(wfserve::ConnectionId, std::string) override {}
+  void OnClosed(wfserve::ConnectionId, std::string) override {}
+  std::vector<std::shared_ptr<wfserve::Connection>> Take() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return std::move(connections_);
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<std::shared_ptr<wfserve::Connection>> connections_;
+};
+
+// Messages the module sends after the server stopped (serve on SIGTERM while a page is busy)
+// are never written; they must not keep their connection, and the server's state with it,
+// alive after the server is gone.
+TEST(ServerStopTest, WhatIsSentAfterTheStopIsFreed) {
+  KeepingSink sink;
+  wfserve::ServerConfig config;
+  config.root = ::testing::TempDir();
+  config.assets = ::testing::TempDir();
+  auto server = std::make_unique<wfserve::Server>(config, &sink);
+  std::string error;
+  ASSERT_TRUE(server->Start(&error)) << error;
+  PageSocket page(server->port());
+  std::vector<std::shared_ptr<wfserve::Connection>> connections;
+  const auto give_up = std::chrono::steady_clock::now() + 5s;
+  while (connections.empty() && std::chrono::steady_clock::now() < give_up) {
+    connections = sink.Take();
+    if (connections.empty()) std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_EQ(1u, connections.size());
+  page.Drop();
+  server->Stop();
+  const std::weak_ptr<wfserve::Connection> watched = connections.front();
+  connections.front()->SendText(R"({"op":"message","value":1})");
+  connections.front()->SendBinary(std::vector<uint8_t>(16));
+  connections.front()->MessageHandled();
+  connections.front()->Close(1000, "late");
+  connections.clear();
+  server.reset();
+  EXPECT_TRUE(watched.expired()) << "the connection outlived the server";
 }
 
 TEST_F(ServerTest, EachBadInputEndsOnlyItsElement) {

@@ -394,6 +394,14 @@ void Server::Stop() {
     }
   }
   for (auto& session : left) FinishBridgeSession(*session, "the host shut down");
+  // What other threads posted after the loop ended is run now, so it is freed (every session
+  // has finished, so each piece returns at once); nothing more is queued from here on.
+  {
+    std::lock_guard<std::mutex> lock(state_->post_mu);
+    state_->loop_ended = true;
+  }
+  state_->ioc.restart();
+  state_->ioc.poll();
 }
 
 }  // namespace wfserve
