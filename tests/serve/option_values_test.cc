@@ -119,7 +119,7 @@ TEST(OptionValuesTest, FailOptionsAreStrictlyInRange) {
 // A page's action: JSON types instead of words, a page's smaller video limits, and no value
 // is ever wrapped, cut or thrown as a library exception.
 TEST(ScenarioActionsTest, BadPageValuesAreRefusedBeforeAnythingIsDone) {
-  const std::pair<const char*, const char*> cases[] = {
+  const std::pair<std::string, std::string> cases[] = {
       {R"({"do":"fail","operation":"joinChannel","status":4294967295})", "status wants an integer"},
       {R"({"do":"fail","operation":"joinChannel","status":-1e16})", "status wants an integer"},
       {R"({"do":"fail","operation":"joinChannel","times":4294967296})", "times wants an integer"},
@@ -148,6 +148,9 @@ TEST(ScenarioActionsTest, BadPageValuesAreRefusedBeforeAnythingIsDone) {
       {R"({"do":7})", "an action needs a \"do\""},
       {R"([1])", "an action needs a \"do\""},
       {R"({"do":)", "an action needs a \"do\""},
+      // A long value is shown cut, never inside a character.
+      {"{\"do\":\"camera\",\"x" + std::string(38, 'a') + "\xc3\xa9\":1}",
+       "unknown key 'x" + std::string(38, 'a') + "...'"},
   };
   for (const auto& c : cases) {
     ScenarioAction action;

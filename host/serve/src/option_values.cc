@@ -16,9 +16,12 @@ using Json = nlohmann::json;
 // How much of a bad page value a message repeats.
 constexpr size_t kShownValue = 40;
 
+// Cut at a character's start, so that a message stays UTF-8 when its value was.
 std::string Shown(std::string text) {
-  if (text.size() > kShownValue) text = text.substr(0, kShownValue) + "...";
-  return text;
+  if (text.size() <= kShownValue) return text;
+  size_t end = kShownValue;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80) --end;
+  return text.substr(0, end) + "...";
 }
 
 std::string Decimal(double value) {
@@ -117,7 +120,9 @@ bool OptionValues::Fail(const Entry& entry, const std::string& wants) {
     text = entry.key + " needs a value (" + entry.key + "=...)";
   } else {
     text = entry.key + " wants " + wants + ", got '" +
-           Shown(entry.from_page ? entry.json.dump() : *entry.text) + "'";
+           Shown(entry.from_page ? entry.json.dump(-1, ' ', false, Json::error_handler_t::replace)
+                                 : *entry.text) +
+           "'";
   }
   if (error_.empty()) error_ = text;
   return false;
