@@ -46,7 +46,10 @@ bool UseColour(ColourMode mode, bool terminal) {
 }
 
 ConsolePrinter::ConsolePrinter(std::FILE* out, bool terminal, ColourMode colour)
-    : out_(out), terminal_(terminal), colour_(UseColour(colour, terminal)), writer_(fileno(out)) {}
+    : out_(out),
+      terminal_(terminal),
+      colour_(UseColour(colour, terminal)),
+      writer_(FileDescriptor(out)) {}
 
 void ConsolePrinter::ConsoleLine(const wfhost::ConsoleEntry& entry) {
   std::string line;
