@@ -16,8 +16,8 @@ void CheckVideo(const wfserve::VideoValues& video) {
     std::abort();
   if (video.pattern < 0 || video.pattern > 8) std::abort();
   if (video.rotation < -360 || video.rotation > 360) std::abort();
-  if (video.fps != 0 && !(video.fps >= wfserve::kPageVideo.min_fps &&
-                          video.fps <= wfserve::kPageVideo.max_fps))
+  if (video.fps != 0 &&
+      !(video.fps >= wfserve::kPageVideo.min_fps && video.fps <= wfserve::kPageVideo.max_fps))
     std::abort();
 }
 
