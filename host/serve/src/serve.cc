@@ -49,19 +49,29 @@ int RunServe(const ServeOptions& options) {
                                            ? std::filesystem::path(web / "demo")
                                            : std::filesystem::path(options.folder);
 
+  // Checked as the command line was read (AddServeCommand); read again here into values.
+  std::vector<UserValues> users(options.users.size());
+  std::vector<FailValues> fails(options.fails.size());
+  std::string refused;
+  for (size_t i = 0; i < users.size() && refused.empty(); ++i) {
+    const std::string error = ParseUserOption(options.users[i], kCommandLineVideo, &users[i]);
+    if (!error.empty()) refused = "--user '" + options.users[i] + "': " + error;
+  }
+  for (size_t i = 0; i < fails.size() && refused.empty(); ++i) {
+    const std::string error = ParseFailOption(options.fails[i], &fails[i]);
+    if (!error.empty()) refused = "--fail '" + options.fails[i] + "': " + error;
+  }
+  if (!refused.empty()) {
+    std::fprintf(stderr, "wrenfeather-host serve: %s\n", refused.c_str());
+    return 2;
+  }
+
   wfhost::Host host;
   const wfhost::Status loaded = host.LoadModule(options.module);
   if (!loaded) {
     std::fprintf(stderr, "wrenfeather-host serve: %s\n", loaded.message.c_str());
     return 1;
   }
-
-  // --user and --fail were checked when the command line was read.
-  std::vector<UserValues> users(options.users.size());
-  for (size_t i = 0; i < users.size(); ++i)
-    ParseUserOption(options.users[i], kCommandLineVideo, &users[i]);
-  std::vector<FailValues> fails(options.fails.size());
-  for (size_t i = 0; i < fails.size(); ++i) ParseFailOption(options.fails[i], &fails[i]);
 
   std::unique_ptr<SimulatedPeers> peers;
   {
@@ -71,9 +81,9 @@ int RunServe(const ServeOptions& options) {
     if (!peers) printer.Line("no simulated peer, no scenarios: " + why);
   }
   for (const FailValues& fail : fails) {
-    const std::string refused = peers ? peers->Fail(fail) : "the engine has no control interface";
-    if (!refused.empty()) {
-      std::fprintf(stderr, "wrenfeather-host serve: --fail: %s\n", refused.c_str());
+    const std::string why = peers ? peers->Fail(fail) : "the engine has no control interface";
+    if (!why.empty()) {
+      std::fprintf(stderr, "wrenfeather-host serve: --fail: %s\n", why.c_str());
       peers.reset();
       host.UnloadModule();
       return 2;
