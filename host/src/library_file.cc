@@ -2,12 +2,16 @@
 
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 namespace wfhost {
 namespace {
 
-constexpr uint32_t kLoadSegment = 1;  // PT_LOAD
+constexpr uint32_t kLoadSegment = 1;     // PT_LOAD
+constexpr uint32_t kDynamicSegment = 2;  // PT_DYNAMIC
+constexpr uint64_t kNeeded = 1;          // DT_NEEDED
+constexpr uint64_t kStringTable = 5;     // DT_STRTAB
 
 // Reads little- or big-endian unsigned fields of an ELF header at a byte offset.
 class Fields {
@@ -86,6 +90,69 @@ bool CheckLibraryFile(const std::string& path, std::string* error) {
     if (!Fits(offset, size, file_size)) return fail("a loadable segment reaches");
   }
   return true;
+}
+
+std::vector<std::string> NeededLibraries(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+  if (bytes.size() < 64 || bytes[0] != 0x7f || bytes[1] != 'E' || bytes[2] != 'L' ||
+      bytes[3] != 'F')
+    return {};
+  const bool wide = bytes[4] == 2;
+  const Fields f(bytes, bytes[5] == 1);
+  const uint64_t ph_offset = wide ? f.Get(32, 8) : f.Get(28, 4);
+  const uint64_t ph_size = f.Get(wide ? 54 : 42, 2);
+  const uint64_t ph_count = f.Get(wide ? 56 : 44, 2);
+  struct Segment {
+    uint64_t type, offset, vaddr, size;
+  };
+  std::vector<Segment> segments;
+  for (uint64_t i = 0; i < ph_count; ++i) {
+    const uint64_t at = ph_offset + i * ph_size;
+    if (!f.Has(at, wide ? 56 : 32)) return {};
+    segments.push_back({f.Get(at, 4), wide ? f.Get(at + 8, 8) : f.Get(at + 4, 4),
+                        wide ? f.Get(at + 16, 8) : f.Get(at + 8, 4),
+                        wide ? f.Get(at + 32, 8) : f.Get(at + 16, 4)});
+  }
+  // The dynamic section's entries: the names needed, and where their string table is.
+  std::vector<uint64_t> names;
+  uint64_t strings = 0;
+  bool have_strings = false;
+  const uint64_t entry_size = wide ? 16 : 8;
+  for (const Segment& segment : segments) {
+    if (segment.type != kDynamicSegment) continue;
+    for (uint64_t at = segment.offset; at + entry_size <= segment.offset + segment.size;
+         at += entry_size) {
+      if (!f.Has(at, entry_size)) break;
+      const uint64_t tag = f.Get(at, entry_size / 2);
+      const uint64_t value = f.Get(at + entry_size / 2, static_cast<int>(entry_size / 2));
+      if (tag == 0) break;  // DT_NULL
+      if (tag == kNeeded) names.push_back(value);
+      if (tag == kStringTable) strings = value, have_strings = true;
+    }
+  }
+  if (!have_strings) return {};
+  // The table's address, as a place in the file.
+  uint64_t table = 0;
+  bool found = false;
+  for (const Segment& segment : segments) {
+    if (segment.type == kLoadSegment && strings >= segment.vaddr &&
+        strings - segment.vaddr < segment.size) {
+      table = segment.offset + (strings - segment.vaddr);
+      found = true;
+    }
+  }
+  std::vector<std::string> needed;
+  for (const uint64_t name : names) {
+    if (!found || !f.Has(table, name)) break;
+    std::string text;
+    for (uint64_t at = table + name; at < bytes.size() && bytes[at] != 0 && text.size() < 4096;
+         ++at)
+      text += static_cast<char>(bytes[at]);
+    needed.push_back(text);
+  }
+  return needed;
 }
 
 }  // namespace wfhost

@@ -10,7 +10,7 @@ namespace wfhost_tool {
 namespace {
 
 constexpr char kReset[] = "\033[0m";
-constexpr char kClearLine[] = "\r\033[K";
+const std::string kClearLine = "\r\033[K";
 
 const char* LevelColour(PP_LogLevel level) {
   switch (level) {
@@ -46,7 +46,10 @@ bool UseColour(ColourMode mode, bool terminal) {
 }
 
 ConsolePrinter::ConsolePrinter(std::FILE* out, bool terminal, ColourMode colour)
-    : out_(out), terminal_(terminal), colour_(UseColour(colour, terminal)) {}
+    : out_(out),
+      terminal_(terminal),
+      colour_(UseColour(colour, terminal)),
+      writer_(FileDescriptor(out)) {}
 
 void ConsolePrinter::ConsoleLine(const wfhost::ConsoleEntry& entry) {
   std::string line;
@@ -73,16 +76,10 @@ void ConsolePrinter::Note(const std::string& raw) {
 
 void ConsolePrinter::Error(const std::string& text) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (terminal_ && !status_.empty()) {
-    std::fputs(kClearLine, out_);
-    std::fflush(out_);
-  }
+  if (terminal_ && !status_.empty()) writer_.Write(kClearLine);
   std::fprintf(stderr, "wrenfeather-host: %s\n", wfhost::TerminalText(text).c_str());
   std::fflush(stderr);
-  if (terminal_ && !status_.empty()) {
-    std::fputs(status_.c_str(), out_);
-    std::fflush(out_);
-  }
+  if (terminal_ && !status_.empty()) writer_.Write(status_);
 }
 
 void ConsolePrinter::Plain(const std::string& text) {
@@ -94,31 +91,26 @@ void ConsolePrinter::Plain(const std::string& text) {
 void ConsolePrinter::Progress(const std::string& text) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!terminal_) {
-    std::fprintf(out_, "%s\n", text.c_str());
+    writer_.Write(text + '\n');
   } else {
     status_ = FitToTerminal(out_, text);
-    std::fprintf(out_, "%s%s", kClearLine, status_.c_str());
+    writer_.Write(kClearLine + status_);
   }
-  std::fflush(out_);
 }
 
 void ConsolePrinter::EndProgress() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (terminal_ && !status_.empty()) {
-    std::fputc('\n', out_);
-    std::fflush(out_);
-  }
+  if (terminal_ && !status_.empty()) writer_.Write("\n");
   status_.clear();
 }
 
 void ConsolePrinter::WriteLine(const std::string& line) {
   if (terminal_ && !status_.empty()) {
     // Over the status line, then the status line again below.
-    std::fprintf(out_, "%s%s\n%s", kClearLine, line.c_str(), status_.c_str());
+    writer_.Write(kClearLine + line + '\n' + status_);
   } else {
-    std::fprintf(out_, "%s\n", line.c_str());
+    writer_.Write(line + '\n');
   }
-  std::fflush(out_);
 }
 
 }  // namespace wfhost_tool

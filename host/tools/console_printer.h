@@ -5,6 +5,9 @@
 // printed above it. Elsewhere (a pipe, a file) every progress update is its own line. Colour is
 // used only when asked for or, by default, on a terminal (not with NO_COLOR or TERM=dumb).
 //
+// What is printed goes out through a writer thread of its own (wfhost/output_writer.h), so an
+// output nobody reads never holds the run past --seconds.
+//
 // Threads: any. Console lines arrive on engine threads as well as the main thread; one mutex
 // keeps lines whole and the status line below them.
 #ifndef WFHOST_TOOLS_CONSOLE_PRINTER_H_
@@ -15,13 +18,14 @@
 #include <string>
 
 #include "options.h"
+#include "wfhost/output_writer.h"
 #include "wfhost/records.h"
 
 namespace wfhost_tool {
 
 class ConsolePrinter {
  public:
-  // `out` is written to and flushed after every line; `terminal` says whether it is one.
+  // `out` is written to (its descriptor, by the writer); `terminal` says whether it is one.
   ConsolePrinter(std::FILE* out, bool terminal, ColourMode colour);
 
   // Whether `out` counts as a terminal, and whether colour is on.
@@ -48,7 +52,9 @@ class ConsolePrinter {
   const bool terminal_;
   const bool colour_;
   std::mutex mutex_;
-  std::string status_;  // the status line shown on a terminal, empty when none
+  std::string status_;
+  wfhost::OutputWriter writer_;  // last: it is ended first, after a second's wait at most  // the
+                                 // status line shown on a terminal, empty when none
 };
 
 // Whether colour applies to a stream that is (or is not) a terminal, given the environment.

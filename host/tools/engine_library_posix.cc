@@ -51,8 +51,10 @@ std::string LoadedFrom(void* handle) {
 // async-signal-safe calls.
 
 constexpr char kStagingPrefix[] = "wrenfeather-host.";
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
-                                  SIGBUS, SIGABRT, SIGFPE, SIGILL};
+// Every signal whose default action ends the process (SIGKILL cannot be caught).
+constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGSEGV, SIGBUS,  SIGABRT,
+                                  SIGFPE,  SIGILL,  SIGPIPE, SIGUSR1,   SIGUSR2, SIGALRM, SIGXCPU,
+                                  SIGXFSZ, SIGSYS,  SIGPROF, SIGVTALRM, SIGPOLL};
 
 char staged_module[PATH_MAX];
 char staged_engine[PATH_MAX];

@@ -290,7 +290,8 @@ ParseOutcome ParseOptions(int argc, char** argv, const std::string& program_fold
     }
     for (size_t i = 0; i < options->elements.size(); ++i) {
       const ElementOptions& element = options->elements[i];
-      Check(element_specs.empty() ? std::string("--size") : "--element '" + element_specs[i] + "'",
+      Check(element_specs.empty() ? std::string("--size, --scale")
+                                  : "--element '" + element_specs[i] + "'",
             CheckDeviceSize(element.width, element.height, element.scale));
     }
 

@@ -10,32 +10,15 @@
 #include <vector>
 
 #include "wfhost/host.h"
+#include "wfserve/option_values.h"
 #include "wfserve/serve.h"
 
 namespace wfhost_tool {
 
-// A simulated video source: a remote user's video or the engine's camera. Zero means the
-// engine's default for that field.
-struct SourceOptions {
-  int width = 0;
-  int height = 0;
-  int rotation = 0;
-  bool mirrored = false;
-  int pattern = 0;   // 1..8, 0: the engine's default
-  std::string clip;  // a YUV4MPEG2 4:2:0 file played in a loop, instead of a pattern
-  double fps = 0;
-};
-
-struct UserOptions {
-  std::string channel;  // empty: the first element's channel
-  unsigned uid = 0;     // 0: the engine assigns one
-  SourceOptions video;
-  bool no_video = false;
-  double join_after = 0;   // seconds after the start
-  double leave_after = 0;  // seconds after joining; 0: stays
-  // Unset: the secret of the first element in the same channel, so that the user is seen.
-  std::optional<std::string> secret;
-};
+// A simulated video source (a remote user's video or the engine's camera) and a simulated
+// user: the values serve's --user and a page's scenarios read too (wfserve/option_values.h).
+using SourceOptions = wfserve::VideoValues;
+using UserOptions = wfserve::UserValues;
 
 struct ElementOptions {
   std::string channel;

@@ -15,6 +15,9 @@ namespace wfhost_tool {
 // the status line, colours). On Windows this switches the console to take them, where it can.
 bool IsAnsiTerminal(std::FILE* stream);
 
+// The stream's file descriptor (fileno, _fileno on Windows).
+int FileDescriptor(std::FILE* stream);
+
 // The terminal's width in characters; 0 when unknown.
 int TerminalColumns(std::FILE* stream);
 

@@ -10,6 +10,8 @@
 
 namespace wfhost_tool {
 
+int FileDescriptor(std::FILE* stream) { return fileno(stream); }
+
 bool IsAnsiTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
 
 int TerminalColumns(std::FILE* stream) {

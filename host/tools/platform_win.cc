@@ -34,6 +34,8 @@ std::string Utf8(const std::wstring& wide) {
 
 }  // namespace
 
+int FileDescriptor(std::FILE* stream) { return _fileno(stream); }
+
 bool IsAnsiTerminal(std::FILE* stream) {
   if (!_isatty(_fileno(stream))) return false;
   const HANDLE console = ConsoleOf(stream);

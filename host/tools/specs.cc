@@ -1,14 +1,11 @@
 #include "specs.h"
 
-#include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <utility>
-#include <vector>
 
 #include "wfhost/picture.h"
+#include "wfserve/option_values.h"
 
 namespace wfhost_tool {
 namespace {
@@ -16,140 +13,35 @@ namespace {
 // The largest picture side the engine accepts.
 constexpr int kMaxSide = 8192;
 
-struct Item {
-  std::string key;
-  std::string value;
-  bool has_value = false;
-};
+using wfserve::OptionValues;
 
-std::vector<Item> SplitSpec(const std::string& desc) {
-  std::vector<Item> items;
-  size_t start = 0;
-  while (start <= desc.size()) {
-    const size_t comma = desc.find(',', start);
-    const std::string part =
-        desc.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    if (!part.empty()) {
-      Item item;
-      const size_t eq = part.find('=');
-      item.key = part.substr(0, eq);
-      if (eq != std::string::npos) {
-        item.value = part.substr(eq + 1);
-        item.has_value = true;
-      }
-      items.push_back(std::move(item));
-    }
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  return items;
-}
-
-bool ParseInt(const std::string& text, long long min, long long max, long long* out) {
-  // Digits only (a '-' first where negatives are allowed): strtoll alone would take " 640" and
-  // "+640".
-  if (text.empty()) return false;
-  const size_t first = text[0] == '-' && min < 0 ? 1 : 0;
-  if (first == text.size()) return false;
-  for (size_t i = first; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-  }
-  errno = 0;
-  char* end = nullptr;
-  const long long value = std::strtoll(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || value < min || value > max) return false;
-  *out = value;
-  return true;
-}
-
-bool ParseDouble(const std::string& text, double* out) {
-  // A plain decimal number: no space before it, and no hexadecimal, "inf" or "nan" spellings.
-  if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string::npos) return false;
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (*end != '\0' || !std::isfinite(value)) return false;
-  *out = value;
-  return true;
-}
-
-std::string ParseYesNo(const Item& item, bool* out) {
-  if (!item.has_value || item.value == "1" || item.value == "yes" || item.value == "on" ||
-      item.value == "true") {
-    *out = true;
-    return {};
-  }
-  if (item.value == "0" || item.value == "no" || item.value == "off" || item.value == "false") {
-    *out = false;
-    return {};
-  }
-  return item.key + " wants yes or no, got '" + item.value + "'";
-}
-
-std::string NeedsValue(const Item& item) {
-  return item.has_value ? std::string() : item.key + " needs a value (" + item.key + "=...)";
-}
-
-// Source keys, shared by users and the camera. Answers false when the key is not one of them.
-bool SourceKey(const Item& item, SourceOptions* source, std::string* error) {
-  long long number = 0;
-  if (item.key == "size") {
-    if ((*error = NeedsValue(item)).empty())
-      *error = ParseSize(item.value, &source->width, &source->height);
-  } else if (item.key == "rotation") {
-    if (!(*error = NeedsValue(item)).empty()) return true;
-    if (!ParseInt(item.value, -3600, 3600, &number)) {
-      *error = "rotation wants degrees (0, 90, 180, 270), got '" + item.value + "'";
-    } else {
-      source->rotation = static_cast<int>(number);
-    }
-  } else if (item.key == "mirrored") {
-    *error = ParseYesNo(item, &source->mirrored);
-  } else if (item.key == "pattern") {
-    if (!(*error = NeedsValue(item)).empty()) return true;
-    if (!ParseInt(item.value, 1, 8, &number)) {
-      *error = "pattern wants a number from 1 to 8, got '" + item.value + "'";
-    } else {
-      source->pattern = static_cast<int>(number);
-    }
-  } else if (item.key == "clip") {
-    if ((*error = NeedsValue(item)).empty()) source->clip = item.value;
-  } else if (item.key == "fps") {
-    if (!(*error = NeedsValue(item)).empty()) return true;
-    double fps = 0;
-    // The engine takes a frame interval of at most 10 s.
-    if (!ParseDouble(item.value, &fps) || fps < 0.1 || fps > 1000) {
-      *error = "fps wants a rate from 0.1 to 1000, got '" + item.value + "'";
-    } else {
-      source->fps = fps;
-    }
-  } else {
-    return false;
-  }
-  return true;
-}
-
-std::string UnknownKey(const Item& item, const char* keys) {
-  return "unknown key '" + item.key + "' (keys: " + keys + ")";
+// The items of a spec, each read by `read`; then every key must be known.
+template <typename Read>
+std::string ReadItems(const std::string& desc, const char* keys, Read read) {
+  OptionValues values;
+  std::string error;
+  if (!OptionValues::FromItems(desc, &values, &error)) return error;
+  read(values);
+  values.NoOtherKeys(keys);
+  return values.error();
 }
 
 }  // namespace
 
 std::string ParseSize(const std::string& text, int* width, int* height) {
-  const size_t x = text.find('x');
-  long long w = 0, h = 0;
-  if (x == std::string::npos || !ParseInt(text.substr(0, x), 1, kMaxSide, &w) ||
-      !ParseInt(text.substr(x + 1), 1, kMaxSide, &h)) {
+  OptionValues values;
+  std::string error;
+  OptionValues::FromItems("size=" + text, &values, &error);
+  if (!values.Size("size", kMaxSide, width, height)) {
     return "a size is WIDTHxHEIGHT with each side from 1 to " + std::to_string(kMaxSide) +
            ", got '" + text + "'";
   }
-  *width = static_cast<int>(w);
-  *height = static_cast<int>(h);
   return {};
 }
 
 std::string ParseScale(const std::string& text, float* scale) {
   double value = 0;
-  if (!ParseDouble(text, &value) || value <= 0 || value > 8) {
+  if (!wfserve::ParsePlainNumber(text, &value) || value <= 0 || value > 8) {
     return "a device scale is a number above 0 and up to 8, got '" + text + "'";
   }
   *scale = static_cast<float>(value);
@@ -159,12 +51,17 @@ std::string ParseScale(const std::string& text, float* scale) {
 std::string CheckDeviceSize(int width, int height, float scale) {
   const double device_width = std::ceil(width * static_cast<double>(scale));
   const double device_height = std::ceil(height * static_cast<double>(scale));
-  if (device_width <= wfhost::kMaxContextSide && device_height <= wfhost::kMaxContextSide)
+  // The module rounds to the nearest device pixel: below half a pixel a side is none at all.
+  const bool too_small = std::round(width * scale) < 1 || std::round(height * scale) < 1;
+  if (!too_small && device_width <= wfhost::kMaxContextSide &&
+      device_height <= wfhost::kMaxContextSide)
     return {};
   char scale_text[32];
   std::snprintf(scale_text, sizeof scale_text, "%g", scale);
-  return std::to_string(width) + "x" + std::to_string(height) + " at scale " + scale_text + " is " +
-         std::to_string(static_cast<long long>(device_width)) + "x" +
+  const std::string at =
+      std::to_string(width) + "x" + std::to_string(height) + " at scale " + scale_text;
+  if (too_small) return at + " is less than one device pixel on a side";
+  return at + " is " + std::to_string(static_cast<long long>(device_width)) + "x" +
          std::to_string(static_cast<long long>(device_height)) +
          " device pixels; the host draws at most " + std::to_string(wfhost::kMaxContextSide) +
          " device pixels on a side";
@@ -172,7 +69,7 @@ std::string CheckDeviceSize(int width, int height, float scale) {
 
 std::string ParseSeconds(const std::string& text, double* seconds) {
   double value = 0;
-  if (!ParseDouble(text, &value) || value < 0 || value > 24 * 3600) {
+  if (!wfserve::ParsePlainNumber(text, &value) || value < 0 || value > 24 * 3600) {
     return "a time is a number of seconds, 0 or more, got '" + text + "'";
   }
   *seconds = value;
@@ -180,70 +77,33 @@ std::string ParseSeconds(const std::string& text, double* seconds) {
 }
 
 std::string ParseElementSpec(const std::string& desc, ElementOptions* element) {
-  for (const Item& item : SplitSpec(desc)) {
-    std::string error;
-    if (item.key == "channel") {
-      if ((error = NeedsValue(item)).empty()) element->channel = item.value;
-    } else if (item.key == "secret") {
-      if ((error = NeedsValue(item)).empty()) element->secret = item.value;
-    } else if (item.key == "logging") {
-      if ((error = NeedsValue(item)).empty()) element->logging = item.value;
-    } else if (item.key == "size") {
-      if ((error = NeedsValue(item)).empty())
-        error = ParseSize(item.value, &element->width, &element->height);
-    } else if (item.key == "scale") {
-      if ((error = NeedsValue(item)).empty()) error = ParseScale(item.value, &element->scale);
-    } else {
-      error = UnknownKey(item, "channel, secret, logging, size, scale");
+  return ReadItems(desc, "channel, secret, logging, size, scale", [element](OptionValues& values) {
+    values.Text("channel", false, &element->channel);
+    if (values.Has("secret")) {
+      std::string secret;
+      if (values.Text("secret", false, &secret)) element->secret = secret;
     }
-    if (!error.empty()) return error;
-  }
-  return {};
+    if (values.Has("logging")) {
+      std::string logging;
+      if (values.Text("logging", false, &logging)) element->logging = logging;
+    }
+    values.Size("size", kMaxSide, &element->width, &element->height);
+    std::string scale;
+    if (values.Has("scale") && values.Text("scale", false, &scale)) {
+      const std::string error = ParseScale(scale, &element->scale);
+      if (!error.empty()) values.Refuse("scale: " + error);
+    }
+  });
 }
 
 std::string ParseUserSpec(const std::string& desc, UserOptions* user) {
-  for (const Item& item : SplitSpec(desc)) {
-    std::string error;
-    long long number = 0;
-    if (SourceKey(item, &user->video, &error)) {
-      // done
-    } else if (item.key == "channel") {
-      if ((error = NeedsValue(item)).empty()) user->channel = item.value;
-    } else if (item.key == "uid") {
-      if (!(error = NeedsValue(item)).empty()) return error;
-      if (!ParseInt(item.value, 1, UINT_MAX, &number)) {
-        error = "uid wants a number from 1 to " + std::to_string(UINT_MAX) + ", got '" +
-                item.value + "'";
-      } else {
-        user->uid = static_cast<unsigned>(number);
-      }
-    } else if (item.key == "secret") {
-      if ((error = NeedsValue(item)).empty()) user->secret = item.value;
-    } else if (item.key == "no-video") {
-      error = ParseYesNo(item, &user->no_video);
-    } else if (item.key == "join") {
-      if ((error = NeedsValue(item)).empty()) error = ParseSeconds(item.value, &user->join_after);
-    } else if (item.key == "leave") {
-      if ((error = NeedsValue(item)).empty()) error = ParseSeconds(item.value, &user->leave_after);
-    } else {
-      error = UnknownKey(item,
-                         "channel, uid, size, rotation, mirrored, pattern, clip, fps, secret, "
-                         "no-video, join, leave");
-    }
-    if (!error.empty()) return error;
-  }
-  return {};
+  return wfserve::ParseUserOption(desc, wfserve::kCommandLineVideo, user);
 }
 
 std::string ParseSourceSpec(const std::string& desc, SourceOptions* source) {
-  for (const Item& item : SplitSpec(desc)) {
-    std::string error;
-    if (!SourceKey(item, source, &error)) {
-      error = UnknownKey(item, "size, rotation, mirrored, pattern, clip, fps");
-    }
-    if (!error.empty()) return error;
-  }
-  return {};
+  return ReadItems(desc, wfserve::kVideoKeys, [source](OptionValues& values) {
+    wfserve::ReadVideo(values, wfserve::kCommandLineVideo, source);
+  });
 }
 
 }  // namespace wfhost_tool

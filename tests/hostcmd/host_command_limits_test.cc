@@ -77,8 +77,13 @@ TEST(HostCommandLimits, TheStagingFolderGoesOnEveryEnd) {
     int signal_number;  // 0: runs to its end
     int status;
   };
-  std::vector<Case> cases = {
-      {0, 0}, {SIGINT, 128 + SIGINT}, {SIGTERM, 128 + SIGTERM}, {SIGHUP, 128 + SIGHUP}};
+  std::vector<Case> cases = {{0, 0},
+                             {SIGINT, 128 + SIGINT},
+                             {SIGTERM, 128 + SIGTERM},
+                             {SIGHUP, 128 + SIGHUP},
+                             {SIGPIPE, 128 + SIGPIPE},
+                             {SIGUSR1, 128 + SIGUSR1},
+                             {SIGALRM, 128 + SIGALRM}};
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   // A crash, as a signal from outside: under a sanitizer its own handler reports it instead.
   cases.push_back({SIGSEGV, 128 + SIGSEGV});
@@ -185,6 +190,28 @@ TEST(HostCommandLimits, ServeKeepsAnsweringWhileItsOutputIsNotRead) {
   EXPECT_TRUE(serve.Wait(10, &status)) << "serve did not stop on SIGTERM";
   EXPECT_EQ(0, status);
   close(pipe_fds[0]);
+}
+
+// `wrenfeather-host | less`, never scrolled: the run still ends after --seconds.
+TEST(HostCommandLimits, AnOutputNobodyReadsDoesNotHoldTheRun) {
+  TempFolder folder;
+  // About 400 KiB of request and response lines: far more than a pipe holds.
+  std::string requests = "[";
+  for (int i = 0; i < 3000; ++i)
+    requests += std::string(i ? "," : "") + R"({"type":"Request","command":"GetAllDevices"})";
+  requests += "]";
+  folder.Write("requests.json", requests);
+  int pipe_fds[2];
+  ASSERT_EQ(0, pipe(pipe_fds));
+  BackgroundCommand command({"--requests", "requests.json", "--seconds", "0.5", "--no-picture",
+                             "--logging", "off", "--no-user"},
+                            folder.path(), {}, pipe_fds[1]);
+  close(pipe_fds[1]);
+  int status = -1;
+  const bool ended = command.Wait(30, &status);
+  close(pipe_fds[0]);
+  ASSERT_TRUE(ended) << "the run did not end while its output was not read";
+  EXPECT_EQ(0, status);
 }
 
 TEST(HostCommandLimits, ServeRefusesAMissingScriptsFolder) {

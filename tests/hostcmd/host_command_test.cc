@@ -249,6 +249,13 @@ TEST(HostCommand, BadOptionsAndFilesFailWithOneMessage) {
                "/wrenfeather.node",
            "cut.node");
   cut_copy(WF_ENGINE_FILE, "cut.so");
+  // The module as built, with a cut engine where it looks first (its $ORIGIN).
+  std::filesystem::create_directory(folder.File("cut-engine"));
+  std::filesystem::copy_file(
+      std::string(WF_HOST_COMMAND).substr(0, std::string(WF_HOST_COMMAND).rfind('/')) +
+          "/wrenfeather.node",
+      folder.File("cut-engine/wrenfeather.node"));
+  cut_copy(WF_ENGINE_FILE, "cut-engine/libKORSURTC.so");
   std::filesystem::create_directory(folder.File("a-folder.y4m"));
   ASSERT_EQ(0, mkfifo(folder.File("fifo.y4m").c_str(), 0600));  // nobody writes it
   struct Case {
@@ -283,6 +290,7 @@ TEST(HostCommand, BadOptionsAndFilesFailWithOneMessage) {
       {{"--requests", "/dev/zero"}, "larger than 64 MiB", 2},
       {{"--module", "cut.node"}, "cut.node is cut short", 1},
       {{"--engine", "cut.so"}, "cut.so is cut short", 1},
+      {{"--module", "cut-engine/wrenfeather.node"}, "cut-engine/libKORSURTC.so is cut short", 1},
       {{"--size", "8192x8192", "--scale", "8"},
        "65536x65536 device pixels; the host draws at most 8192",
        2},
@@ -290,7 +298,17 @@ TEST(HostCommand, BadOptionsAndFilesFailWithOneMessage) {
       {{"--size", " 640x480"}, "--size", 2},
       {{"--size", "+640x+480"}, "--size", 2},
       {{"--scale", " 1"}, "--scale", 2},
-      {{"--user", "fps=0.05"}, "fps wants a rate from 0.1 to 1000", 2},
+      {{"--user", "fps=0.05"}, "fps wants a number from 0.1 to 1000", 2},
+      {{"--user", "no-video=2"}, "no-video wants yes or no", 2},
+      {{"--scale", "0.001"}, "less than one device pixel on a side", 2},
+      // serve reads its values as the host command does, before it starts.
+      {{"serve", "--user", "pattern=9"}, "--user: pattern wants an integer from 1 to 8", 2},
+      {{"serve", "--user", "uid=0"}, "--user: uid wants an integer from 1", 2},
+      {{"serve", "--user", "join=-1"}, "--user: join wants a number from 0", 2},
+      {{"serve", "--user", "colour=red"}, "--user: unknown key 'colour'", 2},
+      {{"serve", "--fail", "joinChannel,times=1.5"}, "--fail: times wants an integer", 2},
+      {{"serve", "--fail", "joinChannel,status=4294967295"}, "--fail: status wants an integer", 2},
+      {{"serve", "--fail", "joinChannel,times=4294967296"}, "--fail: times wants an integer", 2},
       {{"--user", "clip=a-folder.y4m"}, "a-folder.y4m: a folder", 2},
       {{"--user", "clip=fifo.y4m"}, "fifo.y4m: not a regular file", 2},
       {{"--sise", "320x240"}, "unknown option --sise; did you mean --size?", 2},

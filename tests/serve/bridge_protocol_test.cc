@@ -55,27 +55,6 @@ TEST(BridgeProtocolTest, ViewMessageAndAck) {
             nlohmann::json::parse(R"({"do":"addUser","pattern":3})"));
 }
 
-// Command-line specs become the actions a page would send.
-TEST(BridgeProtocolTest, SpecsBecomeActionObjects) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"", "{}"},
-      {"pattern=7,mirrored,size=640x360", R"({"pattern":7,"mirrored":true,"size":"640x360"})"},
-      {"join=1.5,leave=10,no-video", R"({"join":1.5,"leave":10,"no-video":true})"},
-      {"status=-17,times=-1", R"({"status":-17,"times":-1})"},
-      {"clip=/tmp/a b.y4m,channel=room 2", R"({"clip":"/tmp/a b.y4m","channel":"room 2"})"},
-  };
-  for (const auto& c : cases) {
-    std::string json;
-    std::string error;
-    ASSERT_TRUE(wfserve::OptionItemsToJson(c.first, &json, &error)) << c.first << ": " << error;
-    EXPECT_EQ(nlohmann::json::parse(json), nlohmann::json::parse(c.second)) << c.first;
-  }
-  std::string json;
-  std::string error;
-  EXPECT_FALSE(wfserve::OptionItemsToJson("pattern=1,=3", &json, &error));
-  EXPECT_THAT(error, HasSubstr("without a key"));
-}
-
 TEST(BridgeProtocolTest, WhatTheBridgeDoesNotSpeakIsRefusedWithAReason) {
   const std::pair<const char*, const char*> cases[] = {
       {"", "not JSON"},

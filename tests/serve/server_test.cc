@@ -5,8 +5,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
 #include <future>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -194,6 +203,96 @@ TEST_F(ServerTest, AnElementLivesForItsConnection) {
   EXPECT_EQ(seen.pixel, (std::vector<uint8_t>{0, 255, 0, 255}));
   EXPECT_TRUE(NothingLeft());
   EXPECT_EQ(hub_->element_count(), 0);
+}
+
+// The TCP_NODELAY of this process's accepted sockets on `port`: one entry per connection. The
+// server's side is found among the process's descriptors: a socket bound to the port that has a
+// peer (the listener has none).
+std::vector<int> NoDelayOfAccepted(uint16_t port) {
+  std::vector<int> flags;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int fd = std::atoi(entry.path().filename().c_str());
+    sockaddr_in local{}, peer{};
+    socklen_t length = sizeof local;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
+        local.sin_family != AF_INET || ntohs(local.sin_port) != port)
+      continue;
+    length = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) continue;
+    int flag = -1;
+    length = sizeof flag;
+    if (getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &flag, &length) == 0) flags.push_back(flag);
+  }
+  return flags;
+}
+
+// A small message after a picture must not wait for the page's delayed ACK: every connection
+// the server accepts sends at once (the bridge's round-trip benchmark shows the cost).
+TEST_F(ServerTest, AcceptedConnectionsSendWithoutDelay) {
+  const uint16_t port = server_->port();
+  const std::vector<int> flags = AsPage([this, port] {
+    PageSocket first(port);
+    PageSocket second(port);
+    std::vector<int> seen;
+    const auto give_up = std::chrono::steady_clock::now() + 5s;
+    while ((seen = NoDelayOfAccepted(port)).size() < 2 &&
+           std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(10ms);
+    return seen;
+  });
+  ASSERT_EQ(2u, flags.size());
+  for (const int flag : flags) EXPECT_NE(0, flag);
+}
+
+// A sink that keeps the connections it is given, as the hub does until it has ended them.
+class KeepingSink : public wfserve::BridgeSink {
+ public:
+  void OnOpen(wfserve::ConnectionId, std::shared_ptr<wfserve::Connection> connection) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    connections_.push_back(std::move(connection));
+  }
+  void OnText(wfserve::ConnectionId, std::string) override {}
+  void OnBadFrame(wfserve::ConnectionId, std::string) override {}
+  void OnClosed(wfserve::ConnectionId, std::string) override {}
+  std::vector<std::shared_ptr<wfserve::Connection>> Take() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return std::move(connections_);
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<std::shared_ptr<wfserve::Connection>> connections_;
+};
+
+// Messages the module sends after the server stopped (serve on SIGTERM while a page is busy)
+// are never written; they must not keep their connection, and the server's state with it,
+// alive after the server is gone.
+TEST(ServerStopTest, WhatIsSentAfterTheStopIsFreed) {
+  KeepingSink sink;
+  wfserve::ServerConfig config;
+  config.root = ::testing::TempDir();
+  config.assets = ::testing::TempDir();
+  auto server = std::make_unique<wfserve::Server>(config, &sink);
+  std::string error;
+  ASSERT_TRUE(server->Start(&error)) << error;
+  PageSocket page(server->port());
+  std::vector<std::shared_ptr<wfserve::Connection>> connections;
+  const auto give_up = std::chrono::steady_clock::now() + 5s;
+  while (connections.empty() && std::chrono::steady_clock::now() < give_up) {
+    connections = sink.Take();
+    if (connections.empty()) std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_EQ(1u, connections.size());
+  page.Drop();
+  server->Stop();
+  const std::weak_ptr<wfserve::Connection> watched = connections.front();
+  connections.front()->SendText(R"({"op":"message","value":1})");
+  connections.front()->SendBinary(std::vector<uint8_t>(16));
+  connections.front()->MessageHandled();
+  connections.front()->Close(1000, "late");
+  connections.clear();
+  server.reset();
+  EXPECT_TRUE(watched.expired()) << "the connection outlived the server";
 }
 
 TEST_F(ServerTest, EachBadInputEndsOnlyItsElement) {

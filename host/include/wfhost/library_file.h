@@ -8,6 +8,7 @@
 #define WFHOST_LIBRARY_FILE_H_
 
 #include <string>
+#include <vector>
 
 namespace wfhost {
 
@@ -15,6 +16,9 @@ namespace wfhost {
 // header table or loadable segments lie beyond its size. Files of other formats, and files that
 // cannot be read, pass: the loader gives its own reason for those.
 bool CheckLibraryFile(const std::string& path, std::string* error);
+
+// The names of the libraries an ELF file needs (DT_NEEDED), in order; empty for other files.
+std::vector<std::string> NeededLibraries(const std::string& path);
 
 }  // namespace wfhost
 

@@ -1,7 +1,5 @@
 #include "bridge_protocol.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -176,40 +174,6 @@ std::string ScenarioResultMessage(uint64_t id, bool ok, const std::string& resul
   Json result = Json::parse(result_or_error, nullptr, /*allow_exceptions=*/false);
   if (result.is_discarded()) result = Json::object();
   return Dump({{"op", "scenario"}, {"id", id}, {"ok", true}, {"result", result}});
-}
-
-bool OptionItemsToJson(const std::string& items, std::string* json, std::string* error) {
-  nlohmann::json out = nlohmann::json::object();
-  size_t start = 0;
-  while (start <= items.size() && !items.empty()) {
-    const size_t end = std::min(items.find(',', start), items.size());
-    const std::string item = items.substr(start, end - start);
-    const size_t eq = item.find('=');
-    const std::string key = item.substr(0, eq);
-    if (key.empty()) {
-      *error = "an item without a key in '" + items + "'";
-      return false;
-    }
-    if (eq == std::string::npos) {
-      out[key] = true;
-    } else {
-      const std::string value = item.substr(eq + 1);
-      char* stop = nullptr;
-      const double number = std::strtod(value.c_str(), &stop);
-      if (!value.empty() && stop && *stop == '\0' && std::isfinite(number)) {
-        if (number == std::floor(number) && std::fabs(number) < 9e15) {
-          out[key] = static_cast<int64_t>(number);
-        } else {
-          out[key] = number;
-        }
-      } else {
-        out[key] = value;
-      }
-    }
-    start = end + 1;
-  }
-  *json = out.dump();
-  return true;
 }
 
 std::vector<uint8_t> PictureMessage(const wfhost::Picture& picture, uint64_t sequence) {

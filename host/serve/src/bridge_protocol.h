@@ -73,11 +73,6 @@ std::string ErrorMessage(const std::string& text);
 std::string ScenarioResultMessage(uint64_t id, bool ok, const std::string& result_or_error);
 std::vector<uint8_t> PictureMessage(const wfhost::Picture& picture, uint64_t sequence);
 
-// A command-line option value "key=value,key,..." as the text of a JSON object, for the scenario
-// actions of --user and --fail: numbers stay numbers, a bare key is true, other values are strings.
-// Answers false with *error for an item without a key.
-bool OptionItemsToJson(const std::string& items, std::string* json, std::string* error);
-
 }  // namespace wfserve
 
 #endif  // WFSERVE_SRC_BRIDGE_PROTOCOL_H_

@@ -48,13 +48,12 @@ class WsSession : public Connection, public std::enable_shared_from_this<WsSessi
     Queue(Outgoing{true, {}, std::move(bytes)});
   }
   void Close(uint16_t code, std::string reason) override {
-    net::post(ws_.get_executor(),
-              [self = shared_from_this(), code, reason = std::move(reason)]() mutable {
-                self->StartClose(code, std::move(reason));
-              });
+    Post([self = shared_from_this(), code, reason = std::move(reason)]() mutable {
+      self->StartClose(code, std::move(reason));
+    });
   }
   void MessageHandled() override {
-    net::post(ws_.get_executor(), [self = shared_from_this()] {
+    Post([self = shared_from_this()] {
       --self->waiting_;
       if (self->read_paused_ && self->waiting_ < kMaxWaitingMessages) {
         self->read_paused_ = false;
@@ -154,21 +153,29 @@ class WsSession : public Connection, public std::enable_shared_from_this<WsSessi
     Read();
   }
 
+  // Onto the strand, while the network loop runs. Work posted after it ended would never run,
+  // and would keep its session, and through it the server's state, alive for good.
+  template <typename F>
+  void Post(F&& work) {
+    std::lock_guard<std::mutex> lock(state_->post_mu);
+    if (state_->loop_ended) return;
+    net::post(ws_.get_executor(), std::forward<F>(work));
+  }
+
   void Queue(Outgoing message) {
-    net::post(ws_.get_executor(),
-              [self = shared_from_this(), message = std::move(message)]() mutable {
-                if (self->finished_ || self->closing_) return;
-                if (self->queued_bytes_ + message.size() > self->state_->config.max_queued_bytes) {
-                  // The page stopped reading; holding more would only grow the host.
-                  self->DropWaiting();
-                  self->StartClose(static_cast<uint16_t>(websocket::close_code::policy_error),
-                                   "the page does not read its messages");
-                  return;
-                }
-                self->queued_bytes_ += message.size();
-                self->queue_.push_back(std::move(message));
-                self->Write();
-              });
+    Post([self = shared_from_this(), message = std::move(message)]() mutable {
+      if (self->finished_ || self->closing_) return;
+      if (self->queued_bytes_ + message.size() > self->state_->config.max_queued_bytes) {
+        // The page stopped reading; holding more would only grow the host.
+        self->DropWaiting();
+        self->StartClose(static_cast<uint16_t>(websocket::close_code::policy_error),
+                         "the page does not read its messages");
+        return;
+      }
+      self->queued_bytes_ += message.size();
+      self->queue_.push_back(std::move(message));
+      self->Write();
+    });
   }
 
   // Drops the messages that wait. The one being written stays until its write completes: the

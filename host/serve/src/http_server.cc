@@ -305,6 +305,10 @@ void Accept(const std::shared_ptr<ServerState>& state) {
           socket.close(ignored);
         } else {
           state->accept_trouble_logged = false;
+          // A small message right after a picture would otherwise wait for the page's delayed
+          // ACK (Nagle's algorithm): about 40 ms on every request of a small element.
+          beast::error_code ignored;
+          socket.set_option(tcp::no_delay(true), ignored);
           std::make_shared<HttpSession>(state, std::move(socket))->Start();
         }
         Accept(state);
@@ -390,6 +394,14 @@ void Server::Stop() {
     }
   }
   for (auto& session : left) FinishBridgeSession(*session, "the host shut down");
+  // What other threads posted after the loop ended is run now, so it is freed (every session
+  // has finished, so each piece returns at once); nothing more is queued from here on.
+  {
+    std::lock_guard<std::mutex> lock(state_->post_mu);
+    state_->loop_ended = true;
+  }
+  state_->ioc.restart();
+  state_->ioc.poll();
 }
 
 }  // namespace wfserve

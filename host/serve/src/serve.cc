@@ -1,22 +1,11 @@
 #include "wfserve/serve.h"
 
-#if defined(_WIN32)
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
-#include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <cstdio>
-#include <deque>
 #include <filesystem>
+#include <chrono>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -26,7 +15,9 @@
 #include "http_server.h"
 #include "simulated_peers.h"
 #include "wfhost/host.h"
+#include "wfhost/output_writer.h"
 #include "wfhost/terminal_text.h"
+#include "wfserve/option_values.h"
 
 namespace wfserve {
 namespace {
@@ -35,101 +26,16 @@ volatile std::sig_atomic_t stop_requested = 0;
 
 void RequestStop(int) { stop_requested = 1; }
 
-// One line at a time on stdout, from any thread, without ever waiting for the reader: a writer
-// thread of its own does the writing, so a terminal that is not read (serve | less, paused)
-// holds up neither the network thread nor the main loop. While the writer is stuck, lines
-// beyond kMaxWaitingBytes are dropped and counted; a line says how many once it moves again.
-// Page text is shown with its control characters escaped.
+// One line at a time on stdout, from any thread, through a writer of its own (an output that is
+// not read holds up neither the network thread nor the main loop). Page text is shown with its
+// control characters escaped.
 class Printer {
  public:
-  Printer() : state_(std::make_shared<State>()) {
-    std::thread([state = state_] { Write(*state); }).detach();
-  }
-  // Waits a little for what is queued; a writer still stuck after that is left behind (it holds
-  // its own share of the state), and the process can end.
-  ~Printer() {
-    std::unique_lock<std::mutex> lock(state_->mu);
-    state_->done = true;
-    state_->wake.notify_all();
-    state_->drained.wait_for(lock, std::chrono::seconds(1),
-                             [this] { return state_->lines.empty() && !state_->writing; });
-  }
-  Printer(const Printer&) = delete;
-  Printer& operator=(const Printer&) = delete;
-
-  void Line(const std::string& text) {
-    std::string line = wfhost::TerminalText(text);
-    line += '\n';
-    std::lock_guard<std::mutex> lock(state_->mu);
-    if (state_->waiting_bytes + line.size() > kMaxWaitingBytes) {
-      ++state_->dropped;
-      return;
-    }
-    state_->waiting_bytes += line.size();
-    state_->lines.push_back(std::move(line));
-    state_->wake.notify_one();
-  }
+  Printer() : writer_(1) {}
+  void Line(const std::string& text) { writer_.Write(wfhost::TerminalText(text) + '\n'); }
 
  private:
-  static constexpr size_t kMaxWaitingBytes = size_t{1} << 20;
-
-  struct State {
-    std::mutex mu;
-    std::condition_variable wake;
-    std::condition_variable drained;
-    std::deque<std::string> lines;
-    size_t waiting_bytes = 0;
-    size_t dropped = 0;
-    bool writing = false;
-    bool done = false;
-  };
-
-  // The writer thread. Writes with the descriptor, not stdio, so that a write stuck here holds
-  // no lock of stdout that the end of the process would wait for.
-  static void Write(State& state) {
-    std::unique_lock<std::mutex> lock(state.mu);
-    for (;;) {
-      state.wake.wait(lock, [&] { return !state.lines.empty() || state.done; });
-      if (state.lines.empty()) {
-        state.drained.notify_all();
-        if (state.done) return;
-        continue;
-      }
-      std::string text;
-      if (state.dropped > 0) {
-        text = "(" + std::to_string(state.dropped) +
-               " lines were dropped while the output was not read)\n";
-        state.dropped = 0;
-      }
-      while (!state.lines.empty()) {
-        text += state.lines.front();
-        state.lines.pop_front();
-      }
-      state.waiting_bytes = 0;
-      state.writing = true;
-      lock.unlock();
-      WriteAll(text);
-      lock.lock();
-      state.writing = false;
-      if (state.lines.empty()) state.drained.notify_all();
-    }
-  }
-
-  static void WriteAll(const std::string& text) {
-    size_t at = 0;
-    while (at < text.size()) {
-#if defined(_WIN32)
-      const int n = _write(1, text.data() + at, static_cast<unsigned>(text.size() - at));
-#else
-      const ssize_t n = ::write(1, text.data() + at, text.size() - at);
-      if (n < 0 && errno == EINTR) continue;
-#endif
-      if (n <= 0) return;  // the reader is gone: nothing more can be shown
-      at += static_cast<size_t>(n);
-    }
-  }
-
-  std::shared_ptr<State> state_;
+  wfhost::OutputWriter writer_;
 };
 
 }  // namespace
@@ -143,43 +49,28 @@ int RunServe(const ServeOptions& options) {
                                            ? std::filesystem::path(web / "demo")
                                            : std::filesystem::path(options.folder);
 
+  // Checked as the command line was read (AddServeCommand); read again here into values.
+  std::vector<UserValues> users(options.users.size());
+  std::vector<FailValues> fails(options.fails.size());
+  std::string refused;
+  for (size_t i = 0; i < users.size() && refused.empty(); ++i) {
+    const std::string error = ParseUserOption(options.users[i], kCommandLineVideo, &users[i]);
+    if (!error.empty()) refused = "--user '" + options.users[i] + "': " + error;
+  }
+  for (size_t i = 0; i < fails.size() && refused.empty(); ++i) {
+    const std::string error = ParseFailOption(options.fails[i], &fails[i]);
+    if (!error.empty()) refused = "--fail '" + options.fails[i] + "': " + error;
+  }
+  if (!refused.empty()) {
+    std::fprintf(stderr, "wrenfeather-host serve: %s\n", refused.c_str());
+    return 2;
+  }
+
   wfhost::Host host;
   const wfhost::Status loaded = host.LoadModule(options.module);
   if (!loaded) {
     std::fprintf(stderr, "wrenfeather-host serve: %s\n", loaded.message.c_str());
     return 1;
-  }
-
-  // --user and --fail as the actions a page would send.
-  std::vector<std::string> users;
-  for (const std::string& value : options.users) {
-    std::string json, error;
-    if (!OptionItemsToJson(value, &json, &error)) {
-      std::fprintf(stderr, "wrenfeather-host serve: --user '%s': %s\n", value.c_str(),
-                   error.c_str());
-      return 2;
-    }
-    nlohmann::json action = nlohmann::json::parse(json);
-    action["do"] = "addUser";
-    if (action.contains("channel") && !action["channel"].is_string())
-      action["channel"] = action["channel"].dump();
-    users.push_back(action.dump());
-  }
-  std::vector<std::string> fails;
-  for (const std::string& value : options.fails) {
-    std::string json, error;
-    const size_t comma = value.find(',');
-    if (value.empty() || comma == 0 ||
-        !OptionItemsToJson(comma == std::string::npos ? "" : value.substr(comma + 1), &json,
-                           &error)) {
-      std::fprintf(stderr, "wrenfeather-host serve: --fail '%s': %s\n", value.c_str(),
-                   error.empty() ? "wants OPERATION[,status=N][,times=N]" : error.c_str());
-      return 2;
-    }
-    nlohmann::json action = nlohmann::json::parse(json);
-    action["do"] = "fail";
-    action["operation"] = value.substr(0, comma);
-    fails.push_back(action.dump());
   }
 
   std::unique_ptr<SimulatedPeers> peers;
@@ -190,11 +81,10 @@ int RunServe(const ServeOptions& options) {
     if (!peers) printer.Line("no simulated peer, no scenarios: " + why);
     if (peers) peers->SetStall([&host](std::chrono::milliseconds d) { host.StallMainThread(d); });
   }
-  for (const std::string& fail : fails) {
-    std::string result;
-    if (!peers || !peers->GlobalAction(fail, &result)) {
-      std::fprintf(stderr, "wrenfeather-host serve: --fail: %s\n",
-                   peers ? result.c_str() : "the engine has no control interface");
+  for (const FailValues& fail : fails) {
+    const std::string why = peers ? peers->Fail(fail) : "the engine has no control interface";
+    if (!why.empty()) {
+      std::fprintf(stderr, "wrenfeather-host serve: --fail: %s\n", why.c_str());
       peers.reset();
       host.UnloadModule();
       return 2;

@@ -1,5 +1,7 @@
 #include "wfserve/serve_command.h"
 
+#include "wfserve/option_values.h"
+
 namespace wfserve {
 
 CLI::App* AddServeCommand(CLI::App& app, ServeOptions* options) {
@@ -47,12 +49,24 @@ CLI::App* AddServeCommand(CLI::App& app, ServeOptions* options) {
           "a simulated remote user instead of the default one (repeatable), in the channel of the\n"
           "first element that starts, or channel=NAME; keys: uid, size=WxH, pattern (1-8), clip\n"
           "(.y4m), rotation, mirrored, fps, no-video, join and leave (seconds), secret")
-      ->type_name("KEY=VALUE,...");
+      ->type_name("KEY=VALUE,...")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            UserValues user;
+            return ParseUserOption(text, kCommandLineVideo, &user);
+          },
+          ""));
   serve
       ->add_option("--fail", options->fails,
                    "fail an engine step (repeatable): OPERATION[,status=N][,times=N], e.g.\n"
                    "joinChannel,status=-17 (status -1 and once unless given; times=-1: every call)")
-      ->type_name("OPERATION[,KEY=VALUE]...");
+      ->type_name("OPERATION[,KEY=VALUE]...")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            FailValues fail;
+            return ParseFailOption(text, &fail);
+          },
+          ""));
   return serve;
 }
 

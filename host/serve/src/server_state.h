@@ -62,6 +62,10 @@ struct ServerState {
   bool accept_trouble_logged = false;  // network thread: one line per episode of refused accepts
   std::optional<net::steady_timer> accept_back_off;  // network thread
 
+  // Set by Stop once the network loop has ended; Connection operations then do nothing.
+  std::mutex post_mu;
+  bool loop_ended = false;  // guarded by post_mu
+
   std::mutex sessions_mu;
   std::map<ConnectionId, std::weak_ptr<WsSession>> sessions;  // guarded by sessions_mu
   // Plain HTTP connections, closed at Stop so that the loop can end (network thread).

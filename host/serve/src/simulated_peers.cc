@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include <nlohmann/json.hpp>
 
@@ -39,100 +37,31 @@ bool Find(void* library, const char* name, F* out) {
   return *out != nullptr;
 }
 
-// Reads the video keys of an action into a source desc. Answers "" or the error; *any tells
-// whether a video key was given. `clip` must outlive the desc.
-std::string ReadVideo(const Json& action, korsurtc_source_desc* desc, std::string* clip,
-                      bool* any) {
-  *any = false;
-  if (action.contains("size")) {
-    *any = true;
-    const Json& size = action["size"];
-    int w = 0, h = 0;
-    char x = 0, rest = 0;
-    if (!size.is_string() ||
-        std::sscanf(size.get<std::string>().c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 ||
-        (x != 'x' && x != 'X') || w < 2 || h < 2 || w > 4096 || h > 4096) {
-      return "\"size\" must be \"WxH\" (2 to 4096 each)";
-    }
-    desc->width = w;
-    desc->height = h;
-  }
-  auto integer = [&](const char* key, int low, int high, int* out) -> std::string {
-    if (!action.contains(key)) return "";
-    *any = true;
-    const Json& v = action[key];
-    if (!v.is_number_integer() || v.get<int64_t>() < low || v.get<int64_t>() > high) {
-      return std::string("\"") + key + "\" must be an integer from " + std::to_string(low) +
-             " to " + std::to_string(high);
-    }
-    *out = static_cast<int>(v.get<int64_t>());
-    return "";
-  };
-  std::string error = integer("pattern", 1, 8, &desc->patternId);
-  if (error.empty()) error = integer("rotation", -360, 360, &desc->rotation);
-  if (!error.empty()) return error;
-  if (action.contains("mirrored")) {
-    *any = true;
-    if (!action["mirrored"].is_boolean()) return "\"mirrored\" must be true or false";
-    desc->mirrored = action["mirrored"].get<bool>() ? 1 : 0;
-  }
-  if (action.contains("fps")) {
-    *any = true;
-    const Json& fps = action["fps"];
-    if (!fps.is_number() || !(fps.get<double>() >= 1 && fps.get<double>() <= 120))
-      return "\"fps\" must be a number from 1 to 120";
-    desc->frameIntervalUs = static_cast<int>(std::lround(1e6 / fps.get<double>()));
-  }
-  if (action.contains("clip")) {
-    *any = true;
-    if (!action["clip"].is_string() || action["clip"].get<std::string>().empty())
-      return "\"clip\" must be a file name";
-    *clip = action["clip"].get<std::string>();
-    desc->y4mPath = clip->c_str();
-  }
-  return "";
+korsurtc_source_desc SourceDesc(const VideoValues& video) {
+  korsurtc_source_desc desc{};
+  desc.width = video.width;
+  desc.height = video.height;
+  desc.rotation = video.rotation;
+  desc.mirrored = video.mirrored ? 1 : 0;
+  desc.patternId = video.pattern;
+  desc.y4mPath = video.clip.empty() ? nullptr : video.clip.c_str();
+  desc.frameIntervalUs = video.fps > 0 ? static_cast<int>(std::lround(1e6 / video.fps)) : 0;
+  return desc;
 }
 
-std::string ReadUid(const Json& action, unsigned* uid) {
-  const auto it = action.find("uid");
-  if (it == action.end() || !it->is_number_unsigned() || it->get<uint64_t>() == 0 ||
-      it->get<uint64_t>() > 0xffffffffu) {
-    return "\"uid\" must be a user id (1 to 4294967295)";
-  }
-  *uid = static_cast<unsigned>(it->get<uint64_t>());
-  return "";
-}
-
-std::string ReadSeconds(const Json& action, const char* key, int* ms) {
-  if (!action.contains(key)) return "";
-  const Json& v = action[key];
-  if (!v.is_number() || !(v.get<double>() >= 0 && v.get<double>() <= 3600)) {
-    return std::string("\"") + key + "\" must be seconds from 0 to 3600";
-  }
-  *ms = static_cast<int>(std::lround(v.get<double>() * 1000));
-  return "";
-}
-
-// A device kind as the page names it ("audioinput", "audiooutput", "videoinput").
-std::string ReadKind(const Json& action, int* kind) {
-  static const std::pair<const char*, int> kKinds[] = {{"audioinput", KORSURTC_DEVICE_RECORDING},
-                                                       {"audiooutput", KORSURTC_DEVICE_PLAYBACK},
-                                                       {"videoinput", KORSURTC_DEVICE_VIDEO}};
-  const auto it = action.find("kind");
-  for (const auto& known : kKinds) {
-    if (it != action.end() && *it == known.first) {
-      *kind = known.second;
-      return "";
-    }
-  }
-  return "\"kind\" must be \"audioinput\", \"audiooutput\" or \"videoinput\"";
+// A device list as the page names it ("audioinput", "audiooutput", "videoinput"), already
+// checked by the scenario reader.
+int DeviceKind(const std::string& kind) {
+  if (kind == "audioinput") return KORSURTC_DEVICE_RECORDING;
+  if (kind == "audiooutput") return KORSURTC_DEVICE_PLAYBACK;
+  return KORSURTC_DEVICE_VIDEO;
 }
 
 }  // namespace
 
 std::unique_ptr<SimulatedPeers> SimulatedPeers::Attach(std::function<void(const std::string&)> log,
                                                        bool default_peer,
-                                                       std::vector<std::string> user_specs,
+                                                       std::vector<UserValues> users,
                                                        std::string* why) {
   void* library = LoadedEngine();
   if (!library) {
@@ -157,16 +86,15 @@ std::unique_ptr<SimulatedPeers> SimulatedPeers::Attach(std::function<void(const 
     *why = "the engine library has no control interface";
     return nullptr;
   }
-  return std::make_unique<SimulatedPeers>(control, std::move(log), default_peer,
-                                          std::move(user_specs));
+  return std::make_unique<SimulatedPeers>(control, std::move(log), default_peer, std::move(users));
 }
 
 SimulatedPeers::SimulatedPeers(PeerControl control, std::function<void(const std::string&)> log,
-                               bool default_peer, std::vector<std::string> user_specs)
+                               bool default_peer, std::vector<UserValues> users)
     : control_(control),
       log_(std::move(log)),
       default_peer_(default_peer),
-      user_specs_(std::move(user_specs)) {
+      users_(std::move(users)) {
   char device[512] = {};
   control_.current_device(KORSURTC_DEVICE_VIDEO, device, sizeof device);
   camera_device_ = device;
@@ -231,15 +159,16 @@ void SimulatedPeers::ElementStarted(PP_Instance instance, const wfhost::Attribut
   if (key.first.empty()) return;  // the module joins no channel without one
   Channel& channel = channels_[key];
   if (channel.elements++ > 0) return;
-  std::vector<std::string> users = user_specs_;
-  if (users.empty() && default_peer_) users.push_back("{\"do\":\"addUser\"}");
-  for (const std::string& user : users) {
-    const Json parsed = Json::parse(user, nullptr, false);
+  std::vector<UserValues> users = users_;
+  if (users.empty() && default_peer_) users.emplace_back();
+  for (const UserValues& user : users) {
     // A user meant for another channel waits for an element there.
-    if (parsed.is_object() && parsed.contains("channel") && parsed["channel"] != key.first)
-      continue;
+    if (!user.channel.empty() && user.channel != key.first) continue;
+    ScenarioAction action;
+    action.kind = ScenarioAction::Kind::kAddUser;
+    action.user = user;
     std::string result;
-    const std::string error = Run(instance, key, user, &result);
+    const std::string error = Do(instance, key, action, &result);
     if (!error.empty()) log_("simulated peer: no user for channel '" + key.first + "': " + error);
   }
 }
@@ -267,173 +196,115 @@ bool SimulatedPeers::Scenario(PP_Instance instance, const wfhost::Attributes& at
   return error.empty();
 }
 
-bool SimulatedPeers::GlobalAction(const std::string& action, std::string* result) {
-  const std::string error = Run(0, Key(), action, result);
-  if (!error.empty()) *result = error;
-  return error.empty();
+std::string SimulatedPeers::Fail(const FailValues& fail) {
+  if (control_.set_status(fail.operation.c_str(), fail.status, fail.times) < 0)
+    return control_.last_error();
+  log_(fail.times == 0
+           ? "simulated engine: " + fail.operation + " answers as it does again"
+           : "simulated engine: " + fail.operation + " answers " + std::to_string(fail.status) +
+                 (fail.times < 0 ? " until cleared"
+                                 : " " + std::to_string(fail.times) + " time(s)"));
+  return "";
 }
 
 std::string SimulatedPeers::Run(PP_Instance instance, const Key& key, const std::string& text,
                                 std::string* result) {
-  try {
-    return RunAction(instance, key, text, result);
-  } catch (const Json::exception& error) {
-    // A key of the wrong type (json::value throws for it).
-    return std::string("a value of the wrong type: ") + error.what();
-  }
+  *result = "{}";
+  ScenarioAction action;
+  const std::string error = ParseScenarioAction(text, &action);
+  if (!error.empty()) return error;
+  return Do(instance, key, action, result);
 }
 
-std::string SimulatedPeers::RunAction(PP_Instance instance, const Key& key, const std::string& text,
-                                      std::string* result) {
-  *result = "{}";
-  const Json action = Json::parse(text, nullptr, false);
-  if (!action.is_object() || !action.contains("do") || !action["do"].is_string())
-    return "an action needs a \"do\"";
-  const std::string what = action["do"].get<std::string>();
+std::string SimulatedPeers::Do(PP_Instance instance, const Key& key, const ScenarioAction& action,
+                               std::string* result) {
+  using Kind = ScenarioAction::Kind;
   const auto engine = engines_.find(instance);
-  const bool haveEngine = instance != 0 && engine != engines_.end();
-
-  if (what == "fail") {
-    if (!action.contains("operation") || !action["operation"].is_string())
-      return "\"fail\" needs an \"operation\"";
-    const int status = action.value("status", -1);
-    const int times = action.value("times", 1);
-    if (status >= 0) return "\"status\" must be negative: a failure";
-    if (control_.set_status(action["operation"].get<std::string>().c_str(), status, times) < 0)
-      return control_.last_error();
-    const std::string operation = action["operation"].get<std::string>();
-    log_(times == 0
-             ? "simulated engine: " + operation + " answers as it does again"
-             : "simulated engine: " + operation + " answers " + std::to_string(status) +
-                   (times < 0 ? " until cleared" : " " + std::to_string(times) + " time(s)"));
-    return "";
-  }
-  if (what == "plugDevice" || what == "unplugDevice") {
-    int kind = 0;
-    std::string error = ReadKind(action, &kind);
-    if (!error.empty()) return error;
-    const auto id = action.find("deviceId");
-    if (id == action.end() || !id->is_string() || id->get<std::string>().empty())
-      return "\"deviceId\" must be a non-empty string";
-    const bool plug = what == "plugDevice";
-    const std::string label = action.value("label", id->get<std::string>());
-    if (control_.plug_device(kind, id->get<std::string>().c_str(), label.c_str(), plug ? 1 : 0) < 0)
-      return control_.last_error();
-    log_("simulated machine: " + action["kind"].get<std::string>() + " " + id->get<std::string>() +
-         (plug ? " plugged in" : " unplugged"));
-    return "";
-  }
-  if (what == "stall") {
-    int ms = -1;
-    const std::string error = ReadSeconds(action, "seconds", &ms);
-    if (!error.empty()) return error;
-    if (ms < 0 || ms > 60000) return "\"seconds\" must be seconds from 0 to 60";
-    if (!stall_) return "this host cannot stall its main thread";
-    stall_(std::chrono::milliseconds(ms));
-    return "";
-  }
-  if (instance == 0) return "\"" + what + "\" concerns an element";
-  if (what == "event") {
-    if (!haveEngine) return "the element has no engine";
-    if (!action.contains("name") || !action["name"].is_string())
-      return "\"event\" needs a \"name\"";
-    std::vector<int64_t> ints;
-    std::vector<std::string> strings;
-    for (const Json& v : action.value("ints", Json::array())) {
-      if (!v.is_number_integer()) return "\"ints\" must be integers";
-      ints.push_back(v.get<int64_t>());
+  const bool haveEngine = engine != engines_.end();
+  switch (action.kind) {
+    case Kind::kFail:
+      return Fail(action.fail);
+    case Kind::kEvent: {
+      if (!haveEngine) return "the element has no engine";
+      std::vector<const char*> texts;
+      for (const std::string& s : action.strings) texts.push_back(s.c_str());
+      if (control_.inject_event(engine->second, action.event.c_str(), action.ints.data(),
+                                static_cast<int>(action.ints.size()), texts.data(),
+                                static_cast<int>(texts.size())) < 0) {
+        return control_.last_error();
+      }
+      return "";
     }
-    for (const Json& v : action.value("strings", Json::array())) {
-      if (!v.is_string()) return "\"strings\" must be strings";
-      strings.push_back(v.get<std::string>());
+    case Kind::kCamera: {
+      if (!haveEngine) return "the element has no engine";
+      korsurtc_source_desc camera = SourceDesc(action.video);
+      if (camera.patternId == 0) camera.patternId = CameraPattern(camera_device_);
+      if (control_.set_camera(engine->second, &camera) < 0) return control_.last_error();
+      return "";
     }
-    std::vector<const char*> texts;
-    for (const std::string& s : strings) texts.push_back(s.c_str());
-    if (control_.inject_event(engine->second, action["name"].get<std::string>().c_str(),
-                              ints.data(), static_cast<int>(ints.size()), texts.data(),
-                              static_cast<int>(texts.size())) < 0) {
-      return control_.last_error();
+    case Kind::kUsers: {
+      Json uids = Json::array();
+      const auto channel = channels_.find(key);
+      if (channel != channels_.end()) {
+        for (const unsigned uid : channel->second.uids) uids.push_back(uid);
+      }
+      *result = Json{{"uids", uids}}.dump();
+      return "";
     }
-    return "";
-  }
-  if (what == "camera") {
-    if (!haveEngine) return "the element has no engine";
-    korsurtc_source_desc camera{};
-    std::string clip;
-    bool any = false;
-    const std::string error = ReadVideo(action, &camera, &clip, &any);
-    if (!error.empty()) return error;
-    if (camera.patternId == 0) camera.patternId = CameraPattern(camera_device_);
-    if (control_.set_camera(engine->second, &camera) < 0) return control_.last_error();
-    return "";
-  }
-  if (what == "users") {
-    Json uids = Json::array();
-    const auto channel = channels_.find(key);
-    if (channel != channels_.end()) {
-      for (const unsigned uid : channel->second.uids) uids.push_back(uid);
+    case Kind::kAddUser: {
+      if (key.first.empty()) return "the element joins no channel";
+      const UserValues& user = action.user;
+      korsurtc_user_desc desc{};
+      desc.video = SourceDesc(user.video);
+      desc.uid = user.uid;
+      desc.noVideo = user.no_video ? 1 : 0;
+      desc.joinAfterMs = static_cast<int>(std::lround(user.join_after * 1000));
+      desc.leaveAfterMs = static_cast<int>(std::lround(user.leave_after * 1000));
+      // The element's encryption unless the user brings a secret of its own: the module uses
+      // AES-256-XTS whenever it has a secret.
+      const std::string secret = user.secret.value_or(key.second);
+      desc.encryptionMode = secret.empty() ? nullptr : "aes-256-xts";
+      desc.encryptionSecret = secret.empty() ? nullptr : secret.c_str();
+      unsigned uid = 0;
+      if (control_.add_user(key.first.c_str(), &desc, &uid) < 0) return control_.last_error();
+      channels_[key].uids.push_back(uid);
+      log_("simulated peer: user " + std::to_string(uid) + " joined channel '" + key.first + "'");
+      *result = Json{{"uid", uid}}.dump();
+      return "";
     }
-    *result = Json{{"uids", uids}}.dump();
-    return "";
-  }
-  if (what == "addUser") {
-    if (key.first.empty()) return "the element joins no channel";
-    korsurtc_user_desc desc{};
-    std::string clip;
-    bool any = false;
-    std::string error = ReadVideo(action, &desc.video, &clip, &any);
-    if (error.empty()) error = ReadSeconds(action, "join", &desc.joinAfterMs);
-    if (error.empty()) error = ReadSeconds(action, "leave", &desc.leaveAfterMs);
-    if (!error.empty()) return error;
-    if (action.contains("uid")) {
-      error = ReadUid(action, &desc.uid);
-      if (!error.empty()) return error;
+    case Kind::kRemoveUser: {
+      if (control_.remove_user(action.uid) < 0) return control_.last_error();
+      for (auto& channel : channels_) {
+        auto& uids = channel.second.uids;
+        uids.erase(std::remove(uids.begin(), uids.end(), action.uid), uids.end());
+      }
+      log_("simulated peer: user " + std::to_string(action.uid) + " left channel '" + key.first +
+           "'");
+      return "";
     }
-    desc.noVideo = action.value("noVideo", false) || action.value("no-video", false) ? 1 : 0;
-    // The element's encryption unless the user brings a secret of its own: the module uses
-    // AES-256-XTS whenever it has a secret.
-    const std::string secret = action.contains("secret") && action["secret"].is_string()
-                                   ? action["secret"].get<std::string>()
-                                   : key.second;
-    desc.encryptionMode = secret.empty() ? nullptr : "aes-256-xts";
-    desc.encryptionSecret = secret.empty() ? nullptr : secret.c_str();
-    unsigned uid = 0;
-    if (control_.add_user(key.first.c_str(), &desc, &uid) < 0) return control_.last_error();
-    channels_[key].uids.push_back(uid);
-    log_("simulated peer: user " + std::to_string(uid) + " joined channel '" + key.first + "'");
-    *result = Json{{"uid", uid}}.dump();
-    return "";
-  }
-  unsigned uid = 0;
-  if (what == "removeUser" || what == "userVideo") {
-    const std::string error = ReadUid(action, &uid);
-    if (!error.empty()) return error;
-  }
-  if (what == "removeUser") {
-    if (control_.remove_user(uid) < 0) return control_.last_error();
-    for (auto& channel : channels_) {
-      auto& uids = channel.second.uids;
-      uids.erase(std::remove(uids.begin(), uids.end(), uid), uids.end());
+    case Kind::kPlugDevice:
+    case Kind::kUnplugDevice: {
+      const bool plug = action.kind == Kind::kPlugDevice;
+      if (control_.plug_device(DeviceKind(action.device_kind), action.device_id.c_str(),
+                               action.device_label.c_str(), plug ? 1 : 0) < 0)
+        return control_.last_error();
+      log_("simulated machine: " + action.device_kind + " " + action.device_id +
+           (plug ? " plugged in" : " unplugged"));
+      return "";
     }
-    log_("simulated peer: user " + std::to_string(uid) + " left channel '" + key.first + "'");
-    return "";
+    case Kind::kStall:
+      if (!stall_) return "this host cannot stall its main thread";
+      stall_(std::chrono::milliseconds(action.stall_ms));
+      return "";
+    case Kind::kUserVideo: {
+      const korsurtc_source_desc video = SourceDesc(action.video);
+      if (control_.set_user_video(action.uid, action.video_given ? &video : nullptr,
+                                  action.enabled ? 0 : 1) < 0)
+        return control_.last_error();
+      return "";
+    }
   }
-  if (what == "userVideo") {
-    korsurtc_source_desc video{};
-    std::string clip;
-    bool any = false;
-    const std::string error = ReadVideo(action, &video, &clip, &any);
-    if (!error.empty()) return error;
-    if (action.contains("enabled") && !action["enabled"].is_boolean())
-      return "\"enabled\" must be true or false";
-    const bool enabled = action.value("enabled", true);
-    if (control_.set_user_video(uid, any ? &video : nullptr, enabled ? 0 : 1) < 0)
-      return control_.last_error();
-    return "";
-  }
-  return "unknown action \"" + what +
-         "\" (addUser, removeUser, userVideo, camera, fail, event, users, plugDevice, "
-         "unplugDevice, stall)";
+  return "unknown action";
 }
 
 }  // namespace wfserve

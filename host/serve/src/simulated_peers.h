@@ -46,6 +46,7 @@
 
 #include "bridge_hub.h"
 #include "korsurtc/control.h"
+#include "scenario_actions.h"
 
 namespace wfserve {
 
@@ -68,23 +69,22 @@ struct PeerControl {
 class SimulatedPeers : public ElementObserver {
  public:
   // After the module has loaded: null with *why set when its engine has no control interface.
-  // `default_peer`: one user per channel unless `user_specs` (JSON texts of addUser actions,
-  // each played in the channel of the first element that starts in it, or in its "channel")
-  // are given.
+  // `default_peer`: one user per channel unless `users` (from --user, each played in the
+  // channel of the first element that starts in it, or in its own channel) are given.
   static std::unique_ptr<SimulatedPeers> Attach(std::function<void(const std::string&)> log,
-                                                bool default_peer,
-                                                std::vector<std::string> user_specs,
+                                                bool default_peer, std::vector<UserValues> users,
                                                 std::string* why);
   SimulatedPeers(PeerControl control, std::function<void(const std::string&)> log,
-                 bool default_peer, std::vector<std::string> user_specs);
+                 bool default_peer, std::vector<UserValues> users);
   ~SimulatedPeers() override;  // removes the users still present; before the module is unloaded
 
   void ElementStarted(PP_Instance instance, const wfhost::Attributes& attributes) override;
   void ElementEnded(PP_Instance instance, const wfhost::Attributes& attributes) override;
   bool Scenario(PP_Instance instance, const wfhost::Attributes& attributes,
                 const std::string& action, std::string* result) override;
-  // An action that concerns no element (from the command line): "fail".
-  bool GlobalAction(const std::string& action, std::string* result);
+  // An engine step made to fail, for no element in particular (--fail). Answers "" or the
+  // engine's reason (an unknown operation).
+  std::string Fail(const FailValues& fail);
 
   // What "stall" calls: holds the main thread's tasks for the duration.
   void SetStall(std::function<void(std::chrono::milliseconds)> stall) { stall_ = std::move(stall); }
@@ -100,11 +100,11 @@ class SimulatedPeers : public ElementObserver {
   };
 
   static Key KeyOf(const wfhost::Attributes& attributes);
-  // Runs one action for an element (instance 0: none). Answers the error, or "" with *result.
+  // Runs one action (JSON text) for an element. Answers the error, or "" with *result.
   std::string Run(PP_Instance instance, const Key& key, const std::string& action,
                   std::string* result);
-  std::string RunAction(PP_Instance instance, const Key& key, const std::string& action,
-                        std::string* result);
+  std::string Do(PP_Instance instance, const Key& key, const ScenarioAction& action,
+                 std::string* result);
   void RemoveUser(unsigned uid);
   int CameraPattern(const std::string& device_id);
   void ShowCamera(int engine);
@@ -113,7 +113,7 @@ class SimulatedPeers : public ElementObserver {
   std::function<void(const std::string&)> log_;
   std::function<void(std::chrono::milliseconds)> stall_;
   const bool default_peer_;
-  const std::vector<std::string> user_specs_;
+  const std::vector<UserValues> users_;
   std::map<Key, Channel> channels_;
   std::map<PP_Instance, int> engines_;          // each element's engine id
   std::map<std::string, int> camera_patterns_;  // device id -> pattern, in order of first choice

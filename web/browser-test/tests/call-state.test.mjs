@@ -116,7 +116,8 @@ describe('the call on a served page', () => {
         ['onAudioDeviceStateChanged', [1, 8], ['dev'], 'audioDeviceStateChanged', { deviceId: 'dev', deviceType: 1, deviceState: 8 }],
         ['onAudioMixingFinished', [], [], 'audioMixingFinished', {}],
         ['onVideoDeviceStateChanged', [2, 1], ['cam'], 'videoDeviceStateChanged', { deviceId: 'cam', deviceType: 2, deviceState: 1 }],
-        ['onFirstLocalVideoFrame', [640, 480], [], 'firstLocalVideoFrame', { width: 640, height: 480 }],
+        // A size the camera never sends, so that its own first frame cannot stand in for this one.
+        ['onFirstLocalVideoFrame', [1234, 567], [], 'firstLocalVideoFrame', { width: 1234, height: 567 }],
         ['onUserJoined', [uid], [], 'userJoined', { uid }],
         ['onFirstRemoteVideoDecoded', [uid, 320, 240], [], 'firstRemoteVideoDecoded', { uid, width: 320, height: 240 }],
         ['onVideoSizeChanged', [uid, 160, 120, 90], [], 'videoSizeChanged', { uid, width: 160, height: 120, rotation: 90 }],
@@ -242,11 +243,11 @@ describe('the call on a served page', () => {
       for (const [action, reason] of [
         [{ do: 'plugDevice', kind: 'camera', deviceId: 'x' }, /"kind" must be "audioinput", "audiooutput" or "videoinput"/],
         [{ do: 'plugDevice', kind: 'videoinput' }, /"deviceId" must be a non-empty string/],
-        [{ do: 'unplugDevice', kind: 'audiooutput', deviceId: '' }, /"deviceId" must be a non-empty string/],
+        [{ do: 'unplugDevice', kind: 'audiooutput', deviceId: '' }, /deviceId wants a text that is not empty/],
         [{ do: 'unplugDevice', kind: 'audiooutput', deviceId: 'no-such-speaker' }, /not listed/],
-        [{ do: 'stall' }, /"seconds" must be seconds from 0 to 60/],
-        [{ do: 'stall', seconds: 61 }, /"seconds" must be seconds from 0 to 60/],
-        [{ do: 'stall', seconds: 'a while' }, /"seconds" must be seconds/],
+        [{ do: 'stall' }, /"stall" needs "seconds"/],
+        [{ do: 'stall', seconds: 61 }, /seconds wants a number from 0 to 60/],
+        [{ do: 'stall', seconds: 'a while' }, /seconds wants a number from 0 to 60/],
       ]) {
         await assert.rejects(scenario('bad', action), reason, JSON.stringify(action));
       }
