@@ -221,9 +221,9 @@ int korsurtc_inject_event(int engine, const char* event, const int64_t* ints, in
     return failWith(KORSURTC_ERR_INVALID_ARGUMENT, "bad argument arrays");
   }
   EventCall call;
-  if (!makeEventCall(event, ints, intCount, strings, stringCount, &call)) {
-    return failWith(KORSURTC_ERR_UNKNOWN_EVENT, std::string("no event named \"") + event + "\"");
-  }
+  std::string why;
+  const int made = makeEventCall(event, ints, intCount, strings, stringCount, &call, &why);
+  if (made != KORSURTC_OK) return failWith(made, why);
   std::shared_ptr<EngineCore> core = findEngine(engine);
   if (!core) return noEngine(engine);
   const int status = core->postEvent(std::move(call));

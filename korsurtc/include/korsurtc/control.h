@@ -158,11 +158,17 @@ KORSURTC_CONTROL_API int korsurtc_set_list_behaviour(int kind, int behaviour);
  *    rxBytes, users); onLocalVideoStats: the next 2; onRemoteVideoStats: the next 6.
  *  - onAudioVolumeIndication(speakers, speakerNumber, totalVolume): ints[0] is speakerNumber,
  *    ints[1] totalVolume, then (uid, volume) pairs; speakers is null when no pair is given,
- *    otherwise an array of max(speakerNumber, pairs) elements (missing ones zero).
+ *    otherwise an array of max(speakerNumber, pairs) elements (missing ones zero), never
+ *    shorter than speakerNumber. Both are at most KORSURTC_MAX_SPEAKERS.
  *  - onStreamMessage(uid, streamId, data, length): data from strings[0]; length is ints[2] when
- *    given, otherwise strlen(data).
- * Answers 0 when queued; KORSURTC_ERR_UNKNOWN_EVENT, KORSURTC_ERR_NO_SUCH_ENGINE,
+ *    given (at most strlen(data); 0 for null data), otherwise strlen(data).
+ * Every value must fit the argument it becomes (an int: -2^31 to 2^31-1; a user id, count or
+ * unsigned: 0 to 2^32-1; any other word: either): the engine never passes a value other than the
+ * one given, nor a count longer than its array.
+ * Answers 0 when queued; KORSURTC_ERR_UNKNOWN_EVENT, KORSURTC_ERR_INVALID_ARGUMENT (a value
+ * that cannot be passed, with the reason in korsurtc_last_error()), KORSURTC_ERR_NO_SUCH_ENGINE,
  * KORSURTC_ERR_NOT_INITIALIZED (no event handler yet). */
+#define KORSURTC_MAX_SPEAKERS 1024
 KORSURTC_CONTROL_API int korsurtc_inject_event(int engine, const char* event, const int64_t* ints,
                                                int intCount, const char* const* strings,
                                                int stringCount);
