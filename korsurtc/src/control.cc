@@ -10,6 +10,7 @@
 #include "device_board.h"
 #include "engine_registry.h"
 #include "event_calls.h"
+#include "shared_clips.h"
 #include "knobs.h"
 #include "library_thread.h"
 #include "pattern.h"
@@ -115,6 +116,7 @@ extern "C" {
 
 void korsurtc_reset(void) {
   SimUsers::get().clear();
+  SharedClips::get().clear();
   Knobs::get().reset();
   DeviceBoard::get().reset();
   CallLog::get().clear();
@@ -308,6 +310,36 @@ int korsurtc_set_default_camera(const korsurtc_source_desc* desc) {
   const int status = VideoSource::create(checked, 1, &probe, &error);
   if (status != KORSURTC_OK) return failWith(status, error);
   EngineRegistry::get().setDefaultCamera(checked);
+  succeed();
+  return KORSURTC_OK;
+}
+
+int korsurtc_clip_from_bytes(const void* bytes, size_t size, const char* name, int* clipOut) {
+  if ((bytes == nullptr && size > 0) || clipOut == nullptr) {
+    return failWith(KORSURTC_ERR_INVALID_ARGUMENT, "bytes or clipOut is null");
+  }
+  auto clip = std::make_shared<Clip>();
+  std::string error;
+  const int pad[3] = {0, 0, 0};
+  const int status = parseY4m(std::string(static_cast<const char*>(bytes), size),
+                              name ? name : "the clip", pad, clip.get(), &error);
+  if (status != KORSURTC_OK) return failWith(status, error);
+  *clipOut = SharedClips::get().add(std::move(clip));
+  succeed();
+  return KORSURTC_OK;
+}
+
+int korsurtc_clip_users(int clip) {
+  const int users = SharedClips::get().users(clip);
+  if (users < 0) return failWith(users, "no shared clip " + std::to_string(clip));
+  succeed();
+  return users;
+}
+
+int korsurtc_release_clip(int clip) {
+  if (!SharedClips::get().release(clip)) {
+    return failWith(KORSURTC_ERR_INVALID_ARGUMENT, "no shared clip " + std::to_string(clip));
+  }
   succeed();
   return KORSURTC_OK;
 }

@@ -18,6 +18,7 @@
 #ifndef KORSURTC_CONTROL_H_
 #define KORSURTC_CONTROL_H_
 
+#include <stddef.h>
 #include <stdint.h>
 
 #if defined(_WIN32)
@@ -232,7 +233,19 @@ typedef struct korsurtc_source_desc {
                         * 7, 8, 5, ... in order of addition */
   const char* y4mPath; /* non-null and non-empty: play this YUV4MPEG2 4:2:0 clip in a loop */
   int frameIntervalUs; /* 0: the profile's rate (camera), the clip's rate, or 30 fps */
+  int clipId;          /* non-zero: play this shared clip (korsurtc_clip_from_bytes) in a loop;
+                        * y4mPath then null and pad all 0 */
 } korsurtc_source_desc;
+
+/* Decodes a YUV4MPEG2 4:2:0 clip from `size` bytes, once, for any number of sources to play by
+ * its id (korsurtc_source_desc.clipId); `name` is what error texts call it. Answers 0 with the id
+ * (> 0) in *clipOut, or KORSURTC_ERR_CLIP_* / KORSURTC_ERR_INVALID_ARGUMENT. Any thread. */
+KORSURTC_CONTROL_API int korsurtc_clip_from_bytes(const void* bytes, size_t size, const char* name,
+                                                  int* clipOut);
+/* How many sources (cameras, users) play the clip now. */
+KORSURTC_CONTROL_API int korsurtc_clip_users(int clip);
+/* Forgets the id; the sources that play the clip keep their share until they change. */
+KORSURTC_CONTROL_API int korsurtc_release_clip(int clip);
 
 /* The camera of a live engine; null desc = the defaults. A clip is read and checked whole here:
  * a truncated or corrupt file answers KORSURTC_ERR_CLIP_* with a text in korsurtc_last_error()
