@@ -39,10 +39,15 @@ bool Find(void* library, const char* name, F* out) {
   return *out != nullptr;
 }
 
+// The clip an action names, or "".
+std::string ClipName(const Json& action) {
+  const auto it = action.find("clip");
+  return it != action.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 // Reads the video keys of an action into a source desc. Answers "" or the error; *any tells
-// whether a video key was given. `clip` must outlive the desc.
-std::string ReadVideo(const Json& action, korsurtc_source_desc* desc, std::string* clip,
-                      bool* any) {
+// whether a video key was given. `clip`: the id of the shared clip that "clip" names.
+std::string ReadVideo(const Json& action, korsurtc_source_desc* desc, int clip, bool* any) {
   *any = false;
   if (action.contains("size")) {
     *any = true;
@@ -85,10 +90,9 @@ std::string ReadVideo(const Json& action, korsurtc_source_desc* desc, std::strin
   }
   if (action.contains("clip")) {
     *any = true;
-    if (!action["clip"].is_string() || action["clip"].get<std::string>().empty())
+    if (!action["clip"].is_string() || action["clip"].get<std::string>().empty() || clip == 0)
       return "\"clip\" must be a file name";
-    *clip = action["clip"].get<std::string>();
-    desc->y4mPath = clip->c_str();
+    desc->clipId = clip;
   }
   return "";
 }
@@ -118,7 +122,7 @@ std::string ReadSeconds(const Json& action, const char* key, int* ms) {
 std::unique_ptr<SimulatedPeers> SimulatedPeers::Attach(std::function<void(const std::string&)> log,
                                                        bool default_peer,
                                                        std::vector<std::string> user_specs,
-                                                       std::string* why) {
+                                                       ClipLibrary::Post post, std::string* why) {
   void* library = LoadedEngine();
   if (!library) {
     *why = "the module loaded no engine library";
@@ -127,6 +131,10 @@ std::unique_ptr<SimulatedPeers> SimulatedPeers::Attach(std::function<void(const 
   PeerControl control;
   const bool found = Find(library, "korsurtc_add_user", &control.add_user) &&
                      Find(library, "korsurtc_remove_user", &control.remove_user) &&
+                     Find(library, "korsurtc_user_in_channel", &control.user_in_channel) &&
+                     Find(library, "korsurtc_clip_from_bytes", &control.clips.clip_from_bytes) &&
+                     Find(library, "korsurtc_clip_users", &control.clips.clip_users) &&
+                     Find(library, "korsurtc_release_clip", &control.clips.release_clip) &&
                      Find(library, "korsurtc_set_user_video", &control.set_user_video) &&
                      Find(library, "korsurtc_set_camera", &control.set_camera) &&
                      Find(library, "korsurtc_set_status", &control.set_status) &&
@@ -141,16 +149,19 @@ std::unique_ptr<SimulatedPeers> SimulatedPeers::Attach(std::function<void(const 
     *why = "the engine library has no control interface";
     return nullptr;
   }
+  control.clips.last_error = control.last_error;
   return std::make_unique<SimulatedPeers>(control, std::move(log), default_peer,
-                                          std::move(user_specs));
+                                          std::move(user_specs), std::move(post));
 }
 
 SimulatedPeers::SimulatedPeers(PeerControl control, std::function<void(const std::string&)> log,
-                               bool default_peer, std::vector<std::string> user_specs)
+                               bool default_peer, std::vector<std::string> user_specs,
+                               ClipLibrary::Post post, size_t max_clip_bytes)
     : control_(control),
       log_(std::move(log)),
       default_peer_(default_peer),
-      user_specs_(std::move(user_specs)) {
+      user_specs_(std::move(user_specs)),
+      clips_(std::make_unique<ClipLibrary>(control.clips, std::move(post), max_clip_bytes)) {
   char device[512] = {};
   control_.current_device(KORSURTC_DEVICE_VIDEO, device, sizeof device);
   camera_device_ = device;
@@ -161,6 +172,10 @@ SimulatedPeers::~SimulatedPeers() {
   for (const auto& entry : channels_) {
     for (const unsigned uid : entry.second.uids) RemoveUser(uid);
   }
+}
+
+bool SimulatedPeers::AddClipFolder(const std::filesystem::path& folder, std::string* error) {
+  return clips_->AddFolder(folder, error);
 }
 
 SimulatedPeers::Key SimulatedPeers::KeyOf(const wfhost::Attributes& attributes) {
@@ -212,6 +227,7 @@ void SimulatedPeers::ElementStarted(PP_Instance instance, const wfhost::Attribut
     ShowCamera(engines_[instance]);
   }
   const Key key = KeyOf(attributes);
+  elements_[instance] = key;
   if (key.first.empty()) return;  // the module joins no channel without one
   Channel& channel = channels_[key];
   if (channel.elements++ > 0) return;
@@ -222,14 +238,15 @@ void SimulatedPeers::ElementStarted(PP_Instance instance, const wfhost::Attribut
     // A user meant for another channel waits for an element there.
     if (parsed.is_object() && parsed.contains("channel") && parsed["channel"] != key.first)
       continue;
-    std::string result;
-    const std::string error = Run(instance, key, user, &result);
-    if (!error.empty()) log_("simulated peer: no user for channel '" + key.first + "': " + error);
+    Start(instance, key, user, false, [this, channel = key.first](bool ok, const std::string& why) {
+      if (!ok) log_("simulated peer: no user for channel '" + channel + "': " + why);
+    });
   }
 }
 
 void SimulatedPeers::ElementEnded(PP_Instance instance, const wfhost::Attributes& attributes) {
   engines_.erase(instance);
+  elements_.erase(instance);
   auto it = channels_.find(KeyOf(attributes));
   if (it == channels_.end() || --it->second.elements > 0) return;
   const std::vector<unsigned> uids = it->second.uids;
@@ -244,23 +261,38 @@ void SimulatedPeers::ElementEnded(PP_Instance instance, const wfhost::Attributes
   }
 }
 
-bool SimulatedPeers::Scenario(PP_Instance instance, const wfhost::Attributes& attributes,
-                              const std::string& action, std::string* result) {
-  const std::string error = Run(instance, KeyOf(attributes), action, result);
-  if (!error.empty()) *result = error;
-  return error.empty();
+void SimulatedPeers::Scenario(PP_Instance instance, const wfhost::Attributes& attributes,
+                              const std::string& action, ScenarioDone done) {
+  Start(instance, KeyOf(attributes), action, true, std::move(done));
 }
 
 bool SimulatedPeers::GlobalAction(const std::string& action, std::string* result) {
-  const std::string error = Run(0, Key(), action, result);
+  const std::string error = Run(0, Key(), action, false, 0, result);
   if (!error.empty()) *result = error;
   return error.empty();
 }
 
+void SimulatedPeers::Start(PP_Instance instance, const Key& key, const std::string& text,
+                           bool from_page, ScenarioDone done) {
+  auto finish = [this, instance, key, text, from_page, done](int clip) {
+    std::string result;
+    const std::string error = Run(instance, key, text, from_page, clip, &result);
+    done(error.empty(), error.empty() ? result : error);
+  };
+  const std::string clip = ClipName(Json::parse(text, nullptr, false));
+  if (clip.empty()) return finish(0);
+  clips_->Acquire(clip, from_page, [finish, done](int id, const std::string& error) {
+    if (id == 0) return done(false, error);
+    finish(id);
+  });
+}
+
 std::string SimulatedPeers::Run(PP_Instance instance, const Key& key, const std::string& text,
-                                std::string* result) {
+                                bool from_page, int clip, std::string* result) {
+  // A clip may have been loaded for an element that has ended since.
+  if (instance != 0 && elements_.count(instance) == 0) return "the element has ended";
   try {
-    return RunAction(instance, key, text, result);
+    return RunAction(instance, key, text, from_page, clip, result);
   } catch (const Json::exception& error) {
     // A key of the wrong type (json::value throws for it).
     return std::string("a value of the wrong type: ") + error.what();
@@ -268,7 +300,7 @@ std::string SimulatedPeers::Run(PP_Instance instance, const Key& key, const std:
 }
 
 std::string SimulatedPeers::RunAction(PP_Instance instance, const Key& key, const std::string& text,
-                                      std::string* result) {
+                                      bool from_page, int clip, std::string* result) {
   *result = "{}";
   const Json action = Json::parse(text, nullptr, false);
   if (!action.is_object() || !action.contains("do") || !action["do"].is_string())
@@ -319,9 +351,8 @@ std::string SimulatedPeers::RunAction(PP_Instance instance, const Key& key, cons
   if (what == "camera") {
     if (!haveEngine) return "the element has no engine";
     korsurtc_source_desc camera{};
-    std::string clip;
     bool any = false;
-    const std::string error = ReadVideo(action, &camera, &clip, &any);
+    const std::string error = ReadVideo(action, &camera, clip, &any);
     if (!error.empty()) return error;
     if (camera.patternId == 0) camera.patternId = CameraPattern(camera_device_);
     if (control_.set_camera(engine->second, &camera) < 0) return control_.last_error();
@@ -331,17 +362,22 @@ std::string SimulatedPeers::RunAction(PP_Instance instance, const Key& key, cons
     Json uids = Json::array();
     const auto channel = channels_.find(key);
     if (channel != channels_.end()) {
-      for (const unsigned uid : channel->second.uids) uids.push_back(uid);
+      for (const unsigned uid : channel->second.uids) {
+        if (control_.user_in_channel(uid) > 0) uids.push_back(uid);
+      }
     }
     *result = Json{{"uids", uids}}.dump();
     return "";
   }
   if (what == "addUser") {
     if (key.first.empty()) return "the element joins no channel";
+    if (from_page && channels_[key].uids.size() >= kMaxUsersPerChannel) {
+      return "a channel holds at most " + std::to_string(kMaxUsersPerChannel) +
+             " simulated users; remove one first";
+    }
     korsurtc_user_desc desc{};
-    std::string clip;
     bool any = false;
-    std::string error = ReadVideo(action, &desc.video, &clip, &any);
+    std::string error = ReadVideo(action, &desc.video, clip, &any);
     if (error.empty()) error = ReadSeconds(action, "join", &desc.joinAfterMs);
     if (error.empty()) error = ReadSeconds(action, "leave", &desc.leaveAfterMs);
     if (!error.empty()) return error;
@@ -371,18 +407,19 @@ std::string SimulatedPeers::RunAction(PP_Instance instance, const Key& key, cons
   }
   if (what == "removeUser") {
     if (control_.remove_user(uid) < 0) return control_.last_error();
+    std::string left = key.first;  // the user's own channel, whichever element removes it
     for (auto& channel : channels_) {
       auto& uids = channel.second.uids;
+      if (std::find(uids.begin(), uids.end(), uid) != uids.end()) left = channel.first.first;
       uids.erase(std::remove(uids.begin(), uids.end(), uid), uids.end());
     }
-    log_("simulated peer: user " + std::to_string(uid) + " left channel '" + key.first + "'");
+    log_("simulated peer: user " + std::to_string(uid) + " left channel '" + left + "'");
     return "";
   }
   if (what == "userVideo") {
     korsurtc_source_desc video{};
-    std::string clip;
     bool any = false;
-    const std::string error = ReadVideo(action, &video, &clip, &any);
+    const std::string error = ReadVideo(action, &video, clip, &any);
     if (!error.empty()) return error;
     if (action.contains("enabled") && !action["enabled"].is_boolean())
       return "\"enabled\" must be true or false";

@@ -11,7 +11,7 @@
 //    (1, 2, 3, 4, 1, ... in the order the devices are first chosen), on every element.
 //
 // Actions, as JSON objects; video keys are "size" ("WxH"), "pattern" (1 to 8), "clip" (a .y4m
-// file), "rotation" (degrees), "mirrored" (bool), "fps":
+// file: ClipLibrary says which), "rotation" (degrees), "mirrored" (bool), "fps":
 //   {"do":"addUser", video keys, "uid", "noVideo", "join" and "leave" (seconds), "channel",
 //    "secret"}                                      result {"uid": N}
 //   {"do":"removeUser","uid":N}
@@ -21,12 +21,17 @@
 //   {"do":"fail","operation":"joinChannel","status":-17,"times":1}   the next `times` calls
 //                                                   (-1: every call, 0: clear) answer `status`
 //   {"do":"event","name":"onConnectionLost","ints":[...],"strings":[...]}   on the element's engine
-//   {"do":"users"}                                  result {"uids": [...]} of the element's channel
+//   {"do":"users"}                                  result {"uids": [...]}: the users in the
+//                                                   element's channel now (not those still to
+//                                                   join or gone)
+// A channel holds at most kMaxUsersPerChannel users that this host added; a page's addUser
+// beyond that is refused. An action that names a clip the library does not hold yet is answered
+// once the clip is loaded, off the main thread.
 //
 // The host never links the engine: the control functions are looked up in the engine library
 // that the loaded module brought in, so an engine without them simply gives no simulated side.
 //
-// Threads: main thread (ElementObserver, Tick).
+// Threads: main thread (ElementObserver, Tick), and the clip library's loader.
 #ifndef WFSERVE_SRC_SIMULATED_PEERS_H_
 #define WFSERVE_SRC_SIMULATED_PEERS_H_
 
@@ -38,6 +43,7 @@
 #include <vector>
 
 #include "bridge_hub.h"
+#include "clip_library.h"
 #include "korsurtc/control.h"
 
 namespace wfserve {
@@ -46,6 +52,7 @@ namespace wfserve {
 struct PeerControl {
   int (*add_user)(const char* channel, const korsurtc_user_desc* desc, unsigned* uid) = nullptr;
   int (*remove_user)(unsigned uid) = nullptr;
+  int (*user_in_channel)(unsigned uid) = nullptr;
   int (*set_user_video)(unsigned uid, const korsurtc_source_desc* video, int noVideo) = nullptr;
   int (*set_camera)(int engine, const korsurtc_source_desc* desc) = nullptr;
   int (*set_status)(const char* operation, int status, int times) = nullptr;
@@ -55,26 +62,34 @@ struct PeerControl {
   int (*engine_id)(int index) = nullptr;
   int (*current_device)(int kind, char* buf, int size) = nullptr;
   const char* (*last_error)() = nullptr;
+  ClipControl clips;
 };
 
 class SimulatedPeers : public ElementObserver {
  public:
+  static constexpr size_t kMaxUsersPerChannel = 16;
+
   // After the module has loaded: null with *why set when its engine has no control interface.
   // `default_peer`: one user per channel unless `user_specs` (JSON texts of addUser actions,
   // each played in the channel of the first element that starts in it, or in its "channel")
   // are given.
+  // `post` runs a task on the main thread (a loaded clip is handed over through it).
   static std::unique_ptr<SimulatedPeers> Attach(std::function<void(const std::string&)> log,
                                                 bool default_peer,
                                                 std::vector<std::string> user_specs,
-                                                std::string* why);
+                                                ClipLibrary::Post post, std::string* why);
   SimulatedPeers(PeerControl control, std::function<void(const std::string&)> log,
-                 bool default_peer, std::vector<std::string> user_specs);
+                 bool default_peer, std::vector<std::string> user_specs, ClipLibrary::Post post,
+                 size_t max_clip_bytes = ClipLibrary::kDefaultMaxBytes);
+  // A folder that pages may name clips in (the page folder, --clips), in the order looked at.
+  bool AddClipFolder(const std::filesystem::path& folder, std::string* error);
+  const ClipLibrary& clips() const { return *clips_; }
   ~SimulatedPeers() override;  // removes the users still present; before the module is unloaded
 
   void ElementStarted(PP_Instance instance, const wfhost::Attributes& attributes) override;
   void ElementEnded(PP_Instance instance, const wfhost::Attributes& attributes) override;
-  bool Scenario(PP_Instance instance, const wfhost::Attributes& attributes,
-                const std::string& action, std::string* result) override;
+  void Scenario(PP_Instance instance, const wfhost::Attributes& attributes,
+                const std::string& action, ScenarioDone done) override;
   // An action that concerns no element (from the command line): "fail".
   bool GlobalAction(const std::string& action, std::string* result);
 
@@ -89,11 +104,15 @@ class SimulatedPeers : public ElementObserver {
   };
 
   static Key KeyOf(const wfhost::Attributes& attributes);
-  // Runs one action for an element (instance 0: none). Answers the error, or "" with *result.
-  std::string Run(PP_Instance instance, const Key& key, const std::string& action,
-                  std::string* result);
+  // Runs one action for an element (instance 0: none), once its clip (if it names one) is
+  // held; done may be called later. `from_page`: a page's action, with a page's limits.
+  void Start(PP_Instance instance, const Key& key, const std::string& action, bool from_page,
+             ScenarioDone done);
+  // Answers the error, or "" with *result. `clip`: the id of the action's clip, if it has one.
+  std::string Run(PP_Instance instance, const Key& key, const std::string& action, bool from_page,
+                  int clip, std::string* result);
   std::string RunAction(PP_Instance instance, const Key& key, const std::string& action,
-                        std::string* result);
+                        bool from_page, int clip, std::string* result);
   void RemoveUser(unsigned uid);
   int CameraPattern(const std::string& device_id);
   void ShowCamera(int engine);
@@ -104,8 +123,10 @@ class SimulatedPeers : public ElementObserver {
   const std::vector<std::string> user_specs_;
   std::map<Key, Channel> channels_;
   std::map<PP_Instance, int> engines_;          // each element's engine id
+  std::map<PP_Instance, Key> elements_;         // the live elements, for late clip hand-overs
   std::map<std::string, int> camera_patterns_;  // device id -> pattern, in order of first choice
   std::string camera_device_;                   // the current video device when last looked
+  std::unique_ptr<ClipLibrary> clips_;
 };
 
 }  // namespace wfserve
