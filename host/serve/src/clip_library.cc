@@ -80,9 +80,10 @@ bool ClipLibrary::AddFolder(const std::filesystem::path& folder, std::string* er
 void ClipLibrary::Acquire(const std::string& name, bool from_page, Done done) {
   std::filesystem::path relative;
   if (from_page && !PageRelative(name, &relative)) return done(0, kNoSuchClip);
-  const std::string key =
-      from_page ? "page:" + relative.generic_string()
-                : "path:" + std::filesystem::absolute(name).lexically_normal().string();
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(name, ec);
+  const std::string key = from_page ? "page:" + relative.generic_string()
+                                    : "path:" + (ec ? name : absolute.lexically_normal().string());
   int clip = 0;
   {
     std::lock_guard<std::mutex> lock(mu_);
@@ -151,9 +152,11 @@ void ClipLibrary::Loader() {
         entries_[job.key] = Entry{clip, size, 1};  // the hand-over below holds it
       }
     }
+    lock.unlock();
     post_([alive = std::weak_ptr<int>(alive_), this, key = job.key, clip, error] {
       if (alive.lock()) Finish(key, clip, error);
     });
+    lock.lock();
   }
 }
 
