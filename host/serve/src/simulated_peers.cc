@@ -39,8 +39,12 @@ bool Find(void* library, const char* name, F* out) {
   return *out != nullptr;
 }
 
-// The clip an action names, or "".
+// The clip that an action with video keys names, or "".
 std::string ClipName(const Json& action) {
+  const auto what = action.find("do");
+  if (what == action.end() || !(*what == "addUser" || *what == "userVideo" || *what == "camera")) {
+    return "";
+  }
   const auto it = action.find("clip");
   return it != action.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
