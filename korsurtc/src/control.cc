@@ -11,6 +11,7 @@
 #include "device_board.h"
 #include "engine_registry.h"
 #include "event_calls.h"
+#include "shared_clips.h"
 #include "knobs.h"
 #include "library_thread.h"
 #include "pattern.h"
@@ -116,6 +117,7 @@ extern "C" {
 
 void korsurtc_reset(void) {
   SimUsers::get().clear();
+  SharedClips::get().clear();
   Knobs::get().reset();
   DeviceBoard::get().reset();
   CallLog::get().clear();
@@ -222,9 +224,9 @@ int korsurtc_inject_event(int engine, const char* event, const int64_t* ints, in
     return failWith(KORSURTC_ERR_INVALID_ARGUMENT, "bad argument arrays");
   }
   EventCall call;
-  if (!makeEventCall(event, ints, intCount, strings, stringCount, &call)) {
-    return failWith(KORSURTC_ERR_UNKNOWN_EVENT, std::string("no event named \"") + event + "\"");
-  }
+  std::string why;
+  const int made = makeEventCall(event, ints, intCount, strings, stringCount, &call, &why);
+  if (made != KORSURTC_OK) return failWith(made, why);
   std::shared_ptr<EngineCore> core = findEngine(engine);
   if (!core) return noEngine(engine);
   const int status = core->postEvent(std::move(call));
@@ -309,6 +311,36 @@ int korsurtc_set_default_camera(const korsurtc_source_desc* desc) {
   const int status = VideoSource::create(checked, 1, &probe, &error);
   if (status != KORSURTC_OK) return failWith(status, error);
   EngineRegistry::get().setDefaultCamera(checked);
+  succeed();
+  return KORSURTC_OK;
+}
+
+int korsurtc_clip_from_bytes(const void* bytes, size_t size, const char* name, int* clipOut) {
+  if ((bytes == nullptr && size > 0) || clipOut == nullptr) {
+    return failWith(KORSURTC_ERR_INVALID_ARGUMENT, "bytes or clipOut is null");
+  }
+  auto clip = std::make_shared<Clip>();
+  std::string error;
+  const int pad[3] = {0, 0, 0};
+  const int status = parseY4m(std::string(static_cast<const char*>(bytes), size),
+                              name ? name : "the clip", pad, clip.get(), &error);
+  if (status != KORSURTC_OK) return failWith(status, error);
+  *clipOut = SharedClips::get().add(std::move(clip));
+  succeed();
+  return KORSURTC_OK;
+}
+
+int korsurtc_clip_users(int clip) {
+  const int users = SharedClips::get().users(clip);
+  if (users < 0) return failWith(users, "no shared clip " + std::to_string(clip));
+  succeed();
+  return users;
+}
+
+int korsurtc_release_clip(int clip) {
+  if (!SharedClips::get().release(clip)) {
+    return failWith(KORSURTC_ERR_INVALID_ARGUMENT, "no shared clip " + std::to_string(clip));
+  }
   succeed();
   return KORSURTC_OK;
 }
@@ -436,7 +468,8 @@ int korsurtc_plug_device(int kind, const char* id, const char* name, int plugged
   for (int index = 0; index < engines.count(); ++index) {
     std::shared_ptr<EngineCore> core = engines.find(engines.idAt(index));
     EventCall call;
-    if (core && makeEventCall(event, ints, 2, strings, 1, &call)) {
+    std::string why;
+    if (core && makeEventCall(event, ints, 2, strings, 1, &call, &why) == KORSURTC_OK) {
       core->postEvent(std::move(call));  // an engine without a handler yet hears nothing
     }
   }

@@ -1,6 +1,7 @@
 #include "event_calls.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "korsurtc/event_table.h"
+#include <korsurtc/control.h>
 
 namespace korsurtc {
 
@@ -24,14 +26,17 @@ using korsu::rtc::RtcStats;
 using korsu::rtc::uid_t;
 
 // The injected arguments, read in the event's order; missing values are 0 and "".
+// While checking (before the call is queued), each value is checked against the argument it
+// becomes, and the first one that it cannot be is kept as the reason for refusing the call.
 class EventArgs {
  public:
   EventArgs(std::vector<int64_t> ints, std::vector<std::optional<std::string>> strings)
       : ints_(std::move(ints)), strings_(std::move(strings)) {}
 
-  int64_t next() { return nextInt_ < ints_.size() ? ints_[nextInt_++] : 0; }
-  int integer() { return static_cast<int>(next()); }
-  uid_t uid() { return static_cast<uid_t>(next()); }
+  // Any argument is one word: a value outside both int and unsigned cannot be passed.
+  int64_t next() { return word(INT32_MIN, UINT32_MAX, "a word"); }
+  int integer() { return static_cast<int>(word(INT32_MIN, INT32_MAX, "an int")); }
+  uid_t uid() { return static_cast<uid_t>(word(0, UINT32_MAX, "an unsigned int")); }
   bool flag() { return next() != 0; }
   const char* text() {
     if (nextString_ >= strings_.size()) return "";
@@ -41,12 +46,35 @@ class EventArgs {
   size_t intCount() const { return ints_.size(); }
   void rewind() { nextInt_ = nextString_ = 0; }
 
+  void startChecking() { checking_ = true; }
+  void refuse(const std::string& why) {
+    if (checking_ && problem_.empty()) problem_ = why;
+  }
+  const std::string& problem() const { return problem_; }
+
  private:
+  int64_t word(int64_t low, int64_t high, const char* type) {
+    if (nextInt_ >= ints_.size()) return 0;
+    const int64_t value = ints_[nextInt_++];
+    if (value < low || value > high) {
+      refuse("ints[" + std::to_string(nextInt_ - 1) + "] = " + std::to_string(value) +
+             " does not fit " + type + " argument (" + std::to_string(low) + " to " +
+             std::to_string(high) + ")");
+    }
+    return value;
+  }
+
   std::vector<int64_t> ints_;
   std::vector<std::optional<std::string>> strings_;
   size_t nextInt_ = 0;
   size_t nextString_ = 0;
+  bool checking_ = false;
+  std::string problem_;
 };
+
+// Takes every event with the interface's empty bodies: a dry run of an invoker checks its
+// arguments without calling anyone.
+class CheckingHandler final : public IRtcEngineEventHandler {};
 
 using Invoker = void (*)(IRtcEngineEventHandler&, EventArgs&);
 
@@ -141,19 +169,25 @@ const std::map<std::string, Invoker>& ownInvokers() {
   static const std::map<std::string, Invoker> table = {
       {"onAudioVolumeIndication",
        [](IRtcEngineEventHandler& h, EventArgs& a) {
-         const unsigned count = static_cast<unsigned>(a.next());
+         const unsigned count = a.uid();
          const int total = a.integer();
          const size_t pairs = a.intCount() > 2 ? (a.intCount() - 2) / 2 : 0;
          if (pairs == 0) {
            h.onAudioVolumeIndication(nullptr, count, total);
            return;
          }
-         // Never shorter than the count the handler is told, so it reads only what exists.
-         std::vector<AudioVolumeInfo> speakers(std::max<size_t>(pairs, std::min(count, 1u << 16)),
+         if (count > KORSURTC_MAX_SPEAKERS || pairs > KORSURTC_MAX_SPEAKERS) {
+           a.refuse("at most " + std::to_string(KORSURTC_MAX_SPEAKERS) +
+                    " speakers (speakerNumber " + std::to_string(count) + ", " +
+                    std::to_string(pairs) + " given)");
+           return;
+         }
+         // As long as the count the handler is told, or longer: it reads only what exists.
+         std::vector<AudioVolumeInfo> speakers(std::max<size_t>(pairs, count),
                                                AudioVolumeInfo{0, 0});
          for (size_t i = 0; i < pairs; ++i) {
            speakers[i].uid = a.uid();
-           speakers[i].volume = static_cast<unsigned>(a.next());
+           speakers[i].volume = a.uid();
          }
          h.onAudioVolumeIndication(speakers.data(), count, total);
        }},
@@ -163,8 +197,12 @@ const std::map<std::string, Invoker>& ownInvokers() {
          const int streamId = a.integer();
          const char* data = a.text();
          const bool lengthGiven = a.intCount() >= 3;
-         const size_t length = lengthGiven ? static_cast<size_t>(a.next())
-                                           : (data == nullptr ? 0 : std::strlen(data));
+         const size_t length =
+             lengthGiven ? static_cast<size_t>(a.uid()) : (data == nullptr ? 0 : std::strlen(data));
+         if (length > (data == nullptr ? 0 : std::strlen(data))) {
+           a.refuse("length " + std::to_string(length) + " is longer than the data");
+           return;
+         }
          h.onStreamMessage(uid, streamId, data, length);
        }},
   };
@@ -187,10 +225,13 @@ const std::map<std::string, Invoker>& invokers() {
 
 }  // namespace
 
-bool makeEventCall(const std::string& name, const int64_t* ints, int intCount,
-                   const char* const* strings, int stringCount, EventCall* out) {
+int makeEventCall(const std::string& name, const int64_t* ints, int intCount,
+                  const char* const* strings, int stringCount, EventCall* out, std::string* why) {
   auto found = invokers().find(name);
-  if (found == invokers().end()) return false;
+  if (found == invokers().end()) {
+    *why = "no event named \"" + name + "\"";
+    return KORSURTC_ERR_UNKNOWN_EVENT;
+  }
   std::vector<int64_t> intArgs;
   for (int i = 0; ints != nullptr && i < intCount; ++i) intArgs.push_back(ints[i]);
   std::vector<std::optional<std::string>> stringArgs;
@@ -200,11 +241,21 @@ bool makeEventCall(const std::string& name, const int64_t* ints, int intCount,
   }
   auto args = std::make_shared<EventArgs>(std::move(intArgs), std::move(stringArgs));
   const Invoker invoke = found->second;
+  {
+    EventArgs checked = *args;
+    checked.startChecking();
+    CheckingHandler nobody;
+    invoke(nobody, checked);
+    if (!checked.problem().empty()) {
+      *why = name + ": " + checked.problem();
+      return KORSURTC_ERR_INVALID_ARGUMENT;
+    }
+  }
   *out = [invoke, args](IRtcEngineEventHandler& handler) {
     args->rewind();
     invoke(handler, *args);
   };
-  return true;
+  return KORSURTC_OK;
 }
 
 }  // namespace korsurtc

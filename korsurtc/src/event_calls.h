@@ -14,9 +14,11 @@ namespace korsurtc {
 
 using EventCall = std::function<void(korsu::rtc::IRtcEngineEventHandler&)>;
 
-// False for an unknown event name. The call owns copies of the arguments.
-bool makeEventCall(const std::string& name, const int64_t* ints, int intCount,
-                   const char* const* strings, int stringCount, EventCall* out);
+// KORSURTC_OK with *out set; KORSURTC_ERR_UNKNOWN_EVENT for an unknown name, or
+// KORSURTC_ERR_INVALID_ARGUMENT for values the event cannot be given as they are, with the
+// reason in *why. The call owns copies of the arguments.
+int makeEventCall(const std::string& name, const int64_t* ints, int intCount,
+                  const char* const* strings, int stringCount, EventCall* out, std::string* why);
 
 }  // namespace korsurtc
 

@@ -5,6 +5,7 @@
 #include <korsurtc/control.h>
 
 #include "pattern.h"
+#include "shared_clips.h"
 
 namespace korsurtc {
 
@@ -28,6 +29,7 @@ SourceSpec SourceSpec::from(const korsurtc_source_desc* desc) {
   out.mirrored = desc->mirrored != 0;
   out.patternId = desc->patternId;
   if (desc->y4mPath != nullptr) out.y4mPath = desc->y4mPath;
+  out.clipId = desc->clipId;
   out.frameIntervalUs = desc->frameIntervalUs;
   return out;
 }
@@ -51,9 +53,22 @@ int VideoSource::create(const SourceSpec& desc, int defaultPattern,
   }
   std::unique_ptr<VideoSource> source(
       new VideoSource(desc, desc.patternId != 0 ? desc.patternId : defaultPattern));
-  if (!desc.y4mPath.empty()) {
-    const int status = loadY4m(desc.y4mPath, desc.pad, &source->clip_, error);
+  if (desc.clipId != 0) {
+    // A shared clip was decoded without row padding, once for all who play it.
+    if (!desc.y4mPath.empty() || desc.pad[0] != 0 || desc.pad[1] != 0 || desc.pad[2] != 0) {
+      *error = "a shared clip is played without a path and without row padding";
+      return KORSURTC_ERR_INVALID_ARGUMENT;
+    }
+    source->clip_ = SharedClips::get().find(desc.clipId);
+    if (!source->clip_) {
+      *error = "no shared clip " + std::to_string(desc.clipId);
+      return KORSURTC_ERR_INVALID_ARGUMENT;
+    }
+  } else if (!desc.y4mPath.empty()) {
+    auto clip = std::make_shared<Clip>();
+    const int status = loadY4m(desc.y4mPath, desc.pad, clip.get(), error);
     if (status != KORSURTC_OK) return status;
+    source->clip_ = std::move(clip);
   }
   *out = std::move(source);
   return KORSURTC_OK;
@@ -68,9 +83,9 @@ SourceFrame VideoSource::next(int defaultWidth, int defaultHeight) {
   frame.rotation = spec_.rotation;
   frame.mirrored = spec_.mirrored;
   const unsigned number = frameNumber_++;
-  if (!clip_.frames.empty()) {
+  if (clip_) {
     // Each delivery gets pixels of its own with a fresh timestamp; the clip stays untouched.
-    auto copy = std::make_shared<FrameBuffer>(*clip_.frames[number % clip_.frames.size()]);
+    auto copy = std::make_shared<FrameBuffer>(*clip_->frames[number % clip_->frames.size()]);
     copy->timestampMs = nowMs();
     frame.pixels = std::move(copy);
     return frame;
@@ -88,8 +103,8 @@ SourceFrame VideoSource::next(int defaultWidth, int defaultHeight) {
 
 int VideoSource::intervalUs(int defaultFps) const {
   if (spec_.frameIntervalUs > 0) return spec_.frameIntervalUs;
-  if (!clip_.frames.empty() && clip_.rateNumerator > 0 && clip_.rateDenominator > 0) {
-    const long long interval = 1000000LL * clip_.rateDenominator / clip_.rateNumerator;
+  if (clip_ && clip_->rateNumerator > 0 && clip_->rateDenominator > 0) {
+    const long long interval = 1000000LL * clip_->rateDenominator / clip_->rateNumerator;
     if (interval > 0 && interval <= 10000000) return static_cast<int>(interval);
   }
   return 1000000 / (defaultFps > 0 ? defaultFps : 30);

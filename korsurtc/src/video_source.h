@@ -21,6 +21,7 @@ struct SourceSpec {
   bool mirrored = false;
   int patternId = 0;  // 0: the producer's default
   std::string y4mPath;
+  int clipId = 0;           // a shared clip (SharedClips), instead of a path
   int frameIntervalUs = 0;  // 0: the clip's rate, or the producer's
 
   static SourceSpec from(const korsurtc_source_desc* desc);  // null: the defaults
@@ -55,7 +56,7 @@ class VideoSource {
 
   SourceSpec spec_;
   int patternId_;
-  Clip clip_;
+  std::shared_ptr<const Clip> clip_;  // null: the pattern; may be shared with other sources
   unsigned frameNumber_ = 0;
 };
 

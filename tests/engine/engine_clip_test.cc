@@ -145,6 +145,51 @@ TEST_F(EngineTest, AClipPlaysInALoopAsAUsersVideo) {
   }
 }
 
+// One decoding for every source that plays a clip: two users and a camera share it by id, and
+// keep playing it after the id is released.
+TEST_F(EngineTest, ASharedClipIsDecodedOnceAndPlayedByEveryone) {
+  std::vector<Picture> pictures;
+  const std::string bytes = clipBytes(16, 8, 3, &pictures);
+  int clip = 0;
+  ASSERT_EQ(0, korsurtc_clip_from_bytes(bytes.data(), bytes.size(), "shared.y4m", &clip));
+  EXPECT_EQ(0, korsurtc_clip_users(clip));
+  TestEngine& e = newEngine();
+  e.startCall("shared");
+  unsigned uids[2] = {0, 0};
+  for (unsigned& uid : uids) {
+    korsurtc_user_desc user{};
+    user.video.clipId = clip;
+    user.video.frameIntervalUs = 2000;
+    ASSERT_EQ(0, korsurtc_add_user("shared", &user, &uid));
+  }
+  korsurtc_source_desc camera{};
+  camera.clipId = clip;
+  ASSERT_EQ(0, korsurtc_set_camera(e.id, &camera));
+  EXPECT_EQ(3, korsurtc_clip_users(clip));
+  ASSERT_EQ(0, korsurtc_release_clip(clip));
+  EXPECT_EQ(KORSURTC_ERR_INVALID_ARGUMENT, korsurtc_clip_users(clip));
+  ASSERT_TRUE(e.factory.waitFrames(REMOTE_VIEW, 7, kWait));
+  ASSERT_TRUE(e.factory.waitFrames(LOCAL_VIEW, 3, kWait));
+  for (const unsigned uid : uids) ASSERT_EQ(0, korsurtc_remove_user(uid));
+  ASSERT_EQ(0, korsurtc_wait_idle(e.id, kWait));
+  expectClipFrames(e.factory.renderers(REMOTE_VIEW)[0].frames, pictures);
+  const std::vector<RendererRecord> local = e.factory.renderers(LOCAL_VIEW);
+  ASSERT_FALSE(local.empty() || local.back().frames.empty());
+  EXPECT_EQ(16, local.back().frames.back().width);  // the camera's pattern may come first
+
+  // A released or unknown id, a path beside an id, and bytes that are no clip are refused.
+  korsurtc_user_desc user{};
+  user.video.clipId = clip;
+  EXPECT_EQ(KORSURTC_ERR_INVALID_ARGUMENT, korsurtc_add_user("shared", &user, nullptr));
+  int other = 0;
+  ASSERT_EQ(0, korsurtc_clip_from_bytes(bytes.data(), bytes.size(), "again.y4m", &other));
+  user.video.clipId = other;
+  user.video.y4mPath = "elsewhere.y4m";
+  EXPECT_EQ(KORSURTC_ERR_INVALID_ARGUMENT, korsurtc_add_user("shared", &user, nullptr));
+  EXPECT_EQ(KORSURTC_ERR_CLIP_CORRUPT, korsurtc_clip_from_bytes("GIF89a", 6, "x.y4m", &other));
+  EXPECT_NE(std::string::npos, std::string(korsurtc_last_error()).find("x.y4m"));
+}
+
 TEST_F(EngineTest, AClipCanBeTheEnginesCamera) {
   std::vector<Picture> pictures;
   const ScopedFile file("camera.y4m", clipBytes(32, 16, 4, &pictures, ""));

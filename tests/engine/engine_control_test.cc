@@ -258,6 +258,60 @@ TEST_F(EngineTest, EveryListedEventIsInjectedInTheListsOrder) {
   EXPECT_EQ(listed, e.handler.names());
 }
 
+// The handler is never told more than it is given: a count beyond its array, a value that does
+// not fit its argument, or a length beyond its data is refused at injection, with a reason that
+// names it, and nothing reaches the handler.
+TEST_F(EngineTest, InjectedValuesTheEngineCannotPassAreRefused) {
+  struct Refused {
+    const char* event;
+    std::vector<int64_t> ints;
+    std::vector<const char*> strings;
+    const char* named;  // in the reason
+  };
+  const std::vector<Refused> refused = {
+      {"onAudioVolumeIndication", {4294967295, 0, 1, 1}, {}, "at most 1024 speakers"},
+      {"onAudioVolumeIndication", {100000, 0, 1, 1}, {}, "at most 1024 speakers"},
+      {"onAudioVolumeIndication", {1025, 0, 1, 1}, {}, "at most 1024 speakers"},
+      {"onAudioVolumeIndication", {4294967296, 0}, {}, "ints[0] = 4294967296"},
+      {"onAudioVolumeIndication", {-1, 0, 1, 1}, {}, "ints[0] = -1"},
+      {"onAudioVolumeIndication", {1, 0, 1, -3}, {}, "ints[3] = -3"},
+      {"onUserJoined", {4294967296}, {}, "ints[0] = 4294967296"},
+      {"onUserJoined", {-1}, {}, "ints[0] = -1"},
+      {"onWarning", {2147483648}, {"w"}, "ints[0] = 2147483648"},
+      {"onFirstLocalVideoFrame", {640, -2147483649}, {}, "ints[1] = -2147483649"},
+      {"onUserMuteAudio", {7, int64_t{1} << 40}, {}, "ints[1] = 1099511627776"},
+      {"onStreamMessage", {1, 2, 100}, {"abc"}, "length 100"},
+      {"onStreamMessage", {1, 2, 1}, {nullptr}, "length 1"},
+  };
+  TestEngine& e = newEngine();
+  ASSERT_EQ(0, e.initialize());
+  for (const Refused& c : refused) {
+    SCOPED_TRACE(c.named);
+    EXPECT_EQ(KORSURTC_ERR_INVALID_ARGUMENT,
+              korsurtc_inject_event(e.id, c.event, c.ints.data(), static_cast<int>(c.ints.size()),
+                                    c.strings.data(), static_cast<int>(c.strings.size())));
+    const std::string reason = korsurtc_last_error();
+    EXPECT_NE(std::string::npos, reason.find(c.event)) << reason;
+    EXPECT_NE(std::string::npos, reason.find(c.named)) << reason;
+  }
+  ASSERT_EQ(0, korsurtc_wait_idle(e.id, kWait));
+  EXPECT_TRUE(e.handler.events().empty());
+
+  // At the edges, the values pass as given and the array is as long as the count.
+  const std::vector<int64_t> most = {KORSURTC_MAX_SPEAKERS, -2147483648, 4294967295, 4294967295};
+  ASSERT_EQ(0, korsurtc_inject_event(e.id, "onAudioVolumeIndication", most.data(), 4, nullptr, 0));
+  const std::vector<int64_t> stream = {4294967295, 2147483647, 3};
+  const char* data[] = {"abc"};
+  ASSERT_EQ(0, korsurtc_inject_event(e.id, "onStreamMessage", stream.data(), 3, data, 1));
+  ASSERT_EQ(0, korsurtc_wait_idle(e.id, kWait));
+  const std::vector<EventRecord> events = e.handler.events();
+  ASSERT_EQ(2u, events.size());
+  std::string expected = "array,1024,-2147483648,4294967295,4294967295";
+  for (int i = 1; i < KORSURTC_MAX_SPEAKERS; ++i) expected += ",0,0";
+  EXPECT_EQ(expected, events[0].args);
+  EXPECT_EQ("4294967295,2147483647,abc,3", events[1].args);
+}
+
 TEST_F(CopyFailures, InjectedFramesCarryTheCallersPlanesStridesAndOrientation) {
   TestEngine& e = boundEngine();
   const int width = 16, height = 8;

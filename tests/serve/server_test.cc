@@ -230,7 +230,7 @@ std::vector<int> NoDelayOfAccepted(uint16_t port) {
 // the server accepts sends at once (the bridge's round-trip benchmark shows the cost).
 TEST_F(ServerTest, AcceptedConnectionsSendWithoutDelay) {
   const uint16_t port = server_->port();
-  const std::vector<int> flags = AsPage([this, port] {
+  const std::vector<int> flags = AsPage([port] {
     PageSocket first(port);
     PageSocket second(port);
     std::vector<int> seen;

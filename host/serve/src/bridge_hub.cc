@@ -98,13 +98,19 @@ void BridgeHub::Handle(ConnectionId id, const std::string& text) {
           ConsoleMessage(PP_LOGLEVEL_ERROR, "wrenfeather-host: the module takes no page messages"));
     }
   } else if (message.op == ClientMessage::Op::kScenario) {
-    std::string result = "this host plays no scenarios (no simulated engine control; --no-peer?)";
-    const bool ok =
-        options_.observer != nullptr &&
-        options_.observer->Scenario(element.instance, element.attributes, message.action, &result);
-    connection->SendText(ScenarioResultMessage(message.sequence, ok, result));
-    Log("element " + std::to_string(id) + ": scenario " + message.action +
-        (ok ? ": " + result : ": refused: " + result));
+    // The answer may come after the element has ended: it needs nothing but the connection.
+    auto answer = [connection, log = options_.log, sequence = message.sequence,
+                   line = "element " + std::to_string(id) + ": scenario " + message.action](
+                      bool ok, const std::string& result) {
+      connection->SendText(ScenarioResultMessage(sequence, ok, result));
+      if (log) log(line + (ok ? ": " + result : ": refused: " + result));
+    };
+    if (options_.observer == nullptr) {
+      answer(false, "this host plays no scenarios (no simulated engine control; --no-peer?)");
+    } else {
+      options_.observer->Scenario(element.instance, element.attributes, message.action,
+                                  std::move(answer));
+    }
   } else if (message.op == ClientMessage::Op::kAck) {
     if (!element.picture_in_flight || message.sequence != element.sequence) {
       ProtocolError(id, "\"ack\" of picture " + std::to_string(message.sequence) +

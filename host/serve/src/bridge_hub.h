@@ -29,10 +29,12 @@ class ElementObserver {
   virtual ~ElementObserver() = default;
   virtual void ElementStarted(PP_Instance instance, const wfhost::Attributes& attributes) = 0;
   virtual void ElementEnded(PP_Instance instance, const wfhost::Attributes& attributes) = 0;
-  // A scenario action from the element's page (JSON text of an object). Answers true with
-  // *result set to a JSON object's text, or false with *result set to the reason.
-  virtual bool Scenario(PP_Instance instance, const wfhost::Attributes& attributes,
-                        const std::string& action, std::string* result) = 0;
+  // ok with a JSON object's text, or not ok with the reason.
+  using ScenarioDone = std::function<void(bool ok, const std::string& result)>;
+  // A scenario action from the element's page (JSON text of an object). Calls done once, now
+  // or later on the main thread (an action whose clip must be loaded first).
+  virtual void Scenario(PP_Instance instance, const wfhost::Attributes& attributes,
+                        const std::string& action, ScenarioDone done) = 0;
 };
 
 struct HubOptions {

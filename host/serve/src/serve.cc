@@ -76,10 +76,22 @@ int RunServe(const ServeOptions& options) {
   std::unique_ptr<SimulatedPeers> peers;
   {
     std::string why;
-    peers = SimulatedPeers::Attach([&printer](const std::string& line) { printer.Line(line); },
-                                   options.simulated_peer, users, &why);
+    peers = SimulatedPeers::Attach(
+        [&printer](const std::string& line) { printer.Line(line); }, options.simulated_peer, users,
+        [&host](std::function<void()> task) { host.PostTask(std::move(task)); }, &why);
     if (!peers) printer.Line("no simulated peer, no scenarios: " + why);
     if (peers) peers->SetStall([&host](std::chrono::milliseconds d) { host.StallMainThread(d); });
+  }
+  // Pages name clips in the page folder, then in --clips.
+  if (peers) {
+    std::string why;
+    if (!peers->AddClipFolder(folder, &why)) printer.Line("no clips from the page folder: " + why);
+    if (!options.clips.empty() && !peers->AddClipFolder(options.clips, &why)) {
+      std::fprintf(stderr, "wrenfeather-host serve: --clips: %s\n", why.c_str());
+      peers.reset();
+      host.UnloadModule();
+      return 2;
+    }
   }
   for (const FailValues& fail : fails) {
     const std::string why = peers ? peers->Fail(fail) : "the engine has no control interface";

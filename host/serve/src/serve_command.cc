@@ -40,6 +40,11 @@ CLI::App* AddServeCommand(CLI::App& app, ServeOptions* options) {
       ->type_name("N")
       ->check(CLI::Range(1, 1024))
       ->capture_default_str();
+  serve
+      ->add_option("--clips", options->clips,
+                   "a folder of .y4m clips that pages may name by relative path, beside the page\n"
+                   "folder")
+      ->type_name("DIR");
   serve->add_flag_callback(
       "--no-peer", [options] { options->simulated_peer = false; },
       "no simulated remote user in the channels the elements join");

@@ -46,6 +46,9 @@ class ServedFolder {
 
   // Closes a handle that OpenFile gave and nobody took over.
   static void CloseHandle(intptr_t handle);
+  // Reads the whole file of a handle that OpenFile gave, and closes it. False when it holds more
+  // than `limit` bytes (*too_large set) or cannot be read; *bytes then holds nothing.
+  static bool ReadAll(intptr_t handle, size_t limit, std::string* bytes, bool* too_large);
 
  private:
   std::filesystem::path canonical_;

@@ -129,4 +129,24 @@ void ServedFolder::CloseHandle(intptr_t handle) {
   if (handle >= 0) close(static_cast<int>(handle));
 }
 
+bool ServedFolder::ReadAll(intptr_t handle, size_t limit, std::string* bytes, bool* too_large) {
+  const int fd = static_cast<int>(handle);
+  bytes->clear();
+  struct stat info;
+  bool ok = fstat(fd, &info) == 0 && info.st_size >= 0;
+  *too_large = ok && static_cast<unsigned long long>(info.st_size) > limit;
+  ok = ok && !*too_large;
+  if (ok) bytes->resize(static_cast<size_t>(info.st_size));
+  size_t at = 0;
+  while (ok && at < bytes->size()) {
+    const ssize_t n = read(fd, &(*bytes)[at], bytes->size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;  // shorter than it was: a file changed under us is not trusted
+    if (n > 0) at += static_cast<size_t>(n);
+  }
+  close(fd);
+  if (!ok) std::string().swap(*bytes);
+  return ok;
+}
+
 }  // namespace wfserve

@@ -105,4 +105,25 @@ void ServedFolder::CloseHandle(intptr_t handle) {
   if (handle != -1) ::CloseHandle(reinterpret_cast<HANDLE>(handle));
 }
 
+bool ServedFolder::ReadAll(intptr_t handle, size_t limit, std::string* bytes, bool* too_large) {
+  const HANDLE file = reinterpret_cast<HANDLE>(handle);
+  bytes->clear();
+  LARGE_INTEGER size;
+  bool ok = GetFileSizeEx(file, &size) != 0 && size.QuadPart >= 0;
+  *too_large = ok && static_cast<unsigned long long>(size.QuadPart) > limit;
+  ok = ok && !*too_large;
+  if (ok) bytes->resize(static_cast<size_t>(size.QuadPart));
+  size_t at = 0;
+  while (ok && at < bytes->size()) {
+    const size_t left = bytes->size() - at;
+    DWORD got = 0;
+    const DWORD want = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
+    if (!ReadFile(file, &(*bytes)[at], want, &got, nullptr) || got == 0) ok = false;
+    at += got;
+  }
+  ::CloseHandle(file);
+  if (!ok) std::string().swap(*bytes);
+  return ok;
+}
+
 }  // namespace wfserve

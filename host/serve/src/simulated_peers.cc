@@ -37,14 +37,20 @@ bool Find(void* library, const char* name, F* out) {
   return *out != nullptr;
 }
 
-korsurtc_source_desc SourceDesc(const VideoValues& video) {
+// The clip an action plays (a shared clip of the library), or "".
+const std::string& ClipOf(const ScenarioAction& action) {
+  return action.kind == ScenarioAction::Kind::kAddUser ? action.user.video.clip : action.video.clip;
+}
+
+// `clip`: the id of the shared clip that video.clip names, 0 for none.
+korsurtc_source_desc SourceDesc(const VideoValues& video, int clip) {
   korsurtc_source_desc desc{};
   desc.width = video.width;
   desc.height = video.height;
   desc.rotation = video.rotation;
   desc.mirrored = video.mirrored ? 1 : 0;
   desc.patternId = video.pattern;
-  desc.y4mPath = video.clip.empty() ? nullptr : video.clip.c_str();
+  desc.clipId = clip;
   desc.frameIntervalUs = video.fps > 0 ? static_cast<int>(std::lround(1e6 / video.fps)) : 0;
   return desc;
 }
@@ -62,7 +68,7 @@ int DeviceKind(const std::string& kind) {
 std::unique_ptr<SimulatedPeers> SimulatedPeers::Attach(std::function<void(const std::string&)> log,
                                                        bool default_peer,
                                                        std::vector<UserValues> users,
-                                                       std::string* why) {
+                                                       ClipLibrary::Post post, std::string* why) {
   void* library = LoadedEngine();
   if (!library) {
     *why = "the module loaded no engine library";
@@ -71,6 +77,10 @@ std::unique_ptr<SimulatedPeers> SimulatedPeers::Attach(std::function<void(const 
   PeerControl control;
   const bool found = Find(library, "korsurtc_add_user", &control.add_user) &&
                      Find(library, "korsurtc_remove_user", &control.remove_user) &&
+                     Find(library, "korsurtc_user_in_channel", &control.user_in_channel) &&
+                     Find(library, "korsurtc_clip_from_bytes", &control.clips.clip_from_bytes) &&
+                     Find(library, "korsurtc_clip_users", &control.clips.clip_users) &&
+                     Find(library, "korsurtc_release_clip", &control.clips.release_clip) &&
                      Find(library, "korsurtc_set_user_video", &control.set_user_video) &&
                      Find(library, "korsurtc_set_camera", &control.set_camera) &&
                      Find(library, "korsurtc_set_status", &control.set_status) &&
@@ -86,15 +96,19 @@ std::unique_ptr<SimulatedPeers> SimulatedPeers::Attach(std::function<void(const 
     *why = "the engine library has no control interface";
     return nullptr;
   }
-  return std::make_unique<SimulatedPeers>(control, std::move(log), default_peer, std::move(users));
+  control.clips.last_error = control.last_error;
+  return std::make_unique<SimulatedPeers>(control, std::move(log), default_peer, std::move(users),
+                                          std::move(post));
 }
 
 SimulatedPeers::SimulatedPeers(PeerControl control, std::function<void(const std::string&)> log,
-                               bool default_peer, std::vector<UserValues> users)
+                               bool default_peer, std::vector<UserValues> users,
+                               ClipLibrary::Post post, size_t max_clip_bytes)
     : control_(control),
       log_(std::move(log)),
       default_peer_(default_peer),
-      users_(std::move(users)) {
+      users_(std::move(users)),
+      clips_(std::make_unique<ClipLibrary>(control.clips, std::move(post), max_clip_bytes)) {
   char device[512] = {};
   control_.current_device(KORSURTC_DEVICE_VIDEO, device, sizeof device);
   camera_device_ = device;
@@ -105,6 +119,10 @@ SimulatedPeers::~SimulatedPeers() {
   for (const auto& entry : channels_) {
     for (const unsigned uid : entry.second.uids) RemoveUser(uid);
   }
+}
+
+bool SimulatedPeers::AddClipFolder(const std::filesystem::path& folder, std::string* error) {
+  return clips_->AddFolder(folder, error);
 }
 
 SimulatedPeers::Key SimulatedPeers::KeyOf(const wfhost::Attributes& attributes) {
@@ -156,6 +174,7 @@ void SimulatedPeers::ElementStarted(PP_Instance instance, const wfhost::Attribut
     ShowCamera(engines_[instance]);
   }
   const Key key = KeyOf(attributes);
+  elements_[instance] = key;
   if (key.first.empty()) return;  // the module joins no channel without one
   Channel& channel = channels_[key];
   if (channel.elements++ > 0) return;
@@ -167,14 +186,16 @@ void SimulatedPeers::ElementStarted(PP_Instance instance, const wfhost::Attribut
     ScenarioAction action;
     action.kind = ScenarioAction::Kind::kAddUser;
     action.user = user;
-    std::string result;
-    const std::string error = Do(instance, key, action, &result);
-    if (!error.empty()) log_("simulated peer: no user for channel '" + key.first + "': " + error);
+    Start(instance, key, action, false,
+          [this, channel = key.first](bool ok, const std::string& why) {
+            if (!ok) log_("simulated peer: no user for channel '" + channel + "': " + why);
+          });
   }
 }
 
 void SimulatedPeers::ElementEnded(PP_Instance instance, const wfhost::Attributes& attributes) {
   engines_.erase(instance);
+  elements_.erase(instance);
   auto it = channels_.find(KeyOf(attributes));
   if (it == channels_.end() || --it->second.elements > 0) return;
   const std::vector<unsigned> uids = it->second.uids;
@@ -189,11 +210,12 @@ void SimulatedPeers::ElementEnded(PP_Instance instance, const wfhost::Attributes
   }
 }
 
-bool SimulatedPeers::Scenario(PP_Instance instance, const wfhost::Attributes& attributes,
-                              const std::string& action, std::string* result) {
-  const std::string error = Run(instance, KeyOf(attributes), action, result);
-  if (!error.empty()) *result = error;
-  return error.empty();
+void SimulatedPeers::Scenario(PP_Instance instance, const wfhost::Attributes& attributes,
+                              const std::string& text, ScenarioDone done) {
+  ScenarioAction action;
+  const std::string error = ParseScenarioAction(text, &action);
+  if (!error.empty()) return done(false, error);
+  Start(instance, KeyOf(attributes), action, true, std::move(done));
 }
 
 std::string SimulatedPeers::Fail(const FailValues& fail) {
@@ -207,17 +229,26 @@ std::string SimulatedPeers::Fail(const FailValues& fail) {
   return "";
 }
 
-std::string SimulatedPeers::Run(PP_Instance instance, const Key& key, const std::string& text,
-                                std::string* result) {
-  *result = "{}";
-  ScenarioAction action;
-  const std::string error = ParseScenarioAction(text, &action);
-  if (!error.empty()) return error;
-  return Do(instance, key, action, result);
+void SimulatedPeers::Start(PP_Instance instance, const Key& key, const ScenarioAction& action,
+                           bool from_page, ScenarioDone done) {
+  auto finish = [this, instance, key, action, from_page, done](int clip) {
+    // A clip may have been loaded for an element that has ended since.
+    if (instance != 0 && elements_.count(instance) == 0)
+      return done(false, "the element has ended");
+    std::string result = "{}";
+    const std::string error = Do(instance, key, action, from_page, clip, &result);
+    done(error.empty(), error.empty() ? result : error);
+  };
+  const std::string& clip = ClipOf(action);
+  if (clip.empty()) return finish(0);
+  clips_->Acquire(clip, from_page, [finish, done](int id, const std::string& error) {
+    if (id == 0) return done(false, error);
+    finish(id);
+  });
 }
 
 std::string SimulatedPeers::Do(PP_Instance instance, const Key& key, const ScenarioAction& action,
-                               std::string* result) {
+                               bool from_page, int clip, std::string* result) {
   using Kind = ScenarioAction::Kind;
   const auto engine = engines_.find(instance);
   const bool haveEngine = engine != engines_.end();
@@ -237,7 +268,7 @@ std::string SimulatedPeers::Do(PP_Instance instance, const Key& key, const Scena
     }
     case Kind::kCamera: {
       if (!haveEngine) return "the element has no engine";
-      korsurtc_source_desc camera = SourceDesc(action.video);
+      korsurtc_source_desc camera = SourceDesc(action.video, clip);
       if (camera.patternId == 0) camera.patternId = CameraPattern(camera_device_);
       if (control_.set_camera(engine->second, &camera) < 0) return control_.last_error();
       return "";
@@ -246,16 +277,22 @@ std::string SimulatedPeers::Do(PP_Instance instance, const Key& key, const Scena
       Json uids = Json::array();
       const auto channel = channels_.find(key);
       if (channel != channels_.end()) {
-        for (const unsigned uid : channel->second.uids) uids.push_back(uid);
+        for (const unsigned uid : channel->second.uids) {
+          if (control_.user_in_channel(uid) > 0) uids.push_back(uid);
+        }
       }
       *result = Json{{"uids", uids}}.dump();
       return "";
     }
     case Kind::kAddUser: {
       if (key.first.empty()) return "the element joins no channel";
+      if (from_page && channels_[key].uids.size() >= kMaxUsersPerChannel) {
+        return "a channel holds at most " + std::to_string(kMaxUsersPerChannel) +
+               " simulated users; remove one first";
+      }
       const UserValues& user = action.user;
       korsurtc_user_desc desc{};
-      desc.video = SourceDesc(user.video);
+      desc.video = SourceDesc(user.video, clip);
       desc.uid = user.uid;
       desc.noVideo = user.no_video ? 1 : 0;
       desc.joinAfterMs = static_cast<int>(std::lround(user.join_after * 1000));
@@ -274,12 +311,14 @@ std::string SimulatedPeers::Do(PP_Instance instance, const Key& key, const Scena
     }
     case Kind::kRemoveUser: {
       if (control_.remove_user(action.uid) < 0) return control_.last_error();
+      std::string left = key.first;  // the user's own channel, whichever element removes it
       for (auto& channel : channels_) {
         auto& uids = channel.second.uids;
+        if (std::find(uids.begin(), uids.end(), action.uid) != uids.end())
+          left = channel.first.first;
         uids.erase(std::remove(uids.begin(), uids.end(), action.uid), uids.end());
       }
-      log_("simulated peer: user " + std::to_string(action.uid) + " left channel '" + key.first +
-           "'");
+      log_("simulated peer: user " + std::to_string(action.uid) + " left channel '" + left + "'");
       return "";
     }
     case Kind::kPlugDevice:
@@ -297,7 +336,7 @@ std::string SimulatedPeers::Do(PP_Instance instance, const Key& key, const Scena
       stall_(std::chrono::milliseconds(action.stall_ms));
       return "";
     case Kind::kUserVideo: {
-      const korsurtc_source_desc video = SourceDesc(action.video);
+      const korsurtc_source_desc video = SourceDesc(action.video, clip);
       if (control_.set_user_video(action.uid, action.video_given ? &video : nullptr,
                                   action.enabled ? 0 : 1) < 0)
         return control_.last_error();

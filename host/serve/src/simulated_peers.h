@@ -21,13 +21,18 @@
 //   {"do":"fail","operation":"joinChannel","status":-17,"times":1}   the next `times` calls
 //                                                   (-1: every call, 0: clear) answer `status`
 //   {"do":"event","name":"onConnectionLost","ints":[...],"strings":[...]}   on the element's engine
-//   {"do":"users"}                                  result {"uids": [...]} of the element's channel
+//   {"do":"users"}                                  result {"uids": [...]}: the users in the
+//                                                   element's channel now (not those still to
+//                                                   join or gone)
 //   {"do":"plugDevice","kind":"videoinput","deviceId":ID,"label":NAME}   a device is plugged in
 //   {"do":"unplugDevice","kind":"audioinput","deviceId":ID}   or unplugged: the lists change and
 //                                                   every engine reports it
 //   {"do":"stall","seconds":N}                      the main thread runs nothing for N seconds
 //                                                   (every element's, as they share it), once
 //                                                   the answer is sent
+// A channel holds at most kMaxUsersPerChannel users that a page added; a page's addUser beyond
+// that is refused. An action that names a clip the library does not hold yet is answered once
+// the clip is loaded, off the main thread.
 //
 // The host never links the engine: the control functions are looked up in the engine library
 // that the loaded module brought in, so an engine without them simply gives no simulated side.
@@ -45,6 +50,7 @@
 #include <vector>
 
 #include "bridge_hub.h"
+#include "clip_library.h"
 #include "korsurtc/control.h"
 #include "scenario_actions.h"
 
@@ -63,25 +69,34 @@ struct PeerControl {
   int (*engine_id)(int index) = nullptr;
   int (*current_device)(int kind, char* buf, int size) = nullptr;
   int (*plug_device)(int kind, const char* id, const char* name, int plugged) = nullptr;
+  int (*user_in_channel)(unsigned uid) = nullptr;
   const char* (*last_error)() = nullptr;
+  ClipControl clips;
 };
 
 class SimulatedPeers : public ElementObserver {
  public:
+  static constexpr size_t kMaxUsersPerChannel = 16;
+
   // After the module has loaded: null with *why set when its engine has no control interface.
   // `default_peer`: one user per channel unless `users` (from --user, each played in the
   // channel of the first element that starts in it, or in its own channel) are given.
+  // `post` runs a task on the main thread (a loaded clip is handed over through it).
   static std::unique_ptr<SimulatedPeers> Attach(std::function<void(const std::string&)> log,
                                                 bool default_peer, std::vector<UserValues> users,
-                                                std::string* why);
+                                                ClipLibrary::Post post, std::string* why);
   SimulatedPeers(PeerControl control, std::function<void(const std::string&)> log,
-                 bool default_peer, std::vector<UserValues> users);
+                 bool default_peer, std::vector<UserValues> users, ClipLibrary::Post post,
+                 size_t max_clip_bytes = ClipLibrary::kDefaultMaxBytes);
+  // A folder that pages may name clips in (the page folder, --clips), in the order looked at.
+  bool AddClipFolder(const std::filesystem::path& folder, std::string* error);
+  const ClipLibrary& clips() const { return *clips_; }
   ~SimulatedPeers() override;  // removes the users still present; before the module is unloaded
 
   void ElementStarted(PP_Instance instance, const wfhost::Attributes& attributes) override;
   void ElementEnded(PP_Instance instance, const wfhost::Attributes& attributes) override;
-  bool Scenario(PP_Instance instance, const wfhost::Attributes& attributes,
-                const std::string& action, std::string* result) override;
+  void Scenario(PP_Instance instance, const wfhost::Attributes& attributes,
+                const std::string& action, ScenarioDone done) override;
   // An engine step made to fail, for no element in particular (--fail). Answers "" or the
   // engine's reason (an unknown operation).
   std::string Fail(const FailValues& fail);
@@ -100,11 +115,13 @@ class SimulatedPeers : public ElementObserver {
   };
 
   static Key KeyOf(const wfhost::Attributes& attributes);
-  // Runs one action (JSON text) for an element. Answers the error, or "" with *result.
-  std::string Run(PP_Instance instance, const Key& key, const std::string& action,
-                  std::string* result);
-  std::string Do(PP_Instance instance, const Key& key, const ScenarioAction& action,
-                 std::string* result);
+  // Runs one action for an element (instance 0: none) once its clip, if it names one, is held;
+  // done may be called later. `from_page`: a page's action (its clips from the clip folders).
+  void Start(PP_Instance instance, const Key& key, const ScenarioAction& action, bool from_page,
+             ScenarioDone done);
+  // Answers the error, or "" with *result. `clip`: the id of the action's clip, if it has one.
+  std::string Do(PP_Instance instance, const Key& key, const ScenarioAction& action, bool from_page,
+                 int clip, std::string* result);
   void RemoveUser(unsigned uid);
   int CameraPattern(const std::string& device_id);
   void ShowCamera(int engine);
@@ -116,8 +133,10 @@ class SimulatedPeers : public ElementObserver {
   const std::vector<UserValues> users_;
   std::map<Key, Channel> channels_;
   std::map<PP_Instance, int> engines_;          // each element's engine id
+  std::map<PP_Instance, Key> elements_;         // the live elements, for late clip hand-overs
   std::map<std::string, int> camera_patterns_;  // device id -> pattern, in order of first choice
   std::string camera_device_;                   // the current video device when last looked
+  std::unique_ptr<ClipLibrary> clips_;
 };
 
 }  // namespace wfserve

@@ -18,6 +18,7 @@
 #ifndef KORSURTC_CONTROL_H_
 #define KORSURTC_CONTROL_H_
 
+#include <stddef.h>
 #include <stdint.h>
 
 #if defined(_WIN32)
@@ -158,11 +159,17 @@ KORSURTC_CONTROL_API int korsurtc_set_list_behaviour(int kind, int behaviour);
  *    rxBytes, users); onLocalVideoStats: the next 2; onRemoteVideoStats: the next 6.
  *  - onAudioVolumeIndication(speakers, speakerNumber, totalVolume): ints[0] is speakerNumber,
  *    ints[1] totalVolume, then (uid, volume) pairs; speakers is null when no pair is given,
- *    otherwise an array of max(speakerNumber, pairs) elements (missing ones zero).
+ *    otherwise an array of max(speakerNumber, pairs) elements (missing ones zero), never
+ *    shorter than speakerNumber. Both are at most KORSURTC_MAX_SPEAKERS.
  *  - onStreamMessage(uid, streamId, data, length): data from strings[0]; length is ints[2] when
- *    given, otherwise strlen(data).
- * Answers 0 when queued; KORSURTC_ERR_UNKNOWN_EVENT, KORSURTC_ERR_NO_SUCH_ENGINE,
+ *    given (at most strlen(data); 0 for null data), otherwise strlen(data).
+ * Every value must fit the argument it becomes (an int: -2^31 to 2^31-1; a user id, count or
+ * unsigned: 0 to 2^32-1; any other word: either): the engine never passes a value other than the
+ * one given, nor a count longer than its array.
+ * Answers 0 when queued; KORSURTC_ERR_UNKNOWN_EVENT, KORSURTC_ERR_INVALID_ARGUMENT (a value
+ * that cannot be passed, with the reason in korsurtc_last_error()), KORSURTC_ERR_NO_SUCH_ENGINE,
  * KORSURTC_ERR_NOT_INITIALIZED (no event handler yet). */
+#define KORSURTC_MAX_SPEAKERS 1024
 KORSURTC_CONTROL_API int korsurtc_inject_event(int engine, const char* event, const int64_t* ints,
                                                int intCount, const char* const* strings,
                                                int stringCount);
@@ -226,7 +233,19 @@ typedef struct korsurtc_source_desc {
                         * 7, 8, 5, ... in order of addition */
   const char* y4mPath; /* non-null and non-empty: play this YUV4MPEG2 4:2:0 clip in a loop */
   int frameIntervalUs; /* 0: the profile's rate (camera), the clip's rate, or 30 fps */
+  int clipId;          /* non-zero: play this shared clip (korsurtc_clip_from_bytes) in a loop;
+                        * y4mPath then null and pad all 0 */
 } korsurtc_source_desc;
+
+/* Decodes a YUV4MPEG2 4:2:0 clip from `size` bytes, once, for any number of sources to play by
+ * its id (korsurtc_source_desc.clipId); `name` is what error texts call it. Answers 0 with the id
+ * (> 0) in *clipOut, or KORSURTC_ERR_CLIP_* / KORSURTC_ERR_INVALID_ARGUMENT. Any thread. */
+KORSURTC_CONTROL_API int korsurtc_clip_from_bytes(const void* bytes, size_t size, const char* name,
+                                                  int* clipOut);
+/* How many sources (cameras, users) play the clip now. */
+KORSURTC_CONTROL_API int korsurtc_clip_users(int clip);
+/* Forgets the id; the sources that play the clip keep their share until they change. */
+KORSURTC_CONTROL_API int korsurtc_release_clip(int clip);
 
 /* The camera of a live engine; null desc = the defaults. A clip is read and checked whole here:
  * a truncated or corrupt file answers KORSURTC_ERR_CLIP_* with a text in korsurtc_last_error()

@@ -23,6 +23,7 @@ struct ServeOptions {
   bool simulated_peer = true;      // one simulated remote user in each channel an element joins
   std::vector<std::string> users;  // --user specs ("key=value,..."): these users instead
   std::vector<std::string> fails;  // --fail specs ("operation[,status=N][,times=N]")
+  std::string clips;               // a folder that pages may name clips in, beside `folder`
 };
 
 // Serves until SIGINT or SIGTERM. Prints "Serving FOLDER at http://127.0.0.1:PORT/" on stdout
