@@ -14,30 +14,13 @@
 #include <string>
 
 #include "korsurtc/control.h"
+#include "linked_peer_control.h"
 #include "simulated_peers.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-wfserve::PeerControl EngineControl() {
-  wfserve::PeerControl control;
-  control.add_user = korsurtc_add_user;
-  control.remove_user = korsurtc_remove_user;
-  control.user_in_channel = korsurtc_user_in_channel;
-  control.set_user_video = korsurtc_set_user_video;
-  control.set_camera = korsurtc_set_camera;
-  control.set_status = korsurtc_set_status;
-  control.inject_event = korsurtc_inject_event;
-  control.engine_count = korsurtc_engine_count;
-  control.engine_id = korsurtc_engine_id;
-  control.current_device = korsurtc_current_device;
-  control.last_error = korsurtc_last_error;
-  control.clips = {korsurtc_clip_from_bytes, korsurtc_clip_users, korsurtc_release_clip,
-                   korsurtc_last_error};
-  return control;
-}
 
 // A page folder with one 640x480 clip of `mib` MiB (about).
 fs::path ClipFolder(int mib) {
@@ -93,8 +76,8 @@ void BM_ClipAddUserMainThread(benchmark::State& state) {
   for (auto _ : state) {
     MainThread main;
     auto peers = std::make_unique<wfserve::SimulatedPeers>(
-        EngineControl(), [](const std::string&) {}, false, std::vector<wfserve::UserValues>{},
-        main.post());
+        wftest::LinkedPeerControl(), [](const std::string&) {}, false,
+        std::vector<wfserve::UserValues>{}, main.post());
     std::string error;
     peers->AddClipFolder(folder, &error);
     peers->ElementStarted(1, {{"channel", "bench"}});

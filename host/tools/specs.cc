@@ -15,7 +15,7 @@ constexpr int kMaxSide = 8192;
 
 using wfserve::OptionValues;
 
-// The items of a spec, each read by `read`; then every key must be known.
+// The KEY=VALUE items of one option value, each read by `read`; then every key must be known.
 template <typename Read>
 std::string ReadItems(const std::string& desc, const char* keys, Read read) {
   OptionValues values;

@@ -16,6 +16,7 @@
 
 #include "engine/rtc_engine.h"
 #include "korsurtc/control.h"
+#include "linked_peer_control.h"
 #include "simulated_peers.h"
 
 namespace wfserve {
@@ -35,24 +36,6 @@ std::string ClipBytes(int frames, char tint) {
 void Write(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << bytes;
-}
-
-PeerControl EngineControl() {
-  PeerControl control;
-  control.add_user = korsurtc_add_user;
-  control.remove_user = korsurtc_remove_user;
-  control.user_in_channel = korsurtc_user_in_channel;
-  control.set_user_video = korsurtc_set_user_video;
-  control.set_camera = korsurtc_set_camera;
-  control.set_status = korsurtc_set_status;
-  control.inject_event = korsurtc_inject_event;
-  control.engine_count = korsurtc_engine_count;
-  control.engine_id = korsurtc_engine_id;
-  control.current_device = korsurtc_current_device;
-  control.last_error = korsurtc_last_error;
-  control.clips = {korsurtc_clip_from_bytes, korsurtc_clip_users, korsurtc_release_clip,
-                   korsurtc_last_error};
-  return control;
 }
 
 class QuietHandler final : public korsu::rtc::IRtcEngineEventHandler {};
@@ -95,8 +78,8 @@ class PeersTest : public ::testing::Test {
   SimulatedPeers& Peers(std::vector<UserValues> users = {},
                         size_t max_clip_bytes = ClipLibrary::kDefaultMaxBytes) {
     peers_ = std::make_unique<SimulatedPeers>(
-        EngineControl(), [this](const std::string& line) { log_.push_back(line); }, false,
-        std::move(users),
+        wftest::LinkedPeerControl(), [this](const std::string& line) { log_.push_back(line); },
+        false, std::move(users),
         [this](std::function<void()> task) {
           std::lock_guard<std::mutex> lock(mu_);
           tasks_.push_back(std::move(task));
