@@ -208,7 +208,12 @@ TEST_F(InProcessTest, RefusedRendererRequestsPostTheirFailure) {
                                     {"status", -1.0},
                                     {"description", line.text}}));
   }
-  EXPECT_EQ(host_->MessagesFrom(handle), expected);
+  // Only the failures: the camera's first frame may post its own event at any time meanwhile.
+  std::vector<Value> failures;
+  for (const Value& message : host_->MessagesFrom(handle)) {
+    if (message.Get("event").AsString() == "failed") failures.push_back(message);
+  }
+  EXPECT_EQ(failures, expected);
 }
 
 }  // namespace
