@@ -52,6 +52,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     case Kind::kUsers:
       break;
+    case Kind::kPlugDevice:
+    case Kind::kUnplugDevice:
+      if (action.device_id.empty() || action.device_label.empty()) std::abort();
+      if (action.device_kind != "audioinput" && action.device_kind != "audiooutput" &&
+          action.device_kind != "videoinput")
+        std::abort();
+      break;
+    case Kind::kStall:
+      if (action.stall_ms < 0 || action.stall_ms > 60000) std::abort();
+      break;
   }
   return 0;
 }
