@@ -84,6 +84,13 @@ void ClipLibrary::Acquire(const std::string& name, bool from_page, Done done) {
   const std::filesystem::path absolute = std::filesystem::absolute(name, ec);
   const std::string key = from_page ? "page:" + relative.generic_string()
                                     : "path:" + (ec ? name : absolute.lexically_normal().string());
+  // While a clip is loading, everyone who asks waits for its hand-over, even once the loader
+  // has it: answers come in the order asked.
+  const auto loading = waiting_.find(key);
+  if (loading != waiting_.end()) {
+    loading->second.push_back(std::move(done));
+    return;
+  }
   int clip = 0;
   {
     std::lock_guard<std::mutex> lock(mu_);
@@ -99,9 +106,7 @@ void ClipLibrary::Acquire(const std::string& name, bool from_page, Done done) {
     --entries_[key].handovers;
     return;
   }
-  std::vector<Done>& waiting = waiting_[key];
-  waiting.push_back(std::move(done));
-  if (waiting.size() > 1) return;  // being loaded: one reading for everyone
+  waiting_[key].push_back(std::move(done));
   {
     std::lock_guard<std::mutex> lock(mu_);
     jobs_.push_back(Job{key, from_page ? relative.generic_string() : name, from_page});
