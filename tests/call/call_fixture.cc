@@ -170,12 +170,15 @@ PP_Instance CallTest::Start(const wfhost::Attributes& attributes) {
   return result.instance;
 }
 
-PP_Instance CallTest::StartQuiet(const std::string& logging) {
+PP_Instance CallTest::StartSilent(const wfhost::Attributes& extra) {
   EXPECT_EQ(korsurtc_withhold_interface(korsu::rtc::MEDIA_ENGINE, 1), 0);
   EXPECT_EQ(korsurtc_set_status("enableVideo", KORSURTC_ERR_FAILED, 1), 0);
   EXPECT_EQ(korsurtc_set_status("startPreview", KORSURTC_ERR_FAILED, 1), 0);
-  const PP_Instance instance = Start({{"channel", "quiet"}, {"logging", logging}});
+  wfhost::Attributes attributes = {{"channel", "quiet"}};
+  attributes.insert(attributes.end(), extra.begin(), extra.end());
+  const PP_Instance instance = Start(attributes);
   Settle();
+  host_->ClearPostedMessages();
   host_->ClearConsoleEntries();
   return instance;
 }

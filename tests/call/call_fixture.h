@@ -85,10 +85,12 @@ class CallTest : public ::testing::Test {
 
   // Creates an element with the attributes; expects the instance to start.
   PP_Instance Start(const wfhost::Attributes& attributes);
-  // A started call whose engine stays silent on its own: no media engine (so no renderer),
-  // no camera (enableVideo and startPreview refused once). The console is cleared once the
-  // start-up's own events have run.
-  PP_Instance StartQuiet(const std::string& logging);
+  // A started call in the channel "quiet" (with the extra attributes) whose engine stays silent
+  // on its own: no media engine (so no renderer), no camera (enableVideo and startPreview
+  // refused once). The console and the posted messages are cleared once the start-up's own
+  // events have run.
+  PP_Instance StartSilent(const wfhost::Attributes& extra);
+  PP_Instance StartQuiet(const std::string& logging) { return StartSilent({{"logging", logging}}); }
   // Engine threads idle, then the main loop idle.
   void Settle();
 

@@ -54,21 +54,6 @@ std::vector<Value> FailuresOfStatusLines(const std::vector<Line>& errors) {
 
 class CallStateTest : public CallTest {
  protected:
-  // A call whose engine stays silent on its own (no renderer, no camera); its start-up's
-  // messages are cleared.
-  PP_Instance StartSilent(wfhost::Attributes extra) {
-    EXPECT_EQ(korsurtc_withhold_interface(4, 1), 0);
-    EXPECT_EQ(korsurtc_set_status("enableVideo", KORSURTC_ERR_FAILED, 1), 0);
-    EXPECT_EQ(korsurtc_set_status("startPreview", KORSURTC_ERR_FAILED, 1), 0);
-    wfhost::Attributes attributes = {{"channel", "quiet"}};
-    attributes.insert(attributes.end(), extra.begin(), extra.end());
-    const PP_Instance instance = Start(attributes);
-    Settle();
-    host_->ClearPostedMessages();
-    host_->ClearConsoleEntries();
-    return instance;
-  }
-
   // The "state" of the GetCallState response, after checking the response's three keys.
   // Events may come meanwhile (the camera's, on a thread of its own): only the response
   // counts.

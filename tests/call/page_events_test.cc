@@ -125,21 +125,6 @@ const std::vector<PageEventCase>& PageEventCases() {
 
 class PageEventsTest : public CallTest {
  protected:
-  // A call whose engine stays silent on its own (no renderer, no camera), with these extra
-  // attributes; the messages of its start-up are cleared.
-  PP_Instance StartSilent(wfhost::Attributes extra) {
-    EXPECT_EQ(korsurtc_withhold_interface(4, 1), 0);  // the media engine: no renderer
-    EXPECT_EQ(korsurtc_set_status("enableVideo", KORSURTC_ERR_FAILED, 1), 0);
-    EXPECT_EQ(korsurtc_set_status("startPreview", KORSURTC_ERR_FAILED, 1), 0);
-    wfhost::Attributes attributes = {{"channel", "quiet"}};
-    attributes.insert(attributes.end(), extra.begin(), extra.end());
-    const PP_Instance instance = Start(attributes);
-    Settle();
-    host_->ClearPostedMessages();
-    host_->ClearConsoleEntries();
-    return instance;
-  }
-
   // Every handled event injected; answers the messages the page got.
   std::vector<Value> InjectAll(PP_Instance instance) {
     for (const PageEventCase& c : PageEventCases()) {
